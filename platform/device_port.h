@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kolix::platform {
+
+inline constexpr quint16 kFtdiVendorId = 0x0403;
+inline constexpr quint16 kDeviceProductId = 0x6015;
+
+struct DevicePort
+{
+    QString portName;     // what QSerialPort::setPortName takes (a name or a full path)
+    QString systemPath;   // full path of the device node (or of KOLIX_PORT)
+    QString serialNumber; // USB serial number of the adapter; may be empty
+};
+
+// The first serial port with the given product id (and FTDI's vendor id) in the order the
+// system lists them. When KOLIX_PORT names a path, that path is the one device found (its
+// serial number from KOLIX_PORT_SERIAL): this is how the device emulator's pty is reached,
+// which the system's port list never shows.
+std::optional<DevicePort> findDevicePort(quint16 productId = kDeviceProductId);
+
+// Whether a port of that name is currently enumerated (names compared trimmed and ignoring
+// case). Under KOLIX_PORT the override path counts as enumerated while it exists.
+bool isPortEnumerated(const QString& portName);
+
+} // namespace kolix::platform
