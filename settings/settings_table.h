@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <span>
+#include <variant>
+
+class SettingsManager;
+
+// The settings declared as data: one row per setting gives its ini group and key (the key is
+// also the property name), its type with getter and setter, its default and, for enumerated
+// settings, the codes the program understands. Defaults, load and save all walk this table.
+namespace kolix::settings {
+
+// The group names are historical and do not describe the value types.
+enum class IniGroup
+{
+    Integer,
+    Float
+};
+
+inline constexpr const char* kSchemaKey = "meta/config_schema";
+inline constexpr int kSchemaVersion = 1;
+
+struct CodeRange
+{
+    int lowest;
+    int highest;
+    bool contains(int value) const { return value >= lowest && value <= highest; }
+};
+
+struct IntSetting
+{
+    int (SettingsManager::*get)() const;
+    void (SettingsManager::*set)(int);
+    int defaultValue;
+    // Codes outside this range fall back to the default when read from a file, so a damaged
+    // file cannot send a meaningless code to the device.
+    std::optional<CodeRange> validCodes;
+};
+
+struct BoolSetting
+{
+    bool (SettingsManager::*get)() const;
+    void (SettingsManager::*set)(bool);
+    bool defaultValue;
+};
+
+struct TextSetting
+{
+    QString (SettingsManager::*get)() const;
+    void (SettingsManager::*set)(const QString&);
+    const char* defaultValue; // UTF-8
+};
+
+struct SettingDescriptor
+{
+    const char* key;
+    IniGroup group;
+    // A missing key keeps the current value instead of resetting to the default
+    // (the user-interface font and theme survive an imported device configuration).
+    bool keepCurrentWhenMissing;
+    std::variant<IntSetting, BoolSetting, TextSetting> value;
+};
+
+// Every setting once, in ini file order: group integer first, then group float.
+std::span<const SettingDescriptor> settingsTable();
+
+QString groupName(IniGroup group);
+
+} // namespace kolix::settings
