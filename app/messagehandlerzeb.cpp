@@ -1,0 +1,117 @@
+#include "messagehandlerzeb.h"
+
+#include "platform/documents.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QMutexLocker>
+#include <QTextStream>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const QString kBaseFolderName = QStringLiteral("Dunvarik_Measurement_Technologies");
+const QString kLogsFolderName = QStringLiteral("Logs");
+const QString kLogFileName = QStringLiteral("DunvarikZEB1704_log.txt");
+
+std::function<void(QtMsgType, const QMessageLogContext&, const QString&)> messageHandler;
+
+void messageHandlerWrapper(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    messageHandler(type, context, msg);
+}
+
+QString baseFolder()
+{
+    return kolix::platform::documentsFolder() + QLatin1Char('/') + kBaseFolderName;
+}
+
+QString logsFolder()
+{
+    return baseFolder() + QLatin1Char('/') + kLogsFolderName;
+}
+
+const char* typeName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "Debug";
+    case QtWarningMsg:
+        return "Warning";
+    case QtCriticalMsg:
+        return "Critical";
+    case QtFatalMsg:
+        return "Fatal";
+    case QtInfoMsg:
+        return "Info";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MessageHandlerZEB::MessageHandlerZEB()
+{
+    setupLogFileAndFolder();
+    messageHandler = [this](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+        log(type, context, msg);
+    };
+    qInstallMessageHandler(messageHandlerWrapper);
+}
+
+MessageHandlerZEB::~MessageHandlerZEB()
+{
+    qInstallMessageHandler(nullptr);
+    {
+        // A thread already inside log() finishes its line before the file goes away.
+        const QMutexLocker locker(&m_mutex);
+        if (m_logFile.isOpen())
+            m_logFile.close();
+    }
+    qInfo() << "DTOR --> MessageHandlerZEB, COMPLETED";
+}
+
+QString MessageHandlerZEB::logFilePath()
+{
+    return logsFolder() + QLatin1Char('/') + kLogFileName;
+}
+
+void MessageHandlerZEB::setupLogFileAndFolder()
+{
+    const QString base = baseFolder();
+    if (!QDir(base).exists() && !QDir().mkpath(base)) {
+        qWarning() << "Failed to create base directory:" << base;
+        return;
+    }
+    const QString logs = logsFolder();
+    if (!QDir(logs).exists() && !QDir().mkpath(logs)) {
+        qWarning() << "Failed to create Logs directory:" << logs;
+        return;
+    }
+    m_logFile.setFileName(logFilePath());
+    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Text))
+        qWarning() << "Failed to open log file.";
+}
+
+void MessageHandlerZEB::log(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    Q_UNUSED(context);
+    const QMutexLocker locker(&m_mutex);
+    const QString time =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const char* name = typeName(type);
+    if (!name)
+        throw std::logic_error("Unknown QtMsgType");
+    const QString line = QStringLiteral("%1 | %2 | %3 ")
+                             .arg(time)
+                             .arg(QLatin1String(name), -8, QLatin1Char(' '))
+                             .arg(msg);
+    if (m_logFile.isOpen()) {
+        QTextStream file(&m_logFile);
+        file << line << "\n";
+    }
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}

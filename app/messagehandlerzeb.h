@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+// The program log: installed as Qt's message handler, it writes every message of every thread
+// as one line to "DunvarikZEB1704_log.txt" in the Logs folder (emptied at each start) and
+// echoes the same line to standard output.
+class MessageHandlerZEB : public QObject
+{
+    Q_OBJECT
+
+public:
+    MessageHandlerZEB();
+    ~MessageHandlerZEB() override;
+
+    // Where the log goes: the Logs folder of the Documents folder tree.
+    static QString logFilePath();
+
+    // Writes one line; throws std::logic_error for a message type Qt does not define.
+    void log(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+
+private:
+    void setupLogFileAndFolder();
+
+    QMutex m_mutex;
+    QFile m_logFile;
+};
