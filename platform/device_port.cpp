@@ -6,7 +6,10 @@
 namespace kolix::platform {
 namespace {
 
-QString overridePath() { return qEnvironmentVariable("KOLIX_PORT").trimmed(); }
+QString overridePath()
+{
+    return qEnvironmentVariable("KOLIX_PORT").trimmed();
+}
 
 } // namespace
 

@@ -24,7 +24,10 @@ std::atomic<double>& scaleStore()
 
 } // namespace
 
-double timeScale() { return scaleStore().load(std::memory_order_relaxed); }
+double timeScale()
+{
+    return scaleStore().load(std::memory_order_relaxed);
+}
 
 void setTimeScale(double factor)
 {
