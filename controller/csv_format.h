@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTextStream>
+#include <QtGlobal>
+
+#include <array>
+#include <limits>
+
+namespace kolix::measurement {
+
+inline constexpr char kSaveTimeFormat[] = "dd.MM.yyyy' 'hh.mm.ss";
+
+// "05.12.2026 17.30.00": names the recording in its file name and in header line 1.
+QString saveTimeText(const QDateTime& start);
+
+// <dataFolder>/<saveTimeText>_Save_part_<part>.csv
+QString recordingPartPath(const QString& dataFolder, const QString& saveTimeText, int part);
+
+// Names and units of the four channels as they stand when a part is opened.
+struct ChannelTitles
+{
+    std::array<QString, 4> names;
+    std::array<QString, 4> units;
+};
+
+// Readers find the column titles on line 4 and split them at ";": text that goes into the
+// header must not carry line breaks, and titles must not carry ";".
+QString singleLine(QString text);
+QString headerField(QString text);
+
+// The five header lines, after a byte-order mark. The fixed words go through the
+// translation of the controller's context.
+void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString& notes,
+                    const ChannelTitles& titles);
+
+// Formats data rows: local ISO date-time with milliseconds, recording clock, four values in
+// the given (system) locale; channels not saved are empty fields. The date-time text is
+// built once per second and reused for the rows within it.
+class CsvRowFormatter
+{
+public:
+    explicit CsvRowFormatter(const QLocale& locale);
+
+    // `time` is the timebase in seconds since the epoch.
+    void writeRow(QTextStream& out, double time, double saveTime,
+                  const std::array<float, 4>& values, const std::array<bool, 4>& saved,
+                  int decimals);
+
+    // The row without writing it, for checks and tools.
+    const QString& formatRow(double time, double saveTime, const std::array<float, 4>& values,
+                             const std::array<bool, 4>& saved, int decimals);
+
+private:
+    void appendDateTime(qint64 msSinceEpoch);
+
+    QLocale m_locale;
+    QString m_row;
+    QString m_secondText;
+    qint64 m_second = std::numeric_limits<qint64>::min();
+};
+
+} // namespace kolix::measurement

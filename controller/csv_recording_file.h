@@ -1,0 +1,83 @@
+#pragma once
+
+#include "controller/csv_format.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QString>
+#include <QTextStream>
+
+#include <array>
+
+namespace kolix::measurement {
+
+// One recording: a series of CSV part files sharing one save time, each with the full
+// header. Rows are buffered in one text stream per part and reach the disk at every tick
+// and at stop. A failure to create, continue or write a part is reported, never swallowed.
+class CsvRecordingFile
+{
+public:
+    static constexpr qint64 kPartSizeLimit = 51100000;
+
+    explicit CsvRecordingFile(const QLocale& rowLocale);
+    ~CsvRecordingFile();
+    CsvRecordingFile(const CsvRecordingFile&) = delete;
+    CsvRecordingFile& operator=(const CsvRecordingFile&) = delete;
+
+    // Opens part 0 in `dataFolder`. An earlier recording is never overwritten: when its name
+    // is taken the save time text gets a " (2)", " (3)" ... suffix, in the file name and in
+    // the header alike. False with errorString() set when the part cannot be created.
+    bool start(const QString& dataFolder, const QDateTime& startTime, const QString& notes,
+               const ChannelTitles& titles);
+
+    void writeRow(double time, double saveTime, const std::array<float, 4>& values,
+                  const std::array<bool, 4>& saved, int decimals)
+    {
+        m_rows.writeRow(m_stream, time, saveTime, values, saved, decimals);
+    }
+
+    // The 1000 ms tick: pushes the buffered rows to the disk, then continues in the next part
+    // when this one has passed the size limit. False with errorString() set on a failure.
+    bool tick(const ChannelTitles& titles);
+
+    // Pushes the rest to the disk and closes. False when the last rows could not be written.
+    bool stop();
+
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
+    int partNumber() const { return m_part; }
+    QString saveTimeText() const { return m_saveTime; }
+    QString notes() const { return m_notes; }
+    // The failing path and the system's reason.
+    QString errorString() const { return m_error; }
+
+    QTextStream& stream() { return m_stream; }
+
+    // Tests make parts roll over without writing 51 MB.
+    void setPartSizeLimit(qint64 bytes) { m_limit = bytes; }
+
+private:
+    enum class Open
+    {
+        Opened,
+        NameTaken,
+        Failed,
+    };
+    Open openPart(const QString& path, const ChannelTitles& titles);
+    bool flush();
+    void fail(const QString& path, const QString& reason);
+    static bool recordingNameTaken(const QString& dataFolder, const QString& saveTime);
+
+    QFile m_file;
+    QTextStream m_stream;
+    CsvRowFormatter m_rows;
+    QString m_folder;
+    QString m_saveTime;
+    QString m_notes;
+    QString m_error;
+    int m_part = 0;
+    qint64 m_limit = kPartSizeLimit;
+};
+
+} // namespace kolix::measurement

@@ -1,0 +1,11 @@
+# Pure pieces of the measurement data path and the CSV recording, apart from the controller.
+add_library(kolix_measurement STATIC
+    measurement_record.h record_filter.h
+    timebase.cpp timebase.h
+    channel_statistics.cpp channel_statistics.h statisticsdata.h
+    measurement_path.cpp measurement_path.h
+    csv_format.cpp csv_format.h
+    csv_recording_file.cpp csv_recording_file.h
+)
+target_link_libraries(kolix_measurement PUBLIC kolix_platform Qt6::Core)
+kolix_target_defaults(kolix_measurement)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "controller/channel_statistics.h"
+#include "controller/measurement_record.h"
+#include "controller/timebase.h"
+
+#include <array>
+
+namespace kolix::measurement {
+
+// The per-chunk work while a measurement runs: timebase, recording clock, filter and
+// statistics, with the accepted records handed to a sink. Nothing here allocates.
+class MeasurementPath
+{
+public:
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        // Whether a recording file is open and taking rows right now.
+        virtual bool recordingOpen() const = 0;
+        virtual void acceptedRecord(const std::array<float, 4>& values, double time,
+                                    double saveTime) = 0;
+    };
+
+    enum class Summary
+    {
+        NotDue,
+        HeldNoData, // due, but nothing accepted since the last reset
+        Due,
+    };
+
+    MeasurementPath() = default;
+    explicit MeasurementPath(Timebase::WallClock clock) : m_timebase(std::move(clock)) {}
+
+    // `ticks` is the chunk counter shared with the live-value path.
+    Summary processChunk(const char* data, qsizetype size, quint16 frequency,
+                         bool shouldRefreshPlot, uchar& ticks, Sink& sink);
+
+    // Start of a measurement.
+    void rearm()
+    {
+        m_timebase.rearm();
+        m_statistics.requestReseed();
+    }
+
+    Timebase& timebase() { return m_timebase; }
+    const Timebase& timebase() const { return m_timebase; }
+    ChannelStatistics& statistics() { return m_statistics; }
+    const ChannelStatistics& statistics() const { return m_statistics; }
+    double saveTime() const { return m_saveTime; }
+
+private:
+    Timebase m_timebase;
+    ChannelStatistics m_statistics;
+    double m_saveTime = 0.0;
+    bool m_saveStarted = false;
+};
+
+} // namespace kolix::measurement

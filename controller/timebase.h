@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace kolix::measurement {
+
+// The program's own clock for measurement records: seconds since the epoch, anchored to the
+// wall clock at the first record after (re)arming and then advanced by the nominal sample
+// period, nudged towards the device's millisecond clock. Real gaps in the stream and device
+// restarts are recognised from jumps of the device clock.
+class Timebase
+{
+public:
+    enum class Event
+    {
+        None,
+        Gap,         // a real pause in the stream, applied to the timebase
+        DeviceReset, // the device clock restarted; the timebase simply continues
+    };
+
+    // Milliseconds since the epoch; read once per arming.
+    using WallClock = std::function<qint64()>;
+
+    Timebase();
+    explicit Timebase(WallClock clock);
+
+    // Start of a measurement: the next record re-anchors the timebase.
+    void rearm();
+
+    // Advances by one record with device time `deviceTimeMs`; returns the step in seconds.
+    double advance(quint32 deviceTimeMs, quint16 frequency);
+
+    double time() const { return m_time; }
+    double carryMs() const { return m_carryMs; }
+    quint32 gapEventCount() const { return m_gapEvents; }
+    Event lastEvent() const { return m_lastEvent; }
+
+    // The warning lines written for the two events.
+    static QString gapLogLine(double gapMs, double pendingGapMs, quint32 eventCount);
+    static QString deviceResetLogLine(double pendingGapMs);
+
+private:
+    double stepAfterPendingGap(double dts, quint32 dtsInt, double e);
+
+    WallClock m_clock;
+    double m_time = 0.0;
+    bool m_started = false;
+    bool m_gapPending = false;
+    quint32 m_lastDeviceTime = 0;
+    double m_pendingGapMs = 0.0;
+    double m_carryMs = 0.0;
+    quint32 m_gapEvents = 0;
+    Event m_lastEvent = Event::None;
+};
+
+} // namespace kolix::measurement

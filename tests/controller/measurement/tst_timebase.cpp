@@ -1,0 +1,110 @@
+#include "controller/timebase.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using kolix::measurement::Timebase;
+
+class TestTimebase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void steps_data()
+    {
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<QList<quint32>>("deviceTimes");
+        QTest::addColumn<QList<double>>("stepsMs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<uint>("gapEvents");
+
+        QTest::newRow("1000 Hz exactly 1 ms apart")
+            << 1000 << QList<quint32>{500, 501, 502, 503, 504, 505}
+            << QList<double>{0, 1, 1, 1, 1, 1} << QStringList{} << 0u;
+
+        // One 2 ms step: the extra millisecond is absorbed at a tenth of a period per record.
+        QList<quint32> late{100, 101, 102, 104};
+        for (quint32 t = 105; t <= 116; ++t)
+            late << t;
+        QList<double> lateSteps{0, 1, 1};
+        for (int i = 0; i < 10; ++i)
+            lateSteps << 1.1;
+        lateSteps << 1 << 1 << 1;
+        QTest::newRow("1000 Hz one record 2 ms late")
+            << 1000 << late << lateSteps << QStringList{} << 0u;
+
+        // One bad stamp 500 ms ahead, then the old schedule: two nominal steps, no line.
+        QTest::newRow("single stamp 500 ms ahead")
+            << 1000 << QList<quint32>{100, 101, 102, 603, 104, 105}
+            << QList<double>{0, 1, 1, 1, 1, 1} << QStringList{} << 0u;
+
+        QTest::newRow("real pause of 2 s at 100 Hz")
+            << 100 << QList<quint32>{10, 20, 30, 2040, 2050, 2060}
+            << QList<double>{0, 10, 10, 10, 2010, 10}
+            << QStringList{"12e TS_GAP: gercek zaman boslugu uygulandi ms=2000 dts1=2010 "
+                           "toplam_olay=1"}
+            << 1u;
+
+        QTest::newRow("device clock restarts")
+            << 100 << QList<quint32>{5000000, 5000010, 5000020, 10, 20, 30}
+            << QList<double>{0, 10, 10, 10, 10, 10}
+            << QStringList{"12e DEVICE_TS_RESET: ts sicramasi (dts1=4289967286), yeniden "
+                           "capalandi, kayda devam"}
+            << 0u;
+
+        QTest::newRow("4 Hz steady") << 4 << QList<quint32>{1000, 1250, 1500, 1750}
+                                     << QList<double>{0, 250, 250, 250} << QStringList{} << 0u;
+    }
+
+    void steps()
+    {
+        QFETCH(int, frequency);
+        QFETCH(QList<quint32>, deviceTimes);
+        QFETCH(QList<double>, stepsMs);
+        QFETCH(QStringList, warnings);
+        QFETCH(uint, gapEvents);
+        QCOMPARE(deviceTimes.size(), stepsMs.size());
+
+        for (const QString& line : warnings)
+            QTest::ignoreMessage(QtWarningMsg, line.toUtf8().constData());
+
+        const qint64 anchorMs = 1764955800125; // 2025-12-05 17:30:00.125 UTC
+        Timebase tb([&] { return anchorMs; });
+        double expectedTime = anchorMs / 1000.0;
+        for (int i = 0; i < deviceTimes.size(); ++i) {
+            const double step = tb.advance(deviceTimes[i], quint16(frequency));
+            expectedTime += stepsMs[i] / 1000.0;
+            QVERIFY2(qAbs(step * 1000.0 - stepsMs[i]) < 1e-9,
+                     qPrintable(QStringLiteral("record %1: step %2 ms, expected %3 ms")
+                                    .arg(i)
+                                    .arg(step * 1000.0, 0, 'f', 12)
+                                    .arg(stepsMs[i])));
+        }
+        QVERIFY(qAbs(tb.time() - expectedTime) < 1e-6);
+        QCOMPARE(tb.gapEventCount(), gapEvents);
+        QVERIFY(qAbs(tb.carryMs()) < 1e-9);
+    }
+
+    // Start re-anchors at the wall clock and forgets carry and pending gaps; the gap count
+    // lives on.
+    void rearmAnchorsAgain()
+    {
+        qint64 now = 1000000;
+        Timebase tb([&] { return now; });
+        tb.advance(100, 1000);
+        tb.advance(102, 1000); // leaves a carry of 0.9 ms
+        QVERIFY(tb.carryMs() > 0.5);
+        tb.advance(5000, 1000); // gap pending
+
+        now = 7000000;
+        tb.rearm();
+        QCOMPARE(tb.advance(1, 1000), 0.0);
+        QCOMPARE(tb.time(), 7000.0);
+        QCOMPARE(tb.carryMs(), 0.0);
+        QCOMPARE(tb.advance(2, 1000), 0.001); // no pending gap left to resolve
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimebase)
+#include "tst_timebase.moc"
