@@ -72,8 +72,8 @@ void SettingsManager::loadSettings(QSettings& store)
                                                                             : typed.defaultValue;
                         int value = store.value(key, fallback).toInt();
                         if (typed.validCodes && !typed.validCodes->contains(value)) {
-                            qWarning().nospace() << "Settings: " << key << "=" << value
-                                                 << " is out of range, default used";
+                            qWarning().nospace().noquote() << "Settings: " << key << "=" << value
+                                                           << " is out of range, default used";
                             value = typed.defaultValue;
                         }
                         (this->*typed.set)(value);

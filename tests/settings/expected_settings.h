@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// What the program promises about each setting, written down independently of the code that
+// declares them: property name (= ini key), type, default, ini group, and the codes a file may
+// hold for an enumerated setting.
+struct ExpectedSetting
+{
+    QString name;
+    QMetaType::Type type;
+    QVariant defaultValue;
+    QString group; // "integer" or "float"
+    std::optional<std::pair<int, int>> codes;
+    bool keptWhenMissing = false;
+};
+
+// In property declaration order.
+const QList<ExpectedSetting>& expectedSettings();
+
+// A value of the setting's type that differs from its default and is a valid code; texts are
+// chosen to need escaping in an ini file.
+QVariant nonDefaultValue(const ExpectedSetting& setting);

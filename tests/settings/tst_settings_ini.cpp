@@ -1,0 +1,363 @@
+#include "expected_settings.h"
+#include "settings/settingsmanager.h"
+
+#include <QFile>
+#include <QMetaProperty>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using RawIni = QMap<QString, QMap<QString, QString>>;
+
+// The file as text: section -> key -> value text, to see exactly what was written.
+RawIni readRawIni(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    RawIni ini;
+    QString section;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
+        } else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0) {
+            // A key written twice shows up as a section of its own, which no comparison expects.
+            if (ini[section].contains(line.left(eq)))
+                ini[QStringLiteral("duplicate keys")][line.left(eq)] = line;
+            ini[section][line.left(eq)] = line.mid(eq + 1);
+        }
+    }
+    return ini;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QMetaProperty propertyOf(const QObject& object, const QString& name)
+{
+    const QMetaObject* meta = object.metaObject();
+    return meta->property(meta->indexOfProperty(name.toLatin1().constData()));
+}
+
+void setAllNonDefault(SettingsManager& settings)
+{
+    for (const ExpectedSetting& s : expectedSettings())
+        propertyOf(settings, s.name).write(&settings, nonDefaultValue(s));
+}
+
+const ExpectedSetting& expectedFor(const QString& name)
+{
+    return *std::find_if(expectedSettings().begin(), expectedSettings().end(),
+                         [&](const ExpectedSetting& s) { return s.name == name; });
+}
+
+// Counts every notify signal of the object.
+class AllNotifications
+{
+public:
+    explicit AllNotifications(SettingsManager& settings)
+    {
+        for (const ExpectedSetting& s : expectedSettings())
+            m_spies.push_back(std::make_unique<QSignalSpy>(
+                &settings, propertyOf(settings, s.name).notifySignal()));
+    }
+    int total() const
+    {
+        int sum = 0;
+        for (const auto& spy : m_spies)
+            sum += int(spy->count());
+        return sum;
+    }
+
+private:
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+QString rawText(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+} // namespace
+
+class TestSettingsIni : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_fileCounter = 0;
+
+    QString freshPath() { return m_dir.filePath(QStringLiteral("s%1.ini").arg(++m_fileCounter)); }
+
+private slots:
+    void freshSaveWritesEveryKeyOnceAndAtOnce()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Configuration/KOLIX-9RX.ini"));
+        SettingsManager settings(path, nullptr);
+        settings.saveSettings();
+
+        // Read while the object still lives: the save must be on disk already.
+        const RawIni ini = readRawIni(path);
+        QCOMPARE(ini.keys(), QStringList({"float", "integer", "meta"}));
+        QCOMPARE(ini.value("meta"), (QMap<QString, QString>{{"config_schema", "1"}}));
+        QMap<QString, QMap<QString, QString>> expected;
+        for (const ExpectedSetting& s : expectedSettings())
+            expected[s.group][s.name] = rawText(s.defaultValue);
+        QCOMPARE(ini.value("integer"), expected.value("integer"));
+        QCOMPARE(ini.value("float"), expected.value("float"));
+    }
+
+    void roundTripsEveryProperty_data()
+    {
+        QTest::addColumn<bool>("exportFile");
+        QTest::newRow("working file") << false;
+        QTest::newRow("export file") << true;
+    }
+
+    void roundTripsEveryProperty()
+    {
+        QFETCH(bool, exportFile);
+        const QString path = freshPath();
+        {
+            SettingsManager source(exportFile ? QString() : path, nullptr);
+            setAllNonDefault(source);
+            if (exportFile) {
+                QTest::ignoreMessage(
+                    QtInfoMsg, qPrintable("Saving configuration to file -->  \"" + path + "\""));
+                source.saveSettings(path, QSettings::IniFormat);
+            } else {
+                source.saveSettings();
+            }
+        }
+
+        SettingsManager target(exportFile ? QString() : path, nullptr);
+        AllNotifications notifications(target);
+        if (exportFile) {
+            QTest::ignoreMessage(
+                QtInfoMsg, qPrintable("Loading configuration from file -->  \"" + path + "\""));
+            target.loadSettings(path);
+        } else {
+            target.loadSettings();
+        }
+        for (const ExpectedSetting& s : expectedSettings())
+            QCOMPARE(propertyOf(target, s.name).read(&target), nonDefaultValue(s));
+        QCOMPARE(notifications.total(), int(expectedSettings().size()));
+
+        // Loading the same file again changes nothing and so notifies nothing.
+        if (exportFile)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Loading configuration"));
+        exportFile ? target.loadSettings(path) : target.loadSettings();
+        QCOMPARE(notifications.total(), int(expectedSettings().size()));
+    }
+
+    void missingKey_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const ExpectedSetting& s : expectedSettings())
+            QTest::newRow(qPrintable(s.name)) << s.name;
+    }
+
+    // A missing key resets its setting to the default, except the font size, the theme and the
+    // font family, which keep what they hold; every other setting still loads.
+    void missingKey()
+    {
+        QFETCH(QString, name);
+        const ExpectedSetting& missing = expectedFor(name);
+        const QString path = freshPath();
+        {
+            SettingsManager source(path, nullptr);
+            setAllNonDefault(source);
+            source.saveSettings();
+        }
+        {
+            QSettings store(path, QSettings::IniFormat);
+            QVERIFY(store.contains(missing.group + "/" + name));
+            store.remove(missing.group + "/" + name);
+        }
+
+        SettingsManager target(path, nullptr);
+        setAllNonDefault(target);
+        target.loadSettings();
+        for (const ExpectedSetting& s : expectedSettings()) {
+            const QVariant want =
+                (s.name == name && !s.keptWhenMissing) ? s.defaultValue : nonDefaultValue(s);
+            QCOMPARE(propertyOf(target, s.name).read(&target), want);
+        }
+    }
+
+    void nearlyEmptyFileResetsAllButTheKeptOnes()
+    {
+        const QString path = freshPath();
+        writeFile(path, "[meta]\nconfig_schema=1\n[integer]\nain_type_1=3\n[float]\n"
+                        "ui_fontFamily=DejaVu Sans\n");
+        SettingsManager settings(path, nullptr);
+        setAllNonDefault(settings);
+        settings.loadSettings();
+        for (const ExpectedSetting& s : expectedSettings()) {
+            QVariant want = s.keptWhenMissing ? nonDefaultValue(s) : s.defaultValue;
+            if (s.name == "ain_type_1")
+                want = 3;
+            if (s.name == "ui_fontFamily")
+                want = QStringLiteral("DejaVu Sans");
+            QCOMPARE(propertyOf(settings, s.name).read(&settings), want);
+        }
+    }
+
+    void valuesReadFromFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QVariant>("loaded");
+        QTest::addColumn<bool>("warned");
+
+        const auto row = [](const char* tag, const char* name, const char* text,
+                            const QVariant& loaded, bool warned) {
+            QTest::newRow(tag) << QString(name) << QByteArray(text) << loaded << warned;
+        };
+        // Enumerated codes outside what the device knows fall back to the default, warned.
+        row("rate 42", "freq_sel", "42", 0, true);
+        row("rate -1", "freq_sel", "-1", 0, true);
+        row("rate 6", "freq_sel", "6", 6, false);
+        row("input type 5", "ain_type_1", "5", 0, true);
+        row("range 9", "ain_range_4", "9", 0, true);
+        row("sensor sub-type 4", "rtd_type_2", "4", 0, true);
+        row("bridge mode 2", "bridge_type_3", "2", 0, true);
+        row("strain 11", "strain_type_1", "11", 0, true);
+        row("strain 10", "strain_type_1", "10", 10, false);
+        row("filter 4", "digital_filter_4", "4", 0, true);
+        row("excitation 2", "sensor_V", "2", 0, true);
+        row("digits 0", "significant_digit", "0", 4, true);
+        row("digits 8", "significant_digit", "8", 4, true);
+        row("digits 1", "significant_digit", "1", 1, false);
+        row("language 2", "appLanguage", "2", 0, true);
+        // The two always-valid user-interface settings are adjusted, not reset.
+        row("theme 7", "ui_themeIndex", "7", 1, false);
+        row("theme -7", "ui_themeIndex", "-7", 0, false);
+        row("font 40", "ui_fontSizeMultiplier", "40", 80, false);
+        row("font 400", "ui_fontSizeMultiplier", "400", 150, false);
+        // Present but not a number reads as 0, not as the default.
+        row("rate text", "freq_sel", "abc", 0, false);
+        row("digits text", "significant_digit", "four", 4, true);
+        row("rate fraction", "freq_sel", "3.7", 0, false);
+        row("bool word", "record_enable", "no", true, false);
+        row("bool FALSE", "save_type", "FALSE", false, false);
+        row("bool 0", "save_type", "0", false, false);
+        row("bool empty", "save_type", "", false, false);
+        row("text number", "gauge_2", "2.05", QString("2.05"), false);
+    }
+
+    void valuesReadFromFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QVariant, loaded);
+        QFETCH(bool, warned);
+
+        const ExpectedSetting& setting = expectedFor(name);
+        const QString path = freshPath();
+        writeFile(path,
+                  "[" + setting.group.toLatin1() + "]\n" + name.toLatin1() + "=" + text + "\n");
+        SettingsManager settings(path, nullptr);
+        propertyOf(settings, name).write(&settings, nonDefaultValue(setting));
+
+        QTest::failOnWarning(QRegularExpression(".*"));
+        if (warned)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(QStringLiteral("Settings: %1=%2 is out of range, default used")
+                               .arg(name)
+                               .arg(QVariant(text).toInt())));
+        settings.loadSettings();
+        QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
+    }
+
+    void damagedFileLoadsSafely_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("allDefaults");
+
+        for (quint32 seed : {1u, 2u, 3u, 42u}) {
+            QRandomGenerator random(seed);
+            QByteArray bytes(int(random.bounded(1, 8192)), Qt::Uninitialized);
+            for (char& b : bytes)
+                b = char(random.bounded(256));
+            QTest::addRow("random bytes %u", seed) << bytes << true;
+        }
+        QTest::newRow("nul bytes") << QByteArray(512, '\0') << true;
+
+        QByteArray full;
+        {
+            const QString path = freshPath();
+            SettingsManager source(path, nullptr);
+            setAllNonDefault(source);
+            source.saveSettings();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            full = file.readAll();
+        }
+        for (int percent : {1, 10, 33, 50, 77, 99})
+            QTest::addRow("truncated to %d%%", percent)
+                << full.left(full.size() * percent / 100) << false;
+        QByteArray flipped = full;
+        for (qsizetype i = 7; i < flipped.size(); i += 13)
+            flipped[i] = char(flipped[i] ^ 0x5a);
+        QTest::newRow("bytes flipped") << flipped << false;
+    }
+
+    void damagedFileLoadsSafely()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, allDefaults);
+
+        const QString path = freshPath();
+        writeFile(path, bytes);
+        SettingsManager settings(path, nullptr);
+        settings.loadSettings();
+        for (const ExpectedSetting& s : expectedSettings()) {
+            const QVariant value = propertyOf(settings, s.name).read(&settings);
+            if (allDefaults)
+                QCOMPARE(value, s.defaultValue);
+            if (s.codes) {
+                QVERIFY2(value.toInt() >= s.codes->first && value.toInt() <= s.codes->second,
+                         qPrintable(s.name + "=" + value.toString()));
+            }
+        }
+    }
+
+    void failedWriteIsReported()
+    {
+        // A regular file where the folder should be: nothing can be written below it.
+        const QString blocker = freshPath();
+        writeFile(blocker, "x");
+        const QString path = blocker + "/KOLIX-9RX.ini";
+
+        SettingsManager working(path, nullptr);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Failed to write settings file: \"" + path + "\""));
+        working.saveSettings();
+
+        SettingsManager exporter(QString(), nullptr);
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable("Saving configuration to file -->  \"" + path + "\""));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Failed to write settings file: \"" + path + "\""));
+        exporter.saveSettings(path, QSettings::IniFormat);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsIni)
+#include "tst_settings_ini.moc"
