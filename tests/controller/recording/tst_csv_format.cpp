@@ -1,0 +1,241 @@
+#include "controller/csv_format.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QTest>
+#include <QTranslator>
+
+#include <ctime>
+
+using namespace kolix::measurement;
+
+namespace {
+
+// Stands in for the program's Turkish translation of the header words.
+class TurkishHeaderWords : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "MainWindow") != 0)
+            return {};
+        static const QHash<QByteArray, QString> words{
+            {"Save time: ", QStringLiteral("Kayıt zamanı: ")},
+            {"Notes: ", QStringLiteral("Notlar: ")},
+            {"Time", QStringLiteral("Zaman")},
+            {"Sample", QStringLiteral("Örnek")},
+        };
+        return words.value(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+ChannelTitles defaultTitles()
+{
+    ChannelTitles t;
+    for (int ch = 0; ch < 4; ++ch) {
+        t.names[ch] = QStringLiteral("Channel %1").arg(ch + 1);
+        t.units[ch] = QStringLiteral("V");
+    }
+    return t;
+}
+
+QByteArray header(const QString& notes, const ChannelTitles& titles)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream out(&buffer);
+    writeCsvHeader(out, saveTimeText(QDateTime(QDate(2026, 12, 5), QTime(17, 30, 0))), notes,
+                   titles);
+    out.flush();
+    return buffer.data();
+}
+
+void setTimeZone(const char* tz)
+{
+    qputenv("TZ", tz);
+    tzset();
+}
+
+QLocale withoutGroups(QLocale locale)
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
+class TestCsvFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setTimeZone("Europe/Istanbul"); }
+
+    void nameAndPlace()
+    {
+        const QString text = saveTimeText(QDateTime(QDate(2026, 12, 5), QTime(17, 30, 0)));
+        QCOMPARE(text, QStringLiteral("05.12.2026 17.30.00"));
+        QCOMPARE(
+            recordingPartPath("/home/u/Documents/Dunvarik_Measurement_Technologies/Data", text, 12),
+            QStringLiteral("/home/u/Documents/Dunvarik_Measurement_Technologies/Data/"
+                           "05.12.2026 17.30.00_Save_part_12.csv"));
+    }
+
+    void headerBytes_data()
+    {
+        QTest::addColumn<bool>("turkish");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("English")
+            << false
+            << QByteArray("\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: run 3\n\n"
+                          "Time;Sample;Channel 1 [V];Channel 2 [V];Channel 3 [V];Channel 4 [V]\n"
+                          "\n");
+        QTest::newRow("Turkish")
+            << true
+            << QStringLiteral("\uFEFFKayıt zamanı: 05.12.2026 17.30.00\nNotlar: run 3\n\n"
+                              "Zaman;Örnek;Channel 1 [V];Channel 2 [V];Channel 3 [V];Channel 4 "
+                              "[V]\n\n")
+                   .toUtf8();
+    }
+    void headerBytes()
+    {
+        QFETCH(bool, turkish);
+        QFETCH(QByteArray, expected);
+        TurkishHeaderWords words;
+        if (turkish)
+            QCoreApplication::installTranslator(&words);
+        const QByteArray bytes = header("run 3", defaultTitles());
+        QCoreApplication::removeTranslator(&words);
+        QCOMPARE(bytes, expected);
+    }
+
+    // Whatever the user typed, the header keeps its five lines and line 4 its six fields.
+    void headerStaysInShape_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("notesLine");
+        QTest::addColumn<QString>("titleField");
+        QTest::newRow("LF in notes") << "first\nsecond"
+                                     << "A"
+                                     << "V"
+                                     << "Notes: first second"
+                                     << "A [V]";
+        QTest::newRow("CRLF in notes") << "a\r\nb\r\n"
+                                       << "A"
+                                       << "V"
+                                       << "Notes: a  b  "
+                                       << "A [V]";
+        QTest::newRow("paragraph separator") << QString("x\u2029y") << "A"
+                                             << "V"
+                                             << "Notes: x y"
+                                             << "A [V]";
+        QTest::newRow("; in notes is harmless") << "a;b"
+                                                << "A"
+                                                << "V"
+                                                << "Notes: a;b"
+                                                << "A [V]";
+        QTest::newRow("; and LF in name") << ""
+                                          << "Load;cell\n2"
+                                          << "kN"
+                                          << "Notes: "
+                                          << "Load cell 2 [kN]";
+        QTest::newRow("; in unit") << ""
+                                   << "T"
+                                   << "m;s\r"
+                                   << "Notes: "
+                                   << "T [m s ]";
+    }
+    void headerStaysInShape()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        QFETCH(QString, notesLine);
+        QFETCH(QString, titleField);
+        ChannelTitles titles = defaultTitles();
+        titles.names[2] = name;
+        titles.units[2] = unit;
+        const QStringList lines = QString::fromUtf8(header(notes, titles)).split('\n');
+        QCOMPARE(lines.size(), 6); // five lines, each ended by a line feed
+        QCOMPARE(lines[1], notesLine);
+        QCOMPARE(lines[2], QString());
+        const QStringList fields = lines[3].split(';');
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields[4], titleField);
+        QCOMPARE(lines[4], QString());
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<double>("saveTime");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QList<bool>>("saved");
+        QTest::addColumn<QString>("expected");
+        const double t = 1796481000.125; // 2026-12-05 17:30:00.125 in Istanbul
+        const QList<bool> all{true, true, true, true};
+        QTest::newRow("C, all channels")
+            << withoutGroups(QLocale::c()) << t << 12.5 << 4 << all
+            << "2026-12-05T17:30:00.125;12.500;1.2345;-3.5000;1234567.0000;0.0000\n";
+        QTest::newRow("Turkish decimal comma")
+            << withoutGroups(QLocale(QLocale::Turkish, QLocale::Turkey)) << t << 12.5 << 4 << all
+            << "2026-12-05T17:30:00.125;12,500;1,2345;-3,5000;1234567,0000;0,0000\n";
+        QTest::newRow("German, 2 decimals")
+            << withoutGroups(QLocale(QLocale::German, QLocale::Germany)) << t << 0.0 << 2 << all
+            << "2026-12-05T17:30:00.125;0,000;1,23;-3,50;1234567,00;0,00\n";
+        QTest::newRow("only channel 2 saved") << withoutGroups(QLocale::c()) << t << 0.001 << 4
+                                              << QList<bool>{false, true, false, false}
+                                              << "2026-12-05T17:30:00.125;0.001;;-3.5000;;\n";
+        QTest::newRow("nothing saved")
+            << withoutGroups(QLocale::c()) << t + 59.8749 << 60.0 << 4
+            << QList<bool>{false, false, false, false} << "2026-12-05T17:30:59.999;60.000;;;;\n";
+    }
+    void rows()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(double, time);
+        QFETCH(double, saveTime);
+        QFETCH(int, decimals);
+        QFETCH(QList<bool>, saved);
+        QFETCH(QString, expected);
+        CsvRowFormatter rows(locale);
+        const std::array<float, 4> values{1.2345f, -3.5f, 1234567.0f, 0.0f};
+        const std::array<bool, 4> mask{saved[0], saved[1], saved[2], saved[3]};
+        QCOMPARE(rows.formatRow(time, saveTime, values, mask, decimals), expected);
+    }
+
+    // The date-time text is reused within a second; it must still match a fresh conversion
+    // of every row, across second boundaries and daylight-saving changes.
+    void timeColumnMatchesFreshConversion_data()
+    {
+        QTest::addColumn<QByteArray>("timeZone");
+        QTest::addColumn<qint64>("startMs");
+        QTest::newRow("Istanbul, across a second")
+            << QByteArray("Europe/Istanbul") << qint64(1796480999990);
+        QTest::newRow("Berlin, into summer time")
+            << QByteArray("Europe/Berlin")
+            << QDateTime(QDate(2026, 3, 29), QTime(0, 59, 59, 995), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("Berlin, back to winter time")
+            << QByteArray("Europe/Berlin")
+            << QDateTime(QDate(2026, 10, 25), QTime(0, 59, 59, 995), Qt::UTC).toMSecsSinceEpoch();
+    }
+    void timeColumnMatchesFreshConversion()
+    {
+        QFETCH(QByteArray, timeZone);
+        QFETCH(qint64, startMs);
+        setTimeZone(timeZone.constData());
+        CsvRowFormatter rows(QLocale::c());
+        for (qint64 ms = startMs; ms < startMs + 2010; ms += 3) {
+            const QString row = rows.formatRow(ms / 1000.0 + 0.0000001, 0.0, {}, {}, 1);
+            const QString fresh = QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODateWithMs);
+            QCOMPARE(row.section(';', 0, 0), fresh);
+        }
+        setTimeZone("Europe/Istanbul");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvFormat)
+#include "tst_csv_format.moc"

@@ -1,0 +1,253 @@
+#include "controller/csv_recording_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kolix::measurement;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 12, 5), QTime(17, 30, 0));
+const std::array<bool, 4> kAllSaved{true, true, true, true};
+
+ChannelTitles titles(const QString& unit = QStringLiteral("V"))
+{
+    ChannelTitles t;
+    for (int ch = 0; ch < 4; ++ch) {
+        t.names[ch] = QStringLiteral("Channel %1").arg(ch + 1);
+        t.units[ch] = unit;
+    }
+    return t;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QList<QByteArray> dataRows(const QByteArray& file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    return lines.mid(5); // the last entry is what follows the final line feed
+}
+
+void writeRows(CsvRecordingFile& rec, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        rec.writeRow(1796481000.0 + i / 1000.0, i / 1000.0, {float(i), 0, 0, 0}, kAllSaved, 4);
+}
+
+// A file-size limit makes writes fail with EFBIG, as on a full disk.
+struct FileSizeLimit
+{
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+} // namespace
+
+class TestCsvRecordingFile : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_data;
+
+private slots:
+    void init()
+    {
+        m_data = m_dir.path() + "/" + QTest::currentTestFunction() + "/" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(m_data));
+    }
+
+    // The header is on the disk from the start; rows get there at every tick and at stop.
+    void rowsReachTheDiskEveryTick()
+    {
+        CsvRecordingFile rec(QLocale::c());
+        QVERIFY(rec.start(m_data, kStart, "run 3", titles()));
+        const QString path = m_data + "/05.12.2026 17.30.00_Save_part_0.csv";
+        QCOMPARE(rec.fileName(), path);
+        QCOMPARE(rec.saveTimeText(), QStringLiteral("05.12.2026 17.30.00"));
+        const QByteArray header = readAll(path);
+        QVERIFY(header.startsWith("\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: run 3\n"));
+
+        writeRows(rec, 0, 10);
+        QVERIFY(rec.tick(titles()));
+        QCOMPARE(dataRows(readAll(path)).size(), 11);
+        writeRows(rec, 10, 5);
+        QVERIFY(rec.stop());
+        QVERIFY(!rec.isOpen());
+        const QList<QByteArray> rows = dataRows(readAll(path));
+        QCOMPARE(rows.size(), 16);
+        const QByteArray time =
+            QDateTime::fromMSecsSinceEpoch(1796481000014).toString(Qt::ISODateWithMs).toLatin1();
+        QCOMPARE(rows[14], time + ";0.014;14.0000;0.0000;0.0000;0.0000");
+        QCOMPARE(rows[15], QByteArray());
+    }
+
+    // Two recordings started within one second: the second never empties the first.
+    void quickRestartKeepsEarlierRecording()
+    {
+        CsvRecordingFile rec(QLocale::c());
+        QVERIFY(rec.start(m_data, kStart, "first", titles()));
+        writeRows(rec, 0, 3);
+        QVERIFY(rec.stop());
+        const QString first = m_data + "/05.12.2026 17.30.00_Save_part_0.csv";
+        const QByteArray firstBytes = readAll(first);
+
+        QVERIFY(rec.start(m_data, kStart, "second", titles()));
+        QCOMPARE(rec.fileName(), m_data + "/05.12.2026 17.30.00 (2)_Save_part_0.csv");
+        QVERIFY(rec.stop());
+        QCOMPARE(readAll(first), firstBytes);
+        QVERIFY(readAll(m_data + "/05.12.2026 17.30.00 (2)_Save_part_0.csv")
+                    .startsWith("\xEF\xBB\xBFSave time: 05.12.2026 17.30.00 (2)\nNotes: second\n"));
+
+        // A leftover later part of an old recording also blocks its save time.
+        QFile::remove(first);
+        QFile stray(m_data + "/05.12.2026 17.30.00_Save_part_1.csv");
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+        QVERIFY(rec.start(m_data, kStart, "third", titles()));
+        QCOMPARE(rec.saveTimeText(), QStringLiteral("05.12.2026 17.30.00 (3)"));
+    }
+
+    // Parts continue under the same save time with a full header; no row is lost or split.
+    void rollOver_data()
+    {
+        QTest::addColumn<bool>("forcedFromOutside");
+        QTest::newRow("limit reached by rows") << false;
+        QTest::newRow("size forced from outside") << true;
+    }
+    void rollOver()
+    {
+        QFETCH(bool, forcedFromOutside);
+        CsvRecordingFile rec(QLocale::c());
+        if (!forcedFromOutside)
+            rec.setPartSizeLimit(3000);
+        QVERIFY(rec.start(m_data, kStart, "notes", titles()));
+        int written = 0;
+        for (int second = 0; second < 6; ++second) {
+            writeRows(rec, written, 40);
+            written += 40;
+            if (forcedFromOutside && second % 2 == 1)
+                QVERIFY(QFile::resize(rec.fileName(), CsvRecordingFile::kPartSizeLimit + 1));
+            QVERIFY(rec.tick(second == 4 ? titles("mV") : titles()));
+        }
+        const int lastPart = rec.partNumber();
+        QVERIFY(rec.stop());
+        QVERIFY(lastPart >= 2);
+
+        QList<QByteArray> rows;
+        QByteArray firstHeader;
+        for (int part = 0; part <= lastPart; ++part) {
+            QByteArray bytes =
+                readAll(m_data + QStringLiteral("/05.12.2026 17.30.00_Save_part_%1.csv").arg(part));
+            if (forcedFromOutside && bytes.contains('\0'))
+                bytes.truncate(bytes.indexOf('\0')); // drop the forced padding
+            QVERIFY2(bytes.endsWith('\n'), "a part ends with a complete row");
+            const QList<QByteArray> lines = bytes.split('\n');
+            const QByteArray header = lines.mid(0, 5).join('\n');
+            if (part == 0)
+                firstHeader = header;
+            QVERIFY(header.startsWith("\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: notes"));
+            QVERIFY(header.contains("Channel 1 [V]") || header.contains("Channel 1 [mV]"));
+            rows += dataRows(bytes).mid(0, lines.size() - 6);
+        }
+        QCOMPARE(rows.size(), written);
+        for (int i = 0; i < written; ++i)
+            QCOMPARE(rows[i].split(';').value(2),
+                     QLocale::c().toString(double(i), 'f', 4).toLatin1());
+    }
+
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("data folder unusable") << "folder";
+        QTest::newRow("next part cannot be created") << "part";
+        QTest::newRow("disk full while writing") << "full";
+        QTest::newRow("disk full at the header") << "fullAtStart";
+    }
+    void failuresAreReported()
+    {
+        QFETCH(QString, failure);
+        CsvRecordingFile rec(QLocale::c());
+        QString folder = m_data;
+        QString failingPath = m_data + "/05.12.2026 17.30.00_Save_part_0.csv";
+        if (failure == "folder") {
+            folder = m_data + "/Data";
+            QFile notAFolder(folder);
+            QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+            failingPath = folder + "/05.12.2026 17.30.00_Save_part_0.csv";
+        }
+        std::optional<FileSizeLimit> limit;
+        if (failure == "fullAtStart")
+            limit.emplace(50);
+        const bool started = rec.start(folder, kStart, "n", titles());
+        if (failure == "folder" || failure == "fullAtStart") {
+            QVERIFY(!started);
+        } else {
+            QVERIFY(started);
+            rec.setPartSizeLimit(100);
+            if (failure == "part") {
+                failingPath = m_data + "/05.12.2026 17.30.00_Save_part_1.csv";
+                QVERIFY(QDir().mkdir(failingPath));
+            } else {
+                limit.emplace(4000);
+            }
+            writeRows(rec, 0, 200);
+            QVERIFY(!rec.tick(titles()));
+        }
+        limit.reset();
+        QVERIFY(!rec.isOpen());
+        QVERIFY2(rec.errorString().startsWith(failingPath + ": "), qPrintable(rec.errorString()));
+        QVERIFY(rec.errorString().size() > failingPath.size() + 2);
+    }
+
+    // A process killed in the middle of a recording leaves a file that ends with the last
+    // complete row of the last tick.
+    void killedProcessLeavesReadableFile()
+    {
+        const QString path = m_data + "/05.12.2026 17.30.00_Save_part_0.csv";
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            CsvRecordingFile rec(QLocale::c());
+            if (!rec.start(m_data, kStart, "killed", titles()))
+                _exit(3);
+            writeRows(rec, 0, 500);
+            rec.tick(titles());
+            writeRows(rec, 500, 100); // still in the stream's buffer
+            raise(SIGKILL);
+            _exit(4);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.endsWith('\n'));
+        const QList<QByteArray> rows = dataRows(bytes);
+        QCOMPARE(rows.size(), 501);
+        QVERIFY(rows[499].startsWith(
+            QDateTime::fromMSecsSinceEpoch(1796481000499).toString(Qt::ISODateWithMs).toLatin1()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvRecordingFile)
+#include "tst_csv_recording_file.moc"
