@@ -1,0 +1,192 @@
+#include "app/runguard.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kKey = QStringLiteral("YPDXHISV 6958");
+
+// A second process of this binary that tries to run under the key: prints RUNNING and holds
+// the guard until its stdin closes, or prints REFUSED and ends.
+int guardChild(const QString& key)
+{
+    RunGuard guard(key);
+    if (!guard.tryToRun()) {
+        std::fputs("REFUSED\n", stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fputs("RUNNING\n", stdout);
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+class Instance
+{
+public:
+    explicit Instance(const QString& key = kKey)
+    {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("--guard-child"), key});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~Instance()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+        }
+    }
+    // RUNNING or REFUSED.
+    QByteArray verdict()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
+        }
+        return m_process.readLine().trimmed();
+    }
+    bool finishNormally()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(kWaitMs) &&
+               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    void killHard()
+    {
+        m_process.kill(); // SIGKILL: no destructor runs
+        QVERIFY(m_process.waitForFinished(kWaitMs));
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestRunGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyDerivation_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("salt");
+        QTest::addColumn<QString>("hash");
+        QTest::newRow("lock") << kKey << "_memLockKey"
+                              << "dadb3773482a9ff7425bdb714eb47f9dce2d18d5";
+        QTest::newRow("segment") << kKey << "_sharedmemKey"
+                                 << "b10a9a6bcbd286ee881ea47bbae98b807baf4747";
+        QTest::newRow("utf-8 key") << QStringLiteral("ölçüm") << "_sharedmemKey"
+                                   << "27179b8dc87bcfd87fde2a620f8e0162cd96f60f";
+        QTest::newRow("empty key") << QString() << "_memLockKey"
+                                   << "7c6ee423e0a7b4f515c040ba46857bef8116afa0";
+    }
+
+    void keyDerivation()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, salt);
+        QFETCH(QString, hash);
+        QCOMPARE(generateKeyHash(key, salt), hash);
+    }
+
+    void secondInstanceRefusedUntilFirstEnds()
+    {
+        {
+            Instance first;
+            QCOMPARE(first.verdict(), QByteArray("RUNNING"));
+            Instance second;
+            QCOMPARE(second.verdict(), QByteArray("REFUSED"));
+            QVERIFY(second.finishNormally());
+            QVERIFY(first.finishNormally());
+        }
+        Instance afterOrderlyExit;
+        QCOMPARE(afterOrderlyExit.verdict(), QByteArray("RUNNING"));
+        QVERIFY(afterOrderlyExit.finishNormally());
+    }
+
+    // A crashed instance leaves its segment behind with nobody attached; the next start
+    // must not mistake it for a running instance.
+    void admittedAfterFirstIsKilled()
+    {
+        Instance first;
+        QCOMPARE(first.verdict(), QByteArray("RUNNING"));
+        first.killHard();
+
+        Instance next;
+        QCOMPARE(next.verdict(), QByteArray("RUNNING"));
+        Instance another;
+        QCOMPARE(another.verdict(), QByteArray("REFUSED"));
+        QVERIFY(next.finishNormally());
+    }
+
+    void simultaneousStartsAdmitOne()
+    {
+        std::vector<std::unique_ptr<Instance>> instances;
+        for (int i = 0; i < 6; ++i)
+            instances.push_back(std::make_unique<Instance>());
+        int running = 0;
+        int refused = 0;
+        for (auto& instance : instances) {
+            const QByteArray verdict = instance->verdict();
+            running += verdict == "RUNNING";
+            refused += verdict == "REFUSED";
+        }
+        QCOMPARE(running, 1);
+        QCOMPARE(refused, 5);
+    }
+
+    void shutDownRequestLetsTheNextInstanceIn()
+    {
+        RunGuard guard(kKey);
+        QVERIFY(guard.tryToRun());
+        QVERIFY(!guard.isAnotherRunning());
+        {
+            Instance refused;
+            QCOMPARE(refused.verdict(), QByteArray("REFUSED"));
+        }
+        QTest::ignoreMessage(QtInfoMsg, "Deactivating RunGuard...");
+        guard.onRequestForShutDown();
+        guard.release(); // a second release finds nothing to let go
+
+        Instance restarted;
+        QCOMPARE(restarted.verdict(), QByteArray("RUNNING"));
+        QVERIFY(guard.isAnotherRunning());
+        QVERIFY(!guard.tryToRun());
+        QVERIFY(restarted.finishNormally());
+        QTest::ignoreMessage(QtInfoMsg, "DTOR --> RunGuard, COMPLETED");
+    }
+
+    void differentKeysAreIndependent()
+    {
+        RunGuard guard(kKey);
+        QVERIFY(guard.tryToRun());
+        Instance other(QStringLiteral("another program"));
+        QCOMPARE(other.verdict(), QByteArray("RUNNING"));
+        QVERIFY(other.finishNormally());
+        QTest::ignoreMessage(QtInfoMsg, "DTOR --> RunGuard, COMPLETED");
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--guard-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return guardChild(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestRunGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_runguard.moc"
