@@ -1,0 +1,445 @@
+#include "customplotitem.h"
+
+#include "platform/timescale.h"
+#include "plot_palette.h"
+#include "plot_timing.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <qcustomplot.h>
+
+using namespace kolix::plot;
+using kolix::platform::scaledMs;
+
+CustomPlotItem::CustomPlotItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), plot(new QCustomPlot()), visibleWindowSec(kInitialWindowSec)
+{
+    tracer = new QCPItemTracer(plot);
+
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptHoverEvents(true);
+
+    connect(this, &CustomPlotItem::graphNameChanged, this,
+            &CustomPlotItem::configureGraphProperties);
+    connect(&refreshTimer, &QTimer::timeout, this, &CustomPlotItem::onRefreshTick);
+    connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &CustomPlotItem::onXRangeChanged);
+    // Drags and zooms the plot handles itself end up here too.
+    connect(plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { scheduleRender(); });
+}
+
+CustomPlotItem::~CustomPlotItem()
+{
+    if (tracer) {
+        tracer->setGraph(nullptr);
+        plot->removeItem(tracer);
+        tracer = nullptr;
+    }
+    refreshTimer.stop();
+    delete plot;
+    plot = nullptr;
+}
+
+// ---- properties ----
+
+void CustomPlotItem::setGraphName(const QString& aName)
+{
+    if (aName == graphName || !graphName.isEmpty())
+        return;
+    graphName = aName;
+    emit graphNameChanged();
+}
+
+void CustomPlotItem::setAxisUnit(const QString& aUnit)
+{
+    if (aUnit == axisUnit)
+        return;
+    axisUnit = aUnit;
+    emit axisUnitChanged();
+    applyAxisUnit();
+}
+
+void CustomPlotItem::setPrecision(int aPrecision)
+{
+    const int clamped = std::clamp(aPrecision, 0, 10);
+    if (clamped == precision)
+        return;
+    precision = clamped;
+    emit precisionChanged();
+}
+
+void CustomPlotItem::setThemeIndex(int aIndex)
+{
+    const int normalised = aIndex >= 1 ? 1 : 0;
+    if (normalised == themeIndex)
+        return;
+    themeIndex = normalised;
+    emit themeIndexChanged();
+    applyThemeColors();
+}
+
+QString CustomPlotItem::numberText(double value)
+{
+    return QLocale().toString(value, 'g', 6);
+}
+
+QString CustomPlotItem::getMinValue() const
+{
+    return numberText(minValue);
+}
+
+void CustomPlotItem::setMinValue(const QString& aText)
+{
+    if (aText == getMinValue())
+        return;
+    minValue = QLocale().toDouble(aText);
+    emit minValueChanged();
+}
+
+QString CustomPlotItem::getMaxValue() const
+{
+    return numberText(maxValue);
+}
+
+void CustomPlotItem::setMaxValue(const QString& aText)
+{
+    if (aText == getMaxValue())
+        return;
+    maxValue = QLocale().toDouble(aText);
+    emit maxValueChanged();
+}
+
+void CustomPlotItem::setIsAutoScaleEnabled(bool aEnabled)
+{
+    if (aEnabled == isAutoScaleEnabled)
+        return;
+    isAutoScaleEnabled = aEnabled;
+    emit isAutoScaleEnabledChanged();
+}
+
+void CustomPlotItem::setIsPlottingActive(bool aActive)
+{
+    if (aActive == isPlottingActive)
+        return;
+    isPlottingActive = aActive;
+    emit isPlottingActiveChanged();
+}
+
+void CustomPlotItem::setShouldLabelBeVisible(bool aVisible)
+{
+    if (aVisible == shouldLabelBeVisible)
+        return;
+    shouldLabelBeVisible = aVisible;
+    emit shouldLabelBeVisibleChanged();
+}
+
+void CustomPlotItem::applyAxisUnit()
+{
+    if (!plot || plot->graphCount() < 1)
+        return;
+    plot->yAxis->setLabel(axisUnit);
+    scheduleRender();
+}
+
+// ---- graph sets ----
+
+void CustomPlotItem::configureGraphProperties()
+{
+    if (!plot || graphName.isEmpty())
+        return;
+    int tickMs = kLiveRefreshMs;
+    if (graphName == QLatin1String("ch1"))
+        setupSignal1Graph();
+    else if (graphName == QLatin1String("ch2"))
+        setupSignal2Graph();
+    else if (graphName == QLatin1String("ch3"))
+        setupSignal3Graph();
+    else if (graphName == QLatin1String("ch4"))
+        setupSignal4Graph();
+    else if (graphName == QLatin1String("postProcessing")) {
+        setupPostProcessingGraph();
+        tickMs = kPostProcessingRefreshMs;
+    } else if (graphName == QLatin1String("allFour"))
+        setupSignalAllFourGraph();
+    setupCommonForAllGraphs();
+    applyAxisUnit();
+    applyThemeColors();
+    refreshTimer.start(scaledMs(tickMs));
+}
+
+void CustomPlotItem::setupSignal1Graph()
+{
+    setupSingleChannel(Qt::yellow, 0.0, Qt::red);
+}
+void CustomPlotItem::setupSignal2Graph()
+{
+    setupSingleChannel(Qt::red, -15.0, Qt::blue);
+}
+void CustomPlotItem::setupSignal3Graph()
+{
+    setupSingleChannel(Qt::green, -15.0, Qt::red);
+}
+void CustomPlotItem::setupSignal4Graph()
+{
+    setupSingleChannel(Qt::cyan, -15.0, Qt::red);
+}
+
+void CustomPlotItem::setupSingleChannel(const QColor& pen, double yLower, const QColor& tracerColor)
+{
+    plot->addGraph()->setPen(QPen(pen));
+    plot->yAxis->setRange(yLower, 15.0);
+    setupSetCommon(false, false);
+    tracer->setInterpolating(false);
+    tracer->setStyle(QCPItemTracer::tsCircle);
+    tracer->setPen(QPen(tracerColor));
+    tracer->setBrush(QBrush(tracerColor));
+    tracer->setSize(10);
+    tracer->setGraph(plot->graph(0));
+    tracer->setVisible(false);
+}
+
+void CustomPlotItem::setupSignalAllFourGraph()
+{
+    const QColor pens[] = {Qt::yellow, Qt::red, Qt::green, Qt::cyan};
+    for (int i = 0; i < 4; ++i) {
+        QCPGraph* g = plot->addGraph();
+        g->setName(QStringLiteral("Channel %1").arg(i + 1));
+        g->setPen(QPen(pens[i]));
+    }
+    plot->yAxis->setRange(-15.0, 15.0);
+    setupSetCommon(true, true);
+}
+
+void CustomPlotItem::setupPostProcessingGraph()
+{
+    const QColor pens[] = {Qt::yellow, Qt::red, Qt::green, Qt::cyan, QColor(243, 156, 18)};
+    for (const QColor& c : pens)
+        plot->addGraph()->setPen(QPen(c));
+    plot->yAxis->setRange(-15.0, 15.0);
+    setupSetCommon(true, false);
+}
+
+void CustomPlotItem::setupSetCommon(bool withLegend, bool legendVisible)
+{
+    plot->xAxis2->setVisible(false);
+    plot->axisRect(0)->setupFullAxesBox(false);
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    for (int i = 0; i < plot->graphCount(); ++i)
+        plot->graph(i)->setVisible(true);
+    if (withLegend) {
+        plot->legend->setVisible(legendVisible);
+        plot->legend->setBrush(QBrush(QColor(49, 54, 59, 165)));
+        plot->legend->setTextColor(Qt::white);
+        plot->axisRect(0)->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    }
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+        axis->setTickLabelColor(Qt::white);
+        axis->setLabelColor(Qt::white);
+    }
+    plot->xAxis->setLabel(tr("Time"));
+    plot->setBackground(QBrush(QColor(49, 54, 59)));
+    plot->setNoAntialiasingOnDrag(true);
+}
+
+void CustomPlotItem::setupCommonForAllGraphs()
+{
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeSpec(Qt::UTC);
+    ticker->setTickCount(8);
+    ticker->setTickStepStrategy(QCPAxisTicker::tssReadability);
+    ticker->setDateTimeFormat(QStringLiteral("mm:ss"));
+    plot->xAxis->setTicker(ticker);
+
+    QFont labelFont = QGuiApplication::font();
+    if (labelFont.pixelSize() > 0)
+        labelFont.setPixelSize(labelFont.pixelSize() + 2);
+    else
+        labelFont.setPointSizeF(labelFont.pointSizeF() * 1.15);
+    labelFont.setWeight(QFont::Bold);
+    plot->xAxis->setLabelFont(labelFont);
+    plot->yAxis->setLabelFont(labelFont);
+
+    plot->setNotAntialiasedElements(QCP::aeAll);
+    for (int i = 0; i < plot->graphCount(); ++i)
+        plot->graph(i)->setAdaptiveSampling(true);
+}
+
+// ---- live feed ----
+
+void CustomPlotItem::capGraph(QCPGraph* graph)
+{
+    const int count = graph->dataCount();
+    if (count <= kLivePointCap)
+        return;
+    const double cutKey = (graph->data()->constBegin() + (count - kLivePointCap))->key;
+    graph->data()->removeBefore(cutKey);
+}
+
+void CustomPlotItem::addDataPoint(double x, double y)
+{
+    if (!plot || plot->graphCount() < 1)
+        return;
+    if (!autoscaleTimer.isValid())
+        autoscaleTimer.start();
+    QCPGraph* graph = plot->graph(0);
+    graph->addData(x, y);
+    capGraph(graph);
+    markDirty();
+    if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
+        graph->rescaleValueAxis(false, true);
+        autoscaleTimer.restart();
+    }
+}
+
+void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3, double y4)
+{
+    if (!plot || plot->graphCount() < 4)
+        return;
+    if (!autoscaleTimer.isValid())
+        autoscaleTimer.start();
+    const double values[] = {y1, y2, y3, y4};
+    for (int i = 0; i < 4; ++i) {
+        QCPGraph* graph = plot->graph(i);
+        graph->addData(x, values[i]);
+        capGraph(graph);
+    }
+    markDirty();
+    if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
+        QCPRange joined;
+        bool anyFound = false;
+        for (int i = 0; i < 4; ++i) {
+            if (!plot->graph(i)->visible())
+                continue;
+            bool found = false;
+            const QCPRange r =
+                plot->graph(i)->getValueRange(found, QCP::sdBoth, plot->xAxis->range());
+            if (!found)
+                continue;
+            joined = anyFound ? QCPRange(std::min(joined.lower, r.lower),
+                                         std::max(joined.upper, r.upper))
+                              : r;
+            anyFound = true;
+        }
+        if (anyFound) {
+            const double span = joined.upper - joined.lower;
+            plot->yAxis->setRange(joined.lower - 0.1 * span, joined.upper + 0.1 * span);
+        }
+        autoscaleTimer.restart();
+    }
+}
+
+void CustomPlotItem::updateTime(double aTime)
+{
+    currentTime = aTime;
+}
+
+void CustomPlotItem::set_shouldRefreshPlot(bool aNewStatus)
+{
+    shouldRefreshPlot = aNewStatus;
+}
+
+void CustomPlotItem::addDataPointForPostProcessing(int graphIndex, double x, double y)
+{
+    if (!plot || graphIndex < 0 || graphIndex >= plot->graphCount())
+        return;
+    QCPGraph* graph = plot->graph(graphIndex);
+    graph->addData(x, y);
+    graph->rescaleValueAxis(false, true);
+    plot->rescaleAxes(false);
+    scheduleRender();
+}
+
+void CustomPlotItem::setLegendNames(QString legendName1, QString legendName2, QString legendName3,
+                                    QString legendName4, QString legendName5)
+{
+    if (!plot)
+        return;
+    const QString names[] = {legendName1, legendName2, legendName3, legendName4, legendName5};
+    const int n = std::min(plot->graphCount(), 5);
+    for (int i = 0; i < n; ++i)
+        plot->graph(i)->setName(names[i]);
+    scheduleRender();
+}
+
+// ---- following window ----
+
+void CustomPlotItem::onRefreshTick()
+{
+    if (!plot)
+        return;
+    if (shouldRefreshPlot)
+        plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec,
+                              Qt::AlignRight);
+    if (frameDirty)
+        renderNow();
+}
+
+void CustomPlotItem::onXRangeChanged(const QCPRange& newRange)
+{
+    scheduleRender();
+    if (!shouldRefreshPlot)
+        return;
+    const double span = newRange.upper - newRange.lower;
+    if (std::abs(span - visibleWindowSec) > 1e-9)
+        visibleWindowSec = std::clamp(span, kMinWindowSec, kMaxWindowSec);
+}
+
+// ---- rendering ----
+
+void CustomPlotItem::scheduleRender()
+{
+    frameDirty = true;
+    if (renderQueued)
+        return;
+    renderQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (renderQueued)
+                renderNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void CustomPlotItem::renderNow()
+{
+    renderQueued = false;
+    frameDirty = false;
+    const int w = int(width());
+    const int h = int(height());
+    if (!plot || w <= 0 || h <= 0) {
+        buffer = QImage();
+        update();
+        return;
+    }
+    if (buffer.size() != QSize(w, h))
+        buffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    {
+        QCPPainter painter(&buffer);
+        plot->toPainter(&painter, w, h);
+    }
+    update();
+}
+
+void CustomPlotItem::paint(QPainter* painter)
+{
+    // A zero-sized item has nothing to show, and the frame may be from an older size.
+    if (int(width()) <= 0 || int(height()) <= 0 || buffer.isNull())
+        return;
+    painter->drawImage(QPointF(0, 0), buffer);
+}
+
+void CustomPlotItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry == oldGeometry || !plot)
+        return;
+    const QRect area(0, 0, int(newGeometry.width()), int(newGeometry.height()));
+    plot->setGeometry(area);
+    plot->setViewport(area);
+    scheduleRender();
+}

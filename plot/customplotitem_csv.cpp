@@ -1,0 +1,56 @@
+// Replaying a recording on the post-processing plot.
+#include "customplotitem.h"
+
+#include "csv_recording_reader.h"
+
+#include <QDebug>
+#include <qcustomplot.h>
+
+using namespace kolix::plot;
+
+void CustomPlotItem::processCSVFile(QString aCSVFilePath, QString ch1Name, QString ch2Name,
+                                    QString ch3Name, QString ch4Name, bool isCh1Selected,
+                                    bool isCh2Selected, bool isCh3Selected, bool isCh4Selected)
+{
+    if (!plot)
+        return;
+    continueProcessingCSVFile(aCSVFilePath, ch1Name, ch2Name, ch3Name, ch4Name, isCh1Selected,
+                              isCh2Selected, isCh3Selected, isCh4Selected);
+}
+
+void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, const QString& ch1Name,
+                                               const QString& ch2Name, const QString& ch3Name,
+                                               const QString& ch4Name, bool isCh1Selected,
+                                               bool isCh2Selected, bool isCh3Selected,
+                                               bool isCh4Selected)
+{
+    if (aCSVFilePath.isEmpty())
+        return;
+    if (csvFile.isOpen())
+        return;
+    csvFile.setFileName(aCSVFilePath);
+    // Binary mode: the reader drops a '\r' before a line end itself.
+    if (!csvFile.open(QIODevice::ReadOnly))
+        return;
+
+    clearPreviousData();
+    CsvRecordingReader reader(QLocale::system(),
+                              {isCh1Selected, isCh2Selected, isCh3Selected, isCh4Selected});
+    const CsvRecording recording = reader.read(csvFile);
+    csvFile.close();
+
+    const int graphs = std::min(plot->graphCount(), kRecordedChannels);
+    for (int i = 0; i < graphs; ++i) {
+        if (!recording.channels[size_t(i)].isEmpty())
+            plot->graph(i)->data()->set(recording.channels[size_t(i)], true);
+    }
+    if (recording.skippedRows > 0)
+        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 rows without a valid time "
+                                               "skipped in %2")
+                                    .arg(recording.skippedRows)
+                                    .arg(aCSVFilePath);
+
+    setLegendNames(ch1Name, ch2Name, ch3Name, ch4Name, QString());
+    plot->rescaleAxes(false);
+    scheduleRender();
+}

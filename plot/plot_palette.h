@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <array>
+
+namespace kolix::plot {
+
+inline constexpr int kSeriesCount = 5;
+using SeriesColors = std::array<QColor, kSeriesCount>;
+
+// Colours of one theme; series colour i colours graph i.
+struct PlotPalette
+{
+    QColor background;
+    QColor text;
+    QColor legendBackground;
+    QColor legendText;
+    SeriesColors series;
+};
+
+const SeriesColors& darkSeries();
+const SeriesColors& lightSeries();
+
+// themeIndex 1 is the light theme, anything else dark.
+PlotPalette paletteForTheme(int themeIndex);
+
+} // namespace kolix::plot

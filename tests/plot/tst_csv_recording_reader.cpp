@@ -1,0 +1,310 @@
+#include "plot/csv_recording_reader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTest>
+#include <cstring>
+#include <ctime>
+
+using namespace kolix::plot;
+
+namespace {
+
+// Central European rules written out, so no zone database is needed: clocks go forward at
+// 02:00 on the last Sunday of March and back at 03:00 on the last Sunday of October.
+constexpr char kZoneWithDst[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+const QByteArray kHeader = "\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\n"
+                           "Notes: run 3\n"
+                           "\n"
+                           "Time;Sample;Channel 1 [V];Channel 2 [V];Channel 3 [V];Channel 4 [V]\n"
+                           "\n";
+
+double localKey(const char* iso)
+{
+    return double(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs)
+                      .toMSecsSinceEpoch()) /
+           1000.0;
+}
+
+CsvRecording readBytes(const QByteArray& bytes,
+                       ChannelSelection selected = {true, true, true, true},
+                       const QLocale& locale = QLocale::c())
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvRecordingReader reader(locale, selected);
+    return reader.read(buffer);
+}
+
+QList<double> keysOf(const QVector<QCPGraphData>& points)
+{
+    QList<double> keys;
+    for (const auto& p : points)
+        keys.append(p.key);
+    return keys;
+}
+
+QList<double> valuesOf(const QVector<QCPGraphData>& points)
+{
+    QList<double> values;
+    for (const auto& p : points)
+        values.append(p.value);
+    return values;
+}
+
+bool sameDouble(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class TestCsvRecordingReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", kZoneWithDst);
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200);
+        QCOMPARE(QDateTime(QDate(2026, 12, 1), QTime(12, 0)).offsetFromUtc(), 3600);
+    }
+
+    void timeKeysMatchQDateTime_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("winter") << QByteArray("2026-12-05T17:30:00.125");
+        QTest::newRow("summer") << QByteArray("2026-07-01T00:00:00.000");
+        QTest::newRow("repeated hour") << QByteArray("2026-10-25T02:30:00.500");
+        QTest::newRow("skipped hour") << QByteArray("2026-03-29T02:30:00.000");
+        QTest::newRow("leap day") << QByteArray("2028-02-29T23:59:59.999");
+        QTest::newRow("before the epoch") << QByteArray("1969-12-31T23:59:59.999");
+        QTest::newRow("no such day") << QByteArray("2026-02-30T10:00:00.000");
+        QTest::newRow("hour 24") << QByteArray("2026-12-05T24:00:00.000");
+        QTest::newRow("without milliseconds") << QByteArray("2026-12-05T17:30:00");
+        QTest::newRow("cut short") << QByteArray("2026-12-05T17:3");
+        QTest::newRow("with offset") << QByteArray("2026-12-05T17:30:00.125Z");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("words") << QByteArray("Time");
+    }
+    void timeKeysMatchQDateTime()
+    {
+        QFETCH(QByteArray, text);
+        const QDateTime expected =
+            QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        LocalTimeKeyDecoder decoder;
+        const std::optional<double> key = decoder.secondsSinceEpoch(text);
+        QCOMPARE(key.has_value(), expected.isValid());
+        if (key)
+            QCOMPARE(*key, double(expected.toMSecsSinceEpoch()) / 1000.0);
+    }
+
+    // One decoder over a whole recording across both clock changes: the per-hour offset it
+    // keeps must never leak into a neighbouring hour.
+    void timeKeysStayRightAcrossClockChanges_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::newRow("clocks go back") << QDateTime(QDate(2026, 10, 24), QTime(23, 0), Qt::UTC);
+        QTest::newRow("clocks go forward") << QDateTime(QDate(2026, 3, 28), QTime(23, 0), Qt::UTC);
+    }
+    void timeKeysStayRightAcrossClockChanges()
+    {
+        QFETCH(QDateTime, start);
+        LocalTimeKeyDecoder decoder;
+        const qint64 stepMs = 7 * 60'000 + 13'001;
+        for (qint64 t = start.toMSecsSinceEpoch(); t < start.toMSecsSinceEpoch() + 6 * 3'600'000;
+             t += stepMs) {
+            const QByteArray text =
+                QDateTime::fromMSecsSinceEpoch(t).toString(Qt::ISODateWithMs).toLatin1();
+            const QDateTime expected =
+                QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+            const std::optional<double> key = decoder.secondsSinceEpoch(text);
+            QVERIFY2(key.has_value(), text.constData());
+            QCOMPARE(*key, double(expected.toMSecsSinceEpoch()) / 1000.0);
+        }
+    }
+
+    void numbersMatchLocale_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QString>("text");
+        const QStringList texts{"1.5",
+                                "1,5",
+                                "-2,25",
+                                "-2.25",
+                                "0",
+                                "-0,000",
+                                "12,3456",
+                                "12.3456",
+                                "123456789012345",
+                                "1234567890123456",
+                                "0,1",
+                                "0.1",
+                                "007",
+                                "1.000,5",
+                                "1,000.5",
+                                "1e5",
+                                "",
+                                "abc",
+                                " 1,5",
+                                "12,",
+                                ",5",
+                                "-",
+                                "99999999999999999999999",
+                                "4,9406564584124654"};
+        for (const QString locale : {"C", "tr_TR", "de_DE", "en_US", "fr_FR", "ar_EG"})
+            for (const QString& text : texts)
+                QTest::addRow("%s '%s'", qPrintable(locale), qPrintable(text)) << locale << text;
+    }
+    void numbersMatchLocale()
+    {
+        QFETCH(QString, localeName);
+        QFETCH(QString, text);
+        const QLocale locale(localeName);
+        const LocaleNumberParser parser(locale);
+        const double expected = locale.toDouble(text);
+        const double got = parser.parse(text.toUtf8());
+        QVERIFY2(sameDouble(got, expected), qPrintable(QString("%1 vs %2").arg(got).arg(expected)));
+    }
+
+    // What the recorder writes: values with a fixed number of decimals in the system locale.
+    void recordedNumbersReadBackExactly_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::newRow("decimal point") << "C";
+        QTest::newRow("decimal comma") << "tr_TR";
+        QTest::newRow("arabic digits") << "ar_EG";
+    }
+    void recordedNumbersReadBackExactly()
+    {
+        QFETCH(QString, localeName);
+        QLocale locale(localeName);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const LocaleNumberParser parser(locale);
+        QRandomGenerator rng(1234);
+        for (int i = 0; i < 20000; ++i) {
+            const double v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-3, 9));
+            const QString text = locale.toString(v, 'f', rng.bounded(0, 8));
+            const double expected = locale.toDouble(text);
+            QVERIFY2(sameDouble(parser.parse(text.toUtf8()), expected), qPrintable(text));
+        }
+    }
+
+    void readsRows_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<ChannelSelection>("selected");
+        QTest::addColumn<QList<double>>("keys");
+        // Values per selected channel, channel after channel.
+        QTest::addColumn<QList<QList<double>>>("values");
+        QTest::addColumn<int>("skipped");
+
+        const QList<double> threeKeys{localKey("2026-12-05T17:30:00.000"),
+                                      localKey("2026-12-05T17:30:00.001"),
+                                      localKey("2026-12-05T17:30:00.002")};
+        const QByteArray three = "2026-12-05T17:30:00.000;0.000;1.5;2;-3.25;4\n"
+                                 "2026-12-05T17:30:00.001;0.001;1.6;2;-3.5;4\n"
+                                 "2026-12-05T17:30:00.002;0.002;1.7;2;-3.75;4\n";
+        QTest::newRow("three rows, last one plotted")
+            << three << ChannelSelection{true, true, true, true} << threeKeys
+            << QList<QList<double>>{{1.5, 1.6, 1.7}, {2, 2, 2}, {-3.25, -3.5, -3.75}, {4, 4, 4}}
+            << 0;
+        QTest::newRow("header only")
+            << QByteArray() << ChannelSelection{true, true, true, true} << QList<double>{}
+            << QList<QList<double>>{{}, {}, {}, {}} << 0;
+        QTest::newRow("second channel alone")
+            << three << ChannelSelection{false, true, false, false} << threeKeys
+            << QList<QList<double>>{{}, {2, 2, 2}, {}, {}} << 0;
+        QTest::newRow("channel not recorded reads as zero")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;;7.5;;\n")
+            << ChannelSelection{true, true, false, false} << threeKeys.mid(0, 1)
+            << QList<QList<double>>{{0}, {7.5}, {}, {}} << 0;
+        QTest::newRow("three fields")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;9\n")
+            << ChannelSelection{true, true, true, true} << threeKeys.mid(0, 1)
+            << QList<QList<double>>{{9}, {0}, {0}, {0}} << 0;
+        QTest::newRow("last line cut in its time")
+            << three + "2026-12-05T17:3" << ChannelSelection{true, false, false, false} << threeKeys
+            << QList<QList<double>>{{1.5, 1.6, 1.7}, {}, {}, {}} << 1;
+        QTest::newRow("last line cut in its values, no line end")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;1.5;2")
+            << ChannelSelection{true, true, true, false} << threeKeys.mid(0, 1)
+            << QList<QList<double>>{{1.5}, {2}, {0}, {}} << 0;
+        QTest::newRow("blank and hand-edited lines skipped")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;1\n\nsee above;;5\n")
+            << ChannelSelection{true, false, false, false} << threeKeys.mid(0, 1)
+            << QList<QList<double>>{{1}, {}, {}, {}} << 2;
+        QTest::newRow("windows line ends")
+            << QByteArray(three).replace("\n", "\r\n")
+            << ChannelSelection{false, false, false, true} << threeKeys
+            << QList<QList<double>>{{}, {}, {}, {4, 4, 4}} << 0;
+    }
+    void readsRows()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(ChannelSelection, selected);
+        QFETCH(QList<double>, keys);
+        QFETCH(QList<QList<double>>, values);
+        QFETCH(int, skipped);
+        const CsvRecording r = readBytes(kHeader + rows, selected);
+        QCOMPARE(r.skippedRows, skipped);
+        QCOMPARE(r.rows, keys.size());
+        for (int ch = 0; ch < kRecordedChannels; ++ch) {
+            QCOMPARE(valuesOf(r.channels[size_t(ch)]), values[ch]);
+            if (selected[size_t(ch)])
+                QCOMPARE(keysOf(r.channels[size_t(ch)]), keys);
+        }
+    }
+
+    void fewerLinesThanTheHeaderGiveNothing()
+    {
+        const CsvRecording r = readBytes("Save time: x\nNotes: y\n");
+        QCOMPARE(r.rows, 0);
+        QCOMPARE(r.skippedRows, 0);
+    }
+
+    // Clocks going back repeat an hour of keys; the points must come out ordered, with rows of
+    // equal time in file order.
+    void backwardKeysComeOutSorted()
+    {
+        const QByteArray rows = "2026-12-05T17:30:00.002;0;1\n"
+                                "2026-12-05T17:30:00.003;0;2\n"
+                                "2026-12-05T17:30:00.000;0;3\n"
+                                "2026-12-05T17:30:00.002;0;4\n";
+        const CsvRecording r = readBytes(kHeader + rows, {true, false, false, false});
+        QCOMPARE(valuesOf(r.channels[0]), (QList<double>{3, 1, 4, 2}));
+        QCOMPARE(keysOf(r.channels[0]), (QList<double>{localKey("2026-12-05T17:30:00.000"),
+                                                       localKey("2026-12-05T17:30:00.002"),
+                                                       localKey("2026-12-05T17:30:00.002"),
+                                                       localKey("2026-12-05T17:30:00.003")}));
+    }
+
+    // Rows longer than nothing in particular, enough of them that lines straddle the chunks
+    // the reader reads the file in.
+    void longFileKeepsEveryRow()
+    {
+        QByteArray bytes = kHeader;
+        const qint64 start = QDateTime(QDate(2026, 12, 5), QTime(17, 30)).toMSecsSinceEpoch();
+        const int count = 100000;
+        for (int i = 0; i < count; ++i)
+            bytes +=
+                QDateTime::fromMSecsSinceEpoch(start + i).toString(Qt::ISODateWithMs).toLatin1() +
+                ";" + QByteArray::number(i / 1000.0, 'f', 3) + ";" + QByteArray::number(i) +
+                ";;;\n";
+        QVERIFY(bytes.size() > 2 * (1 << 20));
+        const CsvRecording r = readBytes(bytes, {true, false, false, false});
+        QCOMPARE(r.rows, count);
+        QCOMPARE(r.channels[0].size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(r.channels[0][i].value, double(i));
+            QCOMPARE(r.channels[0][i].key, double(start + i) / 1000.0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvRecordingReader)
+#include "tst_csv_recording_reader.moc"
