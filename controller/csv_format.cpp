@@ -53,7 +53,7 @@ void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString
     out << '\n';
 }
 
-CsvRowFormatter::CsvRowFormatter(const QLocale& locale) : m_locale(locale)
+CsvRowFormatter::CsvRowFormatter(const QLocale& locale) : m_numbers(locale)
 {
     m_row.reserve(128);
 }
@@ -79,11 +79,11 @@ const QString& CsvRowFormatter::formatRow(double time, double saveTime,
     m_row.clear();
     appendDateTime(qint64(time * 1000.0));
     m_row += QLatin1Char(';');
-    m_row += m_locale.toString(saveTime, 'f', 3);
+    m_numbers.append(m_row, saveTime, 3);
     for (int ch = 0; ch < 4; ++ch) {
         m_row += QLatin1Char(';');
         if (saved[ch])
-            m_row += m_locale.toString(double(values[ch]), 'f', decimals);
+            m_numbers.append(m_row, double(values[ch]), decimals);
     }
     m_row += QLatin1Char('\n');
     return m_row;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/fixed_number.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -56,7 +58,7 @@ public:
 private:
     void appendDateTime(qint64 msSinceEpoch);
 
-    QLocale m_locale;
+    FixedNumberFormatter m_numbers;
     QString m_row;
     QString m_secondText;
     qint64 m_second = std::numeric_limits<qint64>::min();

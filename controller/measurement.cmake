@@ -4,6 +4,7 @@ add_library(kolix_measurement STATIC
     timebase.cpp timebase.h
     channel_statistics.cpp channel_statistics.h statisticsdata.h
     measurement_path.cpp measurement_path.h
+    fixed_number.cpp fixed_number.h
     csv_format.cpp csv_format.h
     csv_recording_file.cpp csv_recording_file.h
 )

@@ -1,7 +1,9 @@
 #include "controller/csv_format.h"
+#include "controller/fixed_number.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTranslator>
 
@@ -205,6 +207,49 @@ private slots:
         const std::array<float, 4> values{1.2345f, -3.5f, 1234567.0f, 0.0f};
         const std::array<bool, 4> mask{saved[0], saved[1], saved[2], saved[3]};
         QCOMPARE(rows.formatRow(time, saveTime, values, mask, decimals), expected);
+    }
+
+    // The row's numbers are built without QLocale::toString; they must equal it to the byte,
+    // rounding of exact halves and the sign of tiny negatives included.
+    void numbersMatchTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("Swedish minus sign") << QLocale(QLocale::Swedish, QLocale::Sweden);
+        QTest::newRow("Arabic digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
+    }
+    void numbersMatchTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        locale = withoutGroups(locale);
+        const FixedNumberFormatter numbers(locale);
+        QList<double> values{0.0,     -0.0,     0.125,      -0.125,    0.25,     2.5,
+                             1.0625,  -1.0625,  0.00005,    -0.00001,  999999.9, -999999.875,
+                             1e-300,  123456.5, 99999999.5, 1e8,       1e12,     -4e-320,
+                             0.5e-10, 0.15e-9,  3.0000005,  1234567.0, qInf(),   qQNaN()};
+        QRandomGenerator random(20261205);
+        for (int i = 0; i < 4000; ++i) {
+            const int magnitude = random.bounded(-6, 8);
+            const float f = float((random.generateDouble() * 2 - 1) * std::pow(10.0, magnitude));
+            values << double(f);
+            // Values with few significant bits hit exact halves.
+            values << double(random.bounded(-4096, 4096)) / double(1 << random.bounded(0, 12));
+        }
+        QString out;
+        for (double v : values) {
+            for (int decimals = 0; decimals <= 11; ++decimals) {
+                out.clear();
+                numbers.append(out, v, decimals);
+                const QString expected = locale.toString(v, 'f', decimals);
+                if (out != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3, expected %4")
+                                         .arg(v, 0, 'g', 17)
+                                         .arg(decimals)
+                                         .arg(out, expected)));
+            }
+        }
     }
 
     // The date-time text is reused within a second; it must still match a fresh conversion
