@@ -6,6 +6,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include <algorithm>
+
 namespace {
 
 void noOpDeleter(ZebPluginInterface*) {}
@@ -50,7 +52,8 @@ void PluginManager::loadPlugins(const QString& path)
         }
         if (m_plugins.contains(name)) {
             qWarning() << "Skipped plugin with a name in use:" << name << fileName;
-            loader.unload();
+            // Deleted, not unloaded: types it registered may still point into the library.
+            delete plugin;
             continue;
         }
         qInfo() << "Loaded plugin:" << name;
