@@ -94,6 +94,7 @@ public:
     QCustomPlot* customPlot() const { return plot; }
     double followingWindowSec() const { return visibleWindowSec; }
     bool isFollowing() const { return shouldRefreshPlot; }
+    int refreshIntervalMs() const { return refreshTimer.isActive() ? refreshTimer.interval() : 0; }
 
 signals:
     void graphNameChanged();

@@ -1,0 +1,765 @@
+#include "platform/timescale.h"
+#include "plot/plot_timing.h"
+#include "plot_test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <ctime>
+
+using namespace kolix::plot;
+
+namespace {
+
+// 2026-12-05 14:30:00 UTC, 17:30:00 in the fixed zone of the hover tests.
+const double kBaseKey = 1796481000.0;
+
+bool rangeIs(const QCPRange& r, double lower, double upper)
+{
+    return std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6;
+}
+
+QCPRange xRange(const CustomPlotItem& item)
+{
+    return item.customPlot()->xAxis->range();
+}
+QCPRange yRange(const CustomPlotItem& item)
+{
+    return item.customPlot()->yAxis->range();
+}
+
+} // namespace
+
+class TestCustomPlotItem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // A fixed zone without daylight saving, three hours east of UTC.
+        qputenv("TZ", "<+03>-3");
+        tzset();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(kBaseKey)).toString("hh:mm"), "17:30");
+    }
+
+    void timingConstants()
+    {
+        QCOMPARE(kLiveRefreshMs, 50);
+        QCOMPARE(kPostProcessingRefreshMs, 100);
+        QCOMPARE(kAutoscaleIntervalMs, 1000);
+        QCOMPARE(kLivePointCap, 1'000'000);
+        QCOMPARE(kInitialWindowSec, 8.0);
+        QCOMPARE(kMinWindowSec, 0.5);
+        QCOMPARE(kMaxWindowSec, 3600.0);
+        QCOMPARE(kSliderWindowSec, 8.0);
+    }
+
+    void graphSets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<QColor>>("pens");
+        QTest::addColumn<QStringList>("names"); // empty: left to the library
+        QTest::addColumn<double>("yLower");
+        QTest::addColumn<bool>("legendVisible");
+        QTest::addColumn<QColor>("tracerColour");
+        QTest::addColumn<int>("tickMs");
+        const QColor none;
+        const QColor orange(243, 156, 18);
+        QTest::newRow("ch1") << "ch1" << QList<QColor>{Qt::yellow} << QStringList{} << 0.0 << false
+                             << QColor(Qt::red) << 50;
+        QTest::newRow("ch2") << "ch2" << QList<QColor>{Qt::red} << QStringList{} << -15.0 << false
+                             << QColor(Qt::blue) << 50;
+        QTest::newRow("ch3") << "ch3" << QList<QColor>{Qt::green} << QStringList{} << -15.0 << false
+                             << QColor(Qt::red) << 50;
+        QTest::newRow("ch4") << "ch4" << QList<QColor>{Qt::cyan} << QStringList{} << -15.0 << false
+                             << QColor(Qt::red) << 50;
+        QTest::newRow("allFour") << "allFour"
+                                 << QList<QColor>{Qt::yellow, Qt::red, Qt::green, Qt::cyan}
+                                 << QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4"}
+                                 << -15.0 << true << none << 50;
+        QTest::newRow("postProcessing")
+            << "postProcessing" << QList<QColor>{Qt::yellow, Qt::red, Qt::green, Qt::cyan, orange}
+            << QStringList{} << -15.0 << false << none << 100;
+        QTest::newRow("unknown set")
+            << "ch5" << QList<QColor>{} << QStringList{} << 0.0 << false << none << 50;
+    }
+    void graphSets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<QColor>, pens);
+        QFETCH(QStringList, names);
+        QFETCH(double, yLower);
+        QFETCH(bool, legendVisible);
+        QFETCH(QColor, tracerColour);
+        QFETCH(int, tickMs);
+        auto item = makePlotItem(name);
+        QCustomPlot* plot = item->customPlot();
+        QCOMPARE(plot->graphCount(), pens.size());
+        for (int i = 0; i < pens.size(); ++i) {
+            QCOMPARE(plot->graph(i)->pen().color(), pens[i]);
+            if (!names.isEmpty())
+                QCOMPARE(plot->graph(i)->name(), names[i]);
+            QVERIFY(plot->graph(i)->visible());
+            QVERIFY(plot->graph(i)->adaptiveSampling());
+        }
+        QCOMPARE(item->refreshIntervalMs(), tickMs);
+        if (pens.isEmpty())
+            return;
+        QVERIFY(rangeIs(yRange(*item), yLower, 15.0));
+        QCOMPARE(plot->legend->visible(), legendVisible);
+        auto ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
+        QVERIFY(ticker);
+        QCOMPARE(ticker->dateTimeFormat(), "mm:ss");
+        QCOMPARE(ticker->dateTimeSpec(), Qt::UTC);
+        QCOMPARE(plot->interactions(), QCP::iRangeDrag | QCP::iRangeZoom);
+        QCOMPARE(plot->xAxis->label(), "Time");
+        QCOMPARE(plot->xAxis->labelFont().weight(), QFont::Bold);
+        QCOMPARE(plot->notAntialiasedElements(), QCP::aeAll);
+        QCPItemTracer* tracer = nullptr;
+        for (int i = 0; i < plot->itemCount(); ++i)
+            tracer = qobject_cast<QCPItemTracer*>(plot->item(i));
+        QVERIFY(tracer);
+        if (tracerColour.isValid()) {
+            QCOMPARE(tracer->graph(), plot->graph(0));
+            QCOMPARE(tracer->brush().color(), tracerColour);
+            QCOMPARE(tracer->style(), QCPItemTracer::tsCircle);
+            QCOMPARE(tracer->size(), 10.0);
+            QVERIFY(!tracer->interpolating());
+            QVERIFY(!tracer->visible());
+        } else {
+            QCOMPARE(tracer->graph(), nullptr);
+        }
+    }
+
+    void graphNameIsSetOnce()
+    {
+        CustomPlotItem item;
+        QSignalSpy changed(&item, &CustomPlotItem::graphNameChanged);
+        item.setGraphName("");
+        QCOMPARE(item.customPlot()->graphCount(), 0);
+        QCOMPARE(item.refreshIntervalMs(), 0);
+        item.setGraphName("ch2");
+        item.setGraphName("allFour");
+        item.setGraphName("");
+        QCOMPARE(item.getGraphName(), "ch2");
+        QCOMPARE(item.customPlot()->graphCount(), 1);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void propertiesAreNormalised_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("precision below") << QByteArray("precision") << -3 << 0;
+        QTest::newRow("precision above") << QByteArray("precision") << 25 << 10;
+        QTest::newRow("precision inside") << QByteArray("precision") << 6 << 6;
+        QTest::newRow("theme above") << QByteArray("themeIndex") << 7 << 1;
+        QTest::newRow("theme below") << QByteArray("themeIndex") << -2 << 0;
+    }
+    void propertiesAreNormalised()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(int, written);
+        QFETCH(int, stored);
+        CustomPlotItem item;
+        QVERIFY(item.setProperty(property, written));
+        QCOMPARE(item.property(property).toInt(), stored);
+    }
+
+    void minMaxTexts()
+    {
+        CustomPlotItem item;
+        QSignalSpy changed(&item, &CustomPlotItem::minValueChanged);
+        item.setMinValue("2.5");
+        QCOMPARE(item.getMinValue(), "2.5");
+        item.setMinValue("2.5");
+        QCOMPARE(changed.count(), 1);
+        item.setMinValue("nonsense");
+        QCOMPARE(item.getMinValue(), "0");
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void pointCap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("pairedKeys"); // every key twice
+        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<double>("expectedFirstKey");
+        QTest::newRow("one past the cap") << "ch1" << 1'000'001 << false << 1'000'000 << 1.0;
+        QTest::newRow("two past the cap") << "ch3" << 1'000'002 << false << 1'000'000 << 2.0;
+        QTest::newRow("all four graphs") << "allFour" << 1'000'001 << false << 1'000'000 << 1.0;
+        // The cut key is the first one's twin: points equal to it stay.
+        QTest::newRow("equal keys at the cut") << "ch1" << 1'000'001 << true << 1'000'001 << 0.0;
+        QTest::newRow("equal keys past the cut") << "ch1" << 1'000'002 << true << 1'000'000 << 1.0;
+    }
+    void pointCap()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, points);
+        QFETCH(bool, pairedKeys);
+        QFETCH(int, expectedCount);
+        QFETCH(double, expectedFirstKey);
+        auto item = makePlotItem(name);
+        item->setIsAutoScaleEnabled(false);
+        for (int i = 0; i < points; ++i) {
+            const double key = pairedKeys ? double(i / 2) : double(i);
+            if (name == "allFour")
+                item->addDataPointToAll(key, 1, 2, 3, 4);
+            else
+                item->addDataPoint(key, 1);
+        }
+        QCustomPlot* plot = item->customPlot();
+        for (int g = 0; g < plot->graphCount(); ++g) {
+            QCOMPARE(plot->graph(g)->dataCount(), expectedCount);
+            QCOMPARE(plot->graph(g)->data()->constBegin()->key, expectedFirstKey);
+            QCOMPARE((plot->graph(g)->data()->constEnd() - 1)->key,
+                     pairedKeys ? double((points - 1) / 2) : double(points - 1));
+        }
+    }
+
+    void tickFollowsNewestSample()
+    {
+        auto item = makePlotItem("ch1");
+        item->updateTime(1000.0);
+        // The newest sample sits a thirty-second of the window left of the right edge.
+        QTRY_VERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
+        item->set_shouldRefreshPlot(false);
+        item->updateTime(2000.0);
+        item->addDataPoint(1999.0, 1.0);
+        const QImage before = item->renderedFrame();
+        // A tick still draws the new point, but leaves the view where it was.
+        QTRY_VERIFY(item->renderedFrame().cacheKey() != before.cacheKey() ||
+                    item->renderedFrame() != before);
+        QVERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
+    }
+
+    void windowTracking_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<int>("wheelDelta"); // 0: set the range directly
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("expectedWindow");
+        QTest::newRow("wheel in") << true << 120 << 0.0 << 7.2;
+        QTest::newRow("wheel out") << true << -120 << 0.0 << 8.8;
+        QTest::newRow("narrower than allowed") << true << 0 << 0.2 << 0.5;
+        QTest::newRow("wider than allowed") << true << 0 << 5000.0 << 3600.0;
+        QTest::newRow("within limits") << true << 0 << 20.0 << 20.0;
+        QTest::newRow("not following") << false << 120 << 0.0 << 8.0;
+    }
+    void windowTracking()
+    {
+        QFETCH(bool, following);
+        QFETCH(int, wheelDelta);
+        QFETCH(double, span);
+        QFETCH(double, expectedWindow);
+        auto item = makePlotItem("ch2");
+        item->updateTime(500.0);
+        item->set_shouldRefreshPlot(following);
+        item->setZoomAxis("X");
+        item->customPlot()->xAxis->setRange(500.25 - 8.0, 500.25);
+        if (wheelDelta != 0) {
+            QWheelEvent wheel(QPointF(320, 240), QPointF(320, 240), QPoint(), QPoint(0, wheelDelta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            item->wheelEvent(&wheel);
+        } else {
+            item->customPlot()->xAxis->setRange(500.0 - span, 500.0);
+        }
+        QCOMPARE(item->followingWindowSec(), expectedWindow);
+        if (following) // later ticks keep the new width
+            QTRY_VERIFY(rangeIs(xRange(*item), 500.0 + expectedWindow / 32.0 - expectedWindow,
+                                500.0 + expectedWindow / 32.0));
+    }
+
+    void wheelZoomsChosenAxes_data()
+    {
+        QTest::addColumn<QString>("zoomAxis");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<double>("xFactor");
+        QTest::addColumn<double>("yFactor");
+        QTest::newRow("x in") << "X" << 120 << 0.9 << 1.0;
+        QTest::newRow("x out") << "X" << -120 << 1.1 << 1.0;
+        QTest::newRow("y in") << "Y" << 120 << 1.0 << 0.9;
+        QTest::newRow("both") << "XY" << 120 << 0.9 << 0.9;
+        QTest::newRow("lower case means both") << "x" << -120 << 1.1 << 1.1;
+        QTest::newRow("no turn zooms out") << "XY" << 0 << 1.1 << 1.1;
+    }
+    void wheelZoomsChosenAxes()
+    {
+        QFETCH(QString, zoomAxis);
+        QFETCH(int, delta);
+        QFETCH(double, xFactor);
+        QFETCH(double, yFactor);
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->customPlot()->xAxis->setRange(100.0, 110.0);
+        item->customPlot()->yAxis->setRange(-2.0, 6.0);
+        item->setZoomAxis(zoomAxis);
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        item->wheelEvent(&wheel);
+        QVERIFY(rangeIs(xRange(*item), 105.0 - 5.0 * xFactor, 105.0 + 5.0 * xFactor));
+        QVERIFY(rangeIs(yRange(*item), 2.0 - 4.0 * yFactor, 2.0 + 4.0 * yFactor));
+    }
+
+    void rubberBandAndSlider()
+    {
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        QCustomPlot* plot = item->customPlot();
+        plot->xAxis->setRange(0.0, 100.0);
+        plot->yAxis->setRange(-10.0, 10.0);
+        item->renderNow();
+        const double left = plot->xAxis->coordToPixel(20.0);
+        const double right = plot->xAxis->coordToPixel(60.0);
+        const double top = plot->yAxis->coordToPixel(5.0);
+        const double bottom = plot->yAxis->coordToPixel(-5.0);
+        item->zoomWithRubberBand(left, top, right - left, bottom - top);
+        QVERIFY(rangeIs(xRange(*item), 20.0, 60.0));
+        QVERIFY(rangeIs(yRange(*item), -5.0, 5.0));
+        // A band without height leaves that axis alone.
+        item->zoomWithRubberBand(left, top, right - left, 0.0);
+        QVERIFY(rangeIs(yRange(*item), -5.0, 5.0));
+
+        item->onSliderValueChanged(1234.0);
+        QVERIFY(rangeIs(xRange(*item), 1226.0, 1234.0));
+
+        auto live = makePlotItem("ch1");
+        live->customPlot()->xAxis->setRange(0.0, 20.0);
+        QCOMPARE(live->followingWindowSec(), 20.0);
+        live->onSliderValueChanged(50.0);
+        QCOMPARE(live->followingWindowSec(), 8.0);
+    }
+
+    void dragPansThePlot()
+    {
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        QCustomPlot* plot = item->customPlot();
+        plot->xAxis->setRange(0.0, 100.0);
+        item->renderNow();
+        const double pxPerUnit = plot->xAxis->coordToPixel(1.0) - plot->xAxis->coordToPixel(0.0);
+        const QPointF start(320, 240);
+        const QPointF end = start + QPointF(10 * pxPerUnit, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, start, start, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, end, end, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, end, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        item->mousePressEvent(&press);
+        item->mouseMoveEvent(&move);
+        item->mouseReleaseEvent(&release);
+        // The plot works in whole pixels: allow one pixel's worth.
+        QTRY_VERIFY(std::abs(xRange(*item).lower + 10.0) < 1.0 / pxPerUnit);
+        QVERIFY(rangeIs(xRange(*item), xRange(*item).lower, xRange(*item).lower + 100.0));
+    }
+
+    void hoverReadout_data()
+    {
+        QTest::addColumn<double>("atKey");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("timeText");
+        QTest::addColumn<QString>("valueText");
+        QTest::newRow("nearer the first") << kBaseKey + 0.6 << 3 << "17:30:00.000"
+                                          << "1.250";
+        QTest::newRow("nearer the second") << kBaseKey + 0.7 << 3 << "17:30:01.250"
+                                           << "-2.750";
+        QTest::newRow("no decimals") << kBaseKey + 1.2 << 0 << "17:30:01.250"
+                                     << "-3";
+    }
+    void hoverReadout()
+    {
+        QFETCH(double, atKey);
+        QFETCH(int, precision);
+        QFETCH(QString, timeText);
+        QFETCH(QString, valueText);
+        auto item = makePlotItem("ch3");
+        item->set_shouldRefreshPlot(false);
+        item->setPrecision(precision);
+        item->addDataPoint(kBaseKey, 1.25);
+        item->addDataPoint(kBaseKey + 1.25, -2.75);
+        item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
+        item->renderNow();
+        QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
+        const QPointF at(item->customPlot()->xAxis->coordToPixel(atKey) + 0.3, 100.4);
+        QHoverEvent enter(QEvent::HoverEnter, at, at, at);
+        item->hoverEnterEvent(&enter);
+        QVERIFY(item->getShouldLabelBeVisible());
+        QHoverEvent move(QEvent::HoverMove, at, at, at);
+        item->hoverMoveEvent(&move);
+        QCOMPARE(label.count(), 1);
+        const QList<QVariant> args = label.takeFirst();
+        QCOMPARE(args[0].toPoint(), QPoint(qRound(at.x()), 100));
+        QCOMPARE(args[1].toString(), "ch3");
+        QCOMPARE(args[2].toString(), timeText);
+        QCOMPARE(args[3].toString(), valueText);
+        QCOMPARE(args[4].toBool(), true);
+    }
+
+    void hoverLeaveReportsPixels()
+    {
+        auto item = makePlotItem("ch3");
+        item->addDataPoint(kBaseKey, 1.0);
+        QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
+        QSignalSpy visible(item.get(), &CustomPlotItem::shouldLabelBeVisibleChanged);
+        const QPointF at(120.5, 40.4);
+        QHoverEvent enter(QEvent::HoverEnter, at, at, at);
+        item->hoverEnterEvent(&enter);
+        QHoverEvent leave(QEvent::HoverLeave, at, at, at);
+        item->hoverLeaveEvent(&leave);
+        QCOMPARE(visible.count(), 2);
+        QCOMPARE(label.count(), 1);
+        const QList<QVariant> args = label.takeFirst();
+        QCOMPARE(args[0].toPoint(), QPoint(121, 40));
+        QCOMPARE(args[2].toString(), "121");
+        QCOMPARE(args[3].toString(), "40");
+        QCOMPARE(args[4].toBool(), false);
+    }
+
+    void hoverIsQuietWhilePlotting()
+    {
+        auto item = makePlotItem("ch1");
+        item->addDataPoint(kBaseKey, 1.0);
+        item->setIsPlottingActive(true);
+        QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
+        QSignalSpy visible(item.get(), &CustomPlotItem::shouldLabelBeVisibleChanged);
+        const QPointF at(100, 100);
+        QHoverEvent enter(QEvent::HoverEnter, at, at, at);
+        QHoverEvent move(QEvent::HoverMove, at, at, at);
+        QHoverEvent leave(QEvent::HoverLeave, at, at, at);
+        item->hoverEnterEvent(&enter);
+        item->hoverMoveEvent(&move);
+        item->hoverLeaveEvent(&leave);
+        QMouseEvent drag(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        item->mouseMoveEvent(&drag);
+        QCOMPARE(label.count(), 0);
+        QCOMPARE(visible.count(), 0);
+        QVERIFY(!item->getShouldLabelBeVisible());
+    }
+
+    // Colours are read back from the rendered frame: background, an axis line and one flat
+    // signal per graph.
+    void themeColoursInTheFrame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QList<QColor>>("series");
+        const QColor dark(49, 54, 59);
+        const QColor ink(26, 26, 26);
+        QTest::newRow("ch2 dark") << "ch2" << 0 << dark << QColor(Qt::white)
+                                  << QList<QColor>{Qt::red};
+        QTest::newRow("ch2 light")
+            << "ch2" << 1 << QColor(Qt::white) << ink << QList<QColor>{QColor(192, 57, 43)};
+        QTest::newRow("ch4 light")
+            << "ch4" << 1 << QColor(Qt::white) << ink << QList<QColor>{QColor(14, 116, 144)};
+        QTest::newRow("allFour light") << "allFour" << 1 << QColor(Qt::white) << ink
+                                       << QList<QColor>{QColor(181, 137, 0), QColor(192, 57, 43),
+                                                        QColor(30, 132, 73), QColor(14, 116, 144)};
+        QTest::newRow("allFour dark") << "allFour" << 0 << dark << QColor(Qt::white)
+                                      << QList<QColor>{Qt::yellow, Qt::red, Qt::green, Qt::cyan};
+    }
+    void themeColoursInTheFrame()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, theme);
+        QFETCH(QColor, background);
+        QFETCH(QColor, text);
+        QFETCH(QList<QColor>, series);
+        // Start from the other theme so that the switch itself is what is checked.
+        auto item = makePlotItem(name);
+        item->setThemeIndex(1 - theme);
+        item->setThemeIndex(theme);
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        QCustomPlot* plot = item->customPlot();
+        plot->legend->setVisible(false);
+        plot->xAxis->setRange(0.0, 10.0);
+        plot->yAxis->setRange(-15.0, 15.0);
+        const double levels[] = {-10.0, -4.0, 4.0, 10.0};
+        for (double key = 0.0; key <= 10.0; key += 0.5) {
+            if (name == "allFour")
+                item->addDataPointToAll(key, levels[0], levels[1], levels[2], levels[3]);
+            else
+                item->addDataPoint(key, levels[1]);
+        }
+        item->renderNow();
+        const QImage frame = item->renderedFrame();
+        QCOMPARE(frame.size(), QSize(640, 480));
+        QCOMPARE(frame.pixelColor(2, 2).rgb(), background.rgb());
+        const int middleX = int(plot->xAxis->coordToPixel(5.0));
+        const int middleY = int(plot->yAxis->coordToPixel(0.0));
+        QVERIFY(columnHasColour(frame, middleX, background));
+        QVERIFY2(rowHasColour(frame, middleY, text), "no axis line in the text colour");
+        for (const QColor& c : series)
+            QVERIFY2(columnHasColour(frame, middleX, c), qPrintable(c.name()));
+        QCOMPARE(plot->xAxis->tickLabelColor(), text);
+        QCOMPARE(plot->yAxis->labelColor(), text);
+    }
+
+    void graphVisibilityAndSignalNames_data()
+    {
+        QTest::addColumn<QList<bool>>("flags");
+        QTest::addColumn<QStringList>("model");
+        QTest::newRow("two channels") << QList<bool>{true, false, true, false, false}
+                                      << QStringList{"Inlet", "Outlet", "All Signals"};
+        QTest::newRow("one channel")
+            << QList<bool>{false, false, true, false, false} << QStringList{"Outlet"};
+        QTest::newRow("none") << QList<bool>{false, false, false, false, false} << QStringList{};
+    }
+    void graphVisibilityAndSignalNames()
+    {
+        QFETCH(QList<bool>, flags);
+        QFETCH(QStringList, model);
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->setLegendNames("Inlet", "Middle", "Outlet", "Exit", "");
+        item->setGraphVisibility(flags[0], flags[1], flags[2], flags[3], flags[4]);
+        QCOMPARE(item->getSignalNamesModel(), model);
+        QCustomPlot* plot = item->customPlot();
+        QVERIFY(plot->legend->visible());
+        QStringList legend;
+        for (int i = 0; i < plot->legend->itemCount(); ++i)
+            legend
+                << static_cast<QCPPlottableLegendItem*>(plot->legend->item(i))->plottable()->name();
+        model.removeAll("All Signals");
+        QCOMPARE(legend, model);
+    }
+
+    void statisticsOfASignal_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<QString>("max");
+        QTest::newRow("one graph, six digits") << "Inlet"
+                                               << "-2"
+                                               << "1.23457";
+        QTest::newRow("over the shown graphs") << "All Signals"
+                                               << "-7"
+                                               << "1.23457";
+        QTest::newRow("unknown name") << "inlet"
+                                      << "0"
+                                      << "0";
+        QTest::newRow("encoder without points") << "Encoder"
+                                                << "0"
+                                                << "0";
+    }
+    void statisticsOfASignal()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, min);
+        QFETCH(QString, max);
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->setLegendNames("Inlet", "Middle", "Outlet", "Exit", "");
+        item->addDataPointForPostProcessing(0, 1.0, 1.23456789);
+        item->addDataPointForPostProcessing(0, 2.0, -2.0);
+        item->addDataPointForPostProcessing(1, 1.0, 100.0); // hidden below
+        item->addDataPointForPostProcessing(2, 1.0, -7.0);
+        item->setGraphVisibility(true, false, true, false, false);
+        item->setMaxMinForSelectedSignal(signal);
+        QCOMPARE(item->getMinValue(), min);
+        QCOMPARE(item->getMaxValue(), max);
+    }
+
+    void allSignalsWithNothingShownKeepsFigures()
+    {
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->setMinValue("-1");
+        item->setMaxValue("4");
+        item->setGraphVisibility(false, false, false, false, false);
+        item->setMaxMinForSelectedSignal("All Signals");
+        QCOMPARE(item->getMinValue(), "-1");
+        QCOMPARE(item->getMaxValue(), "4");
+    }
+
+    void autoScaleAddsMargins()
+    {
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->addDataPointForPostProcessing(0, 10.0, -1.0);
+        item->addDataPointForPostProcessing(0, 20.0, 3.0);
+        item->setGraphVisibility(true, false, false, false, false);
+        QVERIFY(rangeIs(yRange(*item), -1.2, 3.2));
+        QVERIFY(rangeIs(xRange(*item), 10.0, 20.0));
+    }
+
+    // The live autoscale every second, scaled down so that the test need not wait for it.
+    void liveAutoscale_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hideExtreme");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("four graphs, 10 % margins") << "allFour" << false << -5.0 << 7.0;
+        QTest::newRow("hidden graph left out") << "allFour" << true << 0.5 << 6.5;
+        QTest::newRow("one channel fits its points") << "ch1" << false << 1.0 << 5.0;
+    }
+    void liveAutoscale()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, hideExtreme);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        kolix::platform::setTimeScale(0.001);
+        auto item = makePlotItem(name);
+        kolix::platform::setTimeScale(1.0);
+        item->set_shouldRefreshPlot(false);
+        item->customPlot()->xAxis->setRange(0.0, 10.0);
+        if (hideExtreme)
+            item->setGraphVisibility(true, true, false, true, false);
+        const auto feed = [&](double key, double a, double b) {
+            if (name == "allFour")
+                item->addDataPointToAll(key, a, 2.0, -4.0, b);
+            else
+                item->addDataPoint(key, a);
+        };
+        feed(1.0, 1.0, 5.0);
+        feed(2.0, 5.0, 6.0);
+        feed(50.0, 100.0, 100.0); // outside the shown time range
+        QTRY_VERIFY((feed(50.0, 3.0, 6.0), rangeIs(yRange(*item), lower, upper)));
+    }
+
+    void allHiddenLeavesLiveRange()
+    {
+        kolix::platform::setTimeScale(0.001);
+        auto item = makePlotItem("allFour");
+        kolix::platform::setTimeScale(1.0);
+        item->set_shouldRefreshPlot(false);
+        item->setGraphVisibility(false, false, false, false, false);
+        item->customPlot()->yAxis->setRange(-3.0, 3.0);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20)
+            item->addDataPointToAll(1.0, 50, 60, 70, 80);
+        QVERIFY(rangeIs(yRange(*item), -3.0, 3.0));
+    }
+
+    void clearing()
+    {
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->addDataPointForPostProcessing(0, 1.0, 2.0);
+        item->addDataPointForPostProcessing(4, 1.0, 2.0);
+        item->setGraphVisibility(true, true, false, false, false);
+        item->setMaxMinForSelectedSignal("All Signals");
+        QVERIFY(item->checkIfDataExistsInGraph());
+        QSignalSpy minChanged(item.get(), &CustomPlotItem::minValueChanged);
+        item->clearCurrentGraph();
+        QVERIFY(!item->checkIfDataExistsInGraph());
+        QCOMPARE(item->getMinValue(), "0");
+        QVERIFY(minChanged.count() >= 1);
+        QVERIFY(!item->customPlot()->legend->visible());
+        QCOMPARE(item->customPlot()->legend->itemCount(), 0);
+        QVERIFY(item->getSignalNamesModel().isEmpty());
+    }
+
+    void exportFiles_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << "JPEG (*.jpg)" << QByteArray("jpeg");
+        QTest::newRow("bitmap") << "Bitmap (*.bmp)" << QByteArray("bmp");
+        QTest::newRow("png") << "PNG (*.png)" << QByteArray("png");
+        QTest::newRow("anything else is png") << "Pictures" << QByteArray("png");
+        QTest::newRow("pdf") << "PDF (*.pdf)" << QByteArray("pdf");
+    }
+    void exportFiles()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        auto item = makePlotItem("allFour");
+        item->addDataPointToAll(1.0, 1, 2, 3, 4);
+        const QString path = dir.filePath("graph");
+        item->saveGraphToFile(path, filter);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (format == "pdf") {
+            const QByteArray pdf = file.readAll();
+            QVERIFY(pdf.startsWith("%PDF"));
+            QVERIFY(pdfHasText(pdf, "Dunvarik"));
+            QVERIFY(pdfHasText(pdf, "Measurement"));
+            return;
+        }
+        QImageReader reader(&file);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), QSize(1024, 768));
+    }
+
+    void pdfFromUrl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("suffix added") << "plot"
+                                      << "plot.pdf";
+        QTest::newRow("suffix kept") << "plot.pdf"
+                                     << "plot.pdf";
+        QTest::newRow("suffix is case-sensitive") << "plot.PDF"
+                                                  << "plot.PDF.pdf";
+    }
+    void pdfFromUrl()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        auto item = makePlotItem("postProcessing");
+        item->saveGraphAsPdf(QUrl::fromLocalFile(dir.filePath(name)).toString());
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        item->saveGraphAsPdf(QString()); // no path: nothing written, no crash
+    }
+
+    void paintDrawsOnlyTheFrame()
+    {
+        auto item = makePlotItem("ch1", QSizeF(200, 100));
+        QImage target(200, 100, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::magenta);
+        {
+            QPainter painter(&target);
+            item->paint(&painter);
+        }
+        QCOMPARE(target.pixelColor(1, 1), QColor(49, 54, 59));
+        // Zero width: nothing at all is drawn, not even the stale frame.
+        target.fill(Qt::magenta);
+        item->setWidth(0);
+        {
+            QPainter painter(&target);
+            item->paint(&painter);
+        }
+        QCOMPARE(target.pixelColor(1, 1), QColor(Qt::magenta));
+    }
+
+    void resizeRendersAtTheNewSize()
+    {
+        auto item = makePlotItem("ch1", QSizeF(200, 100));
+        item->setSize(QSizeF(300.7, 200.2));
+        QTRY_COMPARE(item->renderedFrame().size(), QSize(300, 200));
+        QCOMPARE(item->customPlot()->viewport(), QRect(0, 0, 300, 200));
+    }
+
+private:
+    // PDF text strings are written as UTF-16 (big endian) or as plain bytes.
+    static bool pdfHasText(const QByteArray& pdf, const QString& text)
+    {
+        QByteArray utf16;
+        for (QChar c : text)
+            utf16 += char(c.unicode() >> 8), utf16 += char(c.unicode() & 0xFF);
+        QByteArray hex = utf16.toHex().toUpper();
+        return pdf.contains(text.toLatin1()) || pdf.contains(utf16) || pdf.contains(hex) ||
+               pdf.contains(utf16.toHex());
+    }
+};
+
+QTEST_MAIN(TestCustomPlotItem)
+#include "tst_customplotitem.moc"
