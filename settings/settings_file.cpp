@@ -5,7 +5,6 @@
 
 #include <QDebug>
 
-#include <type_traits>
 #include <variant>
 
 using kolix::settings::BoolSetting;
@@ -25,6 +24,39 @@ bool flushToDisk(QSettings& store)
         return true;
     qWarning() << "Failed to write settings file:" << store.fileName();
     return false;
+}
+
+// A value present in the file is converted, never replaced by the default: text that is not
+// a number reads as 0. Only enumerated codes the device cannot know fall back to the default.
+void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
+             const IntSetting& typed)
+{
+    const QString key = QString::fromLatin1(setting.key);
+    const int fallback =
+        setting.keepCurrentWhenMissing ? (settings.*typed.get)() : typed.defaultValue;
+    int value = store.value(key, fallback).toInt();
+    if (typed.validCodes && !typed.validCodes->contains(value)) {
+        qWarning().nospace().noquote()
+            << "Settings: " << key << "=" << value << " is out of range, default used";
+        value = typed.defaultValue;
+    }
+    (settings.*typed.set)(value);
+}
+
+void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
+             const BoolSetting& typed)
+{
+    const QString key = QString::fromLatin1(setting.key);
+    (settings.*typed.set)(store.value(key, typed.defaultValue).toBool());
+}
+
+void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
+             const TextSetting& typed)
+{
+    const QString key = QString::fromLatin1(setting.key);
+    const QString fallback = setting.keepCurrentWhenMissing ? (settings.*typed.get)()
+                                                            : QString::fromUtf8(typed.defaultValue);
+    (settings.*typed.set)(store.value(key, fallback).toString());
 }
 
 } // namespace
@@ -63,30 +95,8 @@ void SettingsManager::loadSettings(QSettings& store)
         for (const SettingDescriptor& setting : table) {
             if (setting.group != group)
                 continue;
-            const QString key = QString::fromLatin1(setting.key);
-            std::visit(
-                [&](const auto& typed) {
-                    using Typed = std::decay_t<decltype(typed)>;
-                    if constexpr (std::is_same_v<Typed, IntSetting>) {
-                        const int fallback = setting.keepCurrentWhenMissing ? (this->*typed.get)()
-                                                                            : typed.defaultValue;
-                        int value = store.value(key, fallback).toInt();
-                        if (typed.validCodes && !typed.validCodes->contains(value)) {
-                            qWarning().nospace().noquote() << "Settings: " << key << "=" << value
-                                                           << " is out of range, default used";
-                            value = typed.defaultValue;
-                        }
-                        (this->*typed.set)(value);
-                    } else if constexpr (std::is_same_v<Typed, BoolSetting>) {
-                        (this->*typed.set)(store.value(key, typed.defaultValue).toBool());
-                    } else {
-                        const QString fallback = setting.keepCurrentWhenMissing
-                                                     ? (this->*typed.get)()
-                                                     : QString::fromUtf8(typed.defaultValue);
-                        (this->*typed.set)(store.value(key, fallback).toString());
-                    }
-                },
-                setting.value);
+            std::visit([&](const auto& typed) { loadOne(*this, store, setting, typed); },
+                       setting.value);
         }
         store.endGroup();
     }

@@ -8,8 +8,6 @@
 #include <type_traits>
 #include <variant>
 
-using kolix::settings::BoolSetting;
-using kolix::settings::IntSetting;
 using kolix::settings::SettingDescriptor;
 using kolix::settings::TextSetting;
 

@@ -133,6 +133,7 @@ private slots:
     void simultaneousStartsAdmitOne()
     {
         std::vector<std::unique_ptr<Instance>> instances;
+        instances.reserve(6);
         for (int i = 0; i < 6; ++i)
             instances.push_back(std::make_unique<Instance>());
         int running = 0;
