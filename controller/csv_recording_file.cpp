@@ -8,7 +8,16 @@ namespace kolix::measurement {
 namespace {
 // Far more recordings than anyone starts within one second.
 constexpr int kMaxNameSuffix = 1000;
+
+QLocale systemLocaleWithoutGroups()
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
 } // namespace
+
+CsvRecordingFile::CsvRecordingFile() : CsvRecordingFile(systemLocaleWithoutGroups()) {}
 
 CsvRecordingFile::CsvRecordingFile(const QLocale& rowLocale) : m_rows(rowLocale) {}
 
@@ -22,8 +31,8 @@ bool CsvRecordingFile::recordingNameTaken(const QString& dataFolder, const QStri
     const QString prefix = saveTime + QLatin1String("_Save_part_");
     const QStringList taken =
         QDir(dataFolder)
-            .entryList({prefix + QLatin1String("*.csv")},
-                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+            .entryList({prefix + QLatin1String("*.csv")}, QDir::Files | QDir::Dirs | QDir::System |
+                                                              QDir::Hidden | QDir::NoDotAndDotDot);
     return !taken.isEmpty();
 }
 
@@ -45,72 +54,75 @@ bool CsvRecordingFile::start(const QString& dataFolder, const QDateTime& startTi
             return result == Open::Opened;
         // Lost a race for the name: try the next one.
     }
-    fail(recordingPartPath(dataFolder, base, 0), QStringLiteral("no free file name"));
+    m_path = recordingPartPath(dataFolder, base, 0);
+    fail(QStringLiteral("no free file name"));
     return false;
 }
 
 CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const ChannelTitles& titles)
 {
-    m_file.setFileName(path);
-    // NewOnly: an existing file is never emptied.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        fail(path, m_file.errorString());
-        return QFileInfo(path).exists() || QFileInfo(path).isSymLink() ? Open::NameTaken
-                                                                       : Open::Failed;
+    m_path = path;
+    auto file = std::make_unique<QFile>(path);
+    // NewOnly: an existing file is never emptied. Unbuffered: the text stream is the only
+    // buffer, and its flush is a write to the file.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        fail(file->errorString());
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink() ? Open::NameTaken : Open::Failed;
     }
     m_error.clear();
-    m_stream.setDevice(&m_file);
-    m_stream.setEncoding(QStringConverter::Utf8);
-    m_stream.resetStatus();
-    writeCsvHeader(m_stream, m_saveTime, m_notes, titles);
+    m_file = std::move(file);
+    m_stream = std::make_unique<QTextStream>(m_file.get());
+    m_stream->setEncoding(QStringConverter::Utf8);
+    writeCsvHeader(*m_stream, m_saveTime, m_notes, titles);
     // The header reaches the disk at once, so even an empty recording is a readable file.
     return flush() ? Open::Opened : Open::Failed;
 }
 
 bool CsvRecordingFile::flush()
 {
-    if (!m_file.isOpen())
+    if (!m_stream)
         return false;
-    m_stream.flush();
-    if (m_stream.status() != QTextStream::Ok || !m_file.flush()) {
-        const QString reason = m_file.error() != QFileDevice::NoError
-                                   ? m_file.errorString()
-                                   : QStringLiteral("write failed");
-        const QString path = m_file.fileName();
-        m_stream.setDevice(nullptr);
-        m_file.close();
-        fail(path, reason);
-        return false;
-    }
-    return true;
+    m_stream->flush();
+    if (m_stream->status() == QTextStream::Ok && m_file->flush())
+        return true;
+    const QString reason = m_file->error() != QFileDevice::NoError ? m_file->errorString()
+                                                                   : QStringLiteral("write failed");
+    closePart();
+    fail(reason);
+    return false;
+}
+
+void CsvRecordingFile::closePart()
+{
+    m_stream.reset();
+    m_file.reset();
 }
 
 bool CsvRecordingFile::tick(const ChannelTitles& titles)
 {
     if (!flush())
         return false;
-    if (QFileInfo(m_file.fileName()).size() <= m_limit)
+    if (QFileInfo(m_path).size() <= m_limit)
         return true;
-    m_stream.setDevice(nullptr);
-    m_file.close();
+    closePart();
     ++m_part;
     return openPart(recordingPartPath(m_folder, m_saveTime, m_part), titles) == Open::Opened;
 }
 
 bool CsvRecordingFile::stop()
 {
-    if (!m_file.isOpen())
+    if (!m_stream)
         return true;
     const bool ok = flush();
-    m_stream.setDevice(nullptr);
-    m_file.close();
+    closePart();
     m_part = 0;
     return ok;
 }
 
-void CsvRecordingFile::fail(const QString& path, const QString& reason)
+void CsvRecordingFile::fail(const QString& reason)
 {
-    m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+    m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), reason);
 }
 
 } // namespace kolix::measurement

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include <array>
+#include <memory>
 
 namespace kolix::measurement {
 
@@ -20,6 +21,8 @@ class CsvRecordingFile
 public:
     static constexpr qint64 kPartSizeLimit = 51100000;
 
+    // Rows in the system locale without group separators.
+    CsvRecordingFile();
     explicit CsvRecordingFile(const QLocale& rowLocale);
     ~CsvRecordingFile();
     CsvRecordingFile(const CsvRecordingFile&) = delete;
@@ -34,7 +37,8 @@ public:
     void writeRow(double time, double saveTime, const std::array<float, 4>& values,
                   const std::array<bool, 4>& saved, int decimals)
     {
-        m_rows.writeRow(m_stream, time, saveTime, values, saved, decimals);
+        if (m_stream)
+            m_rows.writeRow(*m_stream, time, saveTime, values, saved, decimals);
     }
 
     // The 1000 ms tick: pushes the buffered rows to the disk, then continues in the next part
@@ -44,15 +48,14 @@ public:
     // Pushes the rest to the disk and closes. False when the last rows could not be written.
     bool stop();
 
-    bool isOpen() const { return m_file.isOpen(); }
-    QString fileName() const { return m_file.fileName(); }
+    bool isOpen() const { return m_stream != nullptr; }
+    // The part being written, or the one that failed last.
+    QString fileName() const { return m_path; }
     int partNumber() const { return m_part; }
     QString saveTimeText() const { return m_saveTime; }
     QString notes() const { return m_notes; }
     // The failing path and the system's reason.
     QString errorString() const { return m_error; }
-
-    QTextStream& stream() { return m_stream; }
 
     // Tests make parts roll over without writing 51 MB.
     void setPartSizeLimit(qint64 bytes) { m_limit = bytes; }
@@ -66,12 +69,16 @@ private:
     };
     Open openPart(const QString& path, const ChannelTitles& titles);
     bool flush();
-    void fail(const QString& path, const QString& reason);
+    void closePart();
+    void fail(const QString& reason);
     static bool recordingNameTaken(const QString& dataFolder, const QString& saveTime);
 
-    QFile m_file;
-    QTextStream m_stream;
+    // Both made afresh for every part, so nothing buffered for a failed part can reach the
+    // next one.
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QTextStream> m_stream;
     CsvRowFormatter m_rows;
+    QString m_path;
     QString m_folder;
     QString m_saveTime;
     QString m_notes;

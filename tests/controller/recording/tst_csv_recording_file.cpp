@@ -211,13 +211,21 @@ private slots:
             } else {
                 limit.emplace(4000);
             }
-            writeRows(rec, 0, 200);
+            writeRows(rec, 0, 1000); // more than the stream buffers before it writes
             QVERIFY(!rec.tick(titles()));
         }
         limit.reset();
         QVERIFY(!rec.isOpen());
         QVERIFY2(rec.errorString().startsWith(failingPath + ": "), qPrintable(rec.errorString()));
         QVERIFY(rec.errorString().size() > failingPath.size() + 2);
+
+        // Nothing of the failed recording leaks into the next one.
+        QVERIFY(rec.start(m_data, kStart.addSecs(60), "next", titles()));
+        QVERIFY(rec.stop());
+        const QByteArray next = readAll(m_data + "/05.12.2026 17.31.00_Save_part_0.csv");
+        QVERIFY2(next.startsWith("\xEF\xBB\xBFSave time: 05.12.2026 17.31.00\nNotes: next\n"),
+                 next.left(80).constData());
+        QCOMPARE(next.count('\n'), 5);
     }
 
     // A process killed in the middle of a recording leaves a file that ends with the last
