@@ -141,7 +141,7 @@ QString DeviceEmulator::errorString() const
 
 void DeviceEmulator::pump()
 {
-    QList<QByteArray> received;
+    QList<CapturedFrame> received;
     {
         QMutexLocker lock(&m_mutex);
         const qint64 now = nowNs();
@@ -166,7 +166,7 @@ void DeviceEmulator::pump()
         }
         const QList<CapturedFrame>& capture = m_core->capture();
         for (qsizetype i = qMin(capturedBefore, capture.size()); i < capture.size(); ++i)
-            received.append(capture.at(i).bytes);
+            received.append(capture.at(i));
         saveFlashIfChanged();
 
         m_core->tick(now);
@@ -201,9 +201,15 @@ void DeviceEmulator::pump()
         m_lastRefillNs = now;
         m_changed.wakeAll();
     }
-    for (const QByteArray& bytes : received)
+    for (const CapturedFrame& frame : received) {
         QMetaObject::invokeMethod(
-            this, [this, bytes] { emit frameReceived(bytes); }, Qt::QueuedConnection);
+            this,
+            [this, frame] {
+                emit frameReceived(frame.bytes);
+                emit frameCaptured(frame);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // ---- flash file ----------------------------------------------------------------------------

@@ -111,6 +111,8 @@ public:
 signals:
     // One host frame or payload, delivered on the emulator owner's thread.
     void frameReceived(const QByteArray& bytes);
+    // The same, with its capture time and name.
+    void frameCaptured(const kolix::emu::CapturedFrame& frame);
 
 private:
     class PumpThread;

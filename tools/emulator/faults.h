@@ -73,6 +73,8 @@ struct EmulatorFaults
     // --- link
     // Unplug once this many payload bytes of a 31..01 or 41..A5 transfer have arrived; -1 = off.
     int unplugAfterPayloadBytes = -1;
+
+    bool operator==(const EmulatorFaults&) const = default;
 };
 
 } // namespace kolix::emu
