@@ -1,0 +1,52 @@
+#pragma once
+
+// Every duration the device link waits for or compares against, in milliseconds as the
+// device protocol defines them. Callers pass each through kolix::platform::scaledMs() so that
+// tests can run the recovery ladders in seconds.
+namespace kolix::link::timing {
+
+// Transmit side (serial_port).
+inline constexpr int kPumpIntervalMs = 10;
+inline constexpr int kHeartbeatIntervalMs = 5000;
+inline constexpr int kWatchdogIntervalMs = 1000;
+inline constexpr int kSystemMonitorIntervalMs = 10000;
+inline constexpr int kShutdownPauseMs = 100;
+inline constexpr int kReplySettleMs = 300; // before 0x40 / 0x43 leave
+inline constexpr int kFlushQuietMs = 400;
+inline constexpr int kFlushMaxMs = 2500;
+
+// Watchdog.
+inline constexpr int kWatchdogWarnGapMs = 5000;
+inline constexpr int kWatchdogErrorGapMs = 15000;
+inline constexpr int kFirstPacketDeadlineMs = 5000;
+
+// Recovery ladder: the pause after each step before the next one runs.
+inline constexpr int kSoftMeasToStartMs = 100;
+inline constexpr int kDrainMs = 500;
+inline constexpr int kAfterDrainMs = 500;
+inline constexpr int kAfterWakeMs = 200;
+inline constexpr int kAfterStopMs = 100;
+inline constexpr int kAfterNormalMs = 200;
+inline constexpr int kAfterCloseMs = 300;
+inline constexpr int kAfterOpenMs = 300;
+inline constexpr int kAfterHardResetMs = 500;
+inline constexpr int kInitStepMs = 100;
+inline constexpr int kInitLastStepMs = 200;
+
+// Port re-open.
+inline constexpr int kReopenFoundToOpenMs = 300;
+inline constexpr int kReopenOpenCheckMs = 500;
+inline constexpr int kReopenWaitOpenRetryMs = 300;
+inline constexpr int kReopenInitialBackoffMs = 1000;
+inline constexpr int kReopenMaxBackoffMs = 30000;
+
+// Reader side (SerialReader).
+inline constexpr int kPortCheckIntervalMs = 10000;
+inline constexpr int kStallThresholdMs = 5000;
+inline constexpr int kCalibrationTimeoutMs = 5000;
+inline constexpr int kStatusTimeoutMs = 2000;
+inline constexpr int kHardResetLowMs = 100;
+inline constexpr int kDefaultDrainMs = 500;
+inline constexpr int kCrcGateShutOffStreakMs = 2000;
+
+} // namespace kolix::link::timing

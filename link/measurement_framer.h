@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace kolix::link {
+
+inline constexpr int kRecordSize = 40;
+inline constexpr qsizetype kMaxRxBufferBytes = 1048576;
+
+// Log lines that could repeat per record are capped by counters that count from program start
+// and are never reset. The reader uses the process-wide instance; tests give each framer its
+// own so that results do not depend on test order.
+struct FramerLogBudget
+{
+    int validateFail = 20;
+    int packetOk = 5;
+    int nanInf = 10;
+    int overLimit = 10;
+    int timestampZero = 10;
+    int emitted = 5;
+
+    static FramerLogBudget& processWide();
+};
+
+// What the framer reports; the reader turns these into log lines and signals.
+class FramerEvents
+{
+public:
+    virtual void framerLog(const QString& line) = 0;
+    virtual void framerWarning(const QString& text) = 0;
+    virtual void chunkReady(const QByteArray& chunk, int chunkSize) = 0;
+    virtual void sequenceGap(uint lostRecords) = 0;
+
+protected:
+    ~FramerEvents() = default;
+};
+
+// Turns the measurement byte stream into checked 40-byte records (end marker AA 55, finite
+// values, non-zero device time, and behind the CRC gate a CRC-16/X-25 and a sequence check)
+// and hands them on in chunks of a whole number of records. Pure: no port, no timer, no file;
+// the caller passes the current time with every read.
+class MeasurementFramer
+{
+public:
+    explicit MeasurementFramer(FramerEvents& events,
+                               FramerLogBudget& budget = FramerLogBudget::processWide());
+
+    // Appends one read and frames everything that is complete.
+    void feed(const char* data, qsizetype len, qint64 nowMs);
+    void feed(const QByteArray& data, qint64 nowMs) { feed(data.constData(), data.size(), nowMs); }
+
+    // Bytes per emitted chunk (a multiple of 40).
+    void setChunkSize(int bytes) { m_chunkSize = bytes; }
+    int chunkSize() const { return m_chunkSize; }
+
+    // Drops unframed bytes and records waiting for a full chunk; the next record starts a
+    // new sequence.
+    void clearBuffers();
+    void resetInvalidCount() { m_invalidCount = 0; }
+    void forgetSequence() { m_seqValid = false; }
+
+    void setCrcCheckEnabled(bool enabled);
+    bool crcGate() const { return m_crcGate; }
+
+    // Checks one 40-byte candidate; counts and logs CRC failures and may shut the gate off.
+    bool validatePacket(const char* record, qsizetype len, qint64 nowMs);
+
+    qsizetype bufferedBytes() const { return m_rx.size() - m_head; }
+    qsizetype pendingValidBytes() const { return m_valid.size(); }
+    int invalidCount() const { return m_invalidCount; }
+    qint64 lastValidMs() const { return m_lastValidMs; }
+    void setLastValidMs(qint64 ms) { m_lastValidMs = ms; }
+    bool sequenceValid() const { return m_seqValid; }
+    quint32 crcFailTotal() const { return m_crcFailTotal; }
+    quint32 seqLostTotal() const { return m_seqLostTotal; }
+    quint32 seqGapEvents() const { return m_seqGapEvents; }
+
+private:
+    void process(qint64 nowMs);
+    bool findBoundary();
+    void dropOne();
+    bool markerAheadWithinOneRecord() const;
+    void checkSequence(const unsigned char* record);
+    void emitChunks();
+    void discardOversizedBuffer();
+
+    FramerEvents& m_events;
+    FramerLogBudget& m_budget;
+    QByteArray m_rx;
+    qsizetype m_head = 0;
+    QByteArray m_valid;
+    int m_chunkSize = kRecordSize;
+    int m_invalidCount = 0;
+    qint64 m_lastValidMs = -1;
+
+    bool m_crcGate = false;
+    quint16 m_lastSeq = 0;
+    bool m_seqValid = false;
+    quint32 m_crcFailTotal = 0;
+    quint32 m_seqLostTotal = 0;
+    int m_crcFailStreak = 0;
+    qint64 m_crcStreakStartMs = -1;
+    int m_crcLogBudget = 20;
+    quint32 m_seqGapEvents = 0;
+};
+
+} // namespace kolix::link

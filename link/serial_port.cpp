@@ -1,0 +1,421 @@
+#include "link/serial_port.h"
+
+#include "link/device_command.h"
+#include "link/link_log.h"
+#include "link/link_timing.h"
+#include "link/serial_reader.h"
+#include "platform/device_port.h"
+#include "platform/timescale.h"
+
+#include <QThread>
+#include <QTimer>
+
+using kolix::platform::scaledMs;
+namespace timing = kolix::link::timing;
+
+const QByteArray serial_port::CMD_STOP = QByteArray::fromHex("010000000000");
+const QByteArray serial_port::CMD_SETTINGS = QByteArray::fromHex("000000000000");
+const QByteArray serial_port::CMD_DOWNLOAD = QByteArray::fromHex("310000000000");
+const QByteArray serial_port::CMD_WAKE = QByteArray::fromHex("340000000000");
+const QByteArray serial_port::CMD_NORMAL = QByteArray::fromHex("000000000001");
+const QByteArray serial_port::CMD_START = QByteArray::fromHex("010000000001");
+
+namespace {
+
+constexpr int IDLE = 0;
+constexpr int kPumpWarningLimit = 5;
+
+} // namespace
+
+serial_port::serial_port(QObject* parent)
+    : QObject(parent), m_logPath(kolix::link::linkLogPath(kolix::link::kSerialPortLogName))
+{
+    m_thread = new QThread(this);
+    m_reader = new SerialReader();
+    m_reader->moveToThread(m_thread);
+
+    connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    connect(m_reader, &SerialReader::packetsReady, this, &serial_port::onPacketsReady);
+    connect(m_reader, &SerialReader::portStateChanged, this, &serial_port::onPortStateChanged);
+    connect(m_reader, &SerialReader::stallDetected, this, &serial_port::onStallDetected);
+    connect(m_reader, &SerialReader::portLost, this, &serial_port::onPortLost);
+    connect(m_reader, &SerialReader::calibrationDataReady, this,
+            &serial_port::onCalibrationDataReady);
+    connect(m_reader, &SerialReader::calibrationDownloadTimeout, this,
+            &serial_port::onCalibrationDownloadTimeout);
+    connect(m_reader, &SerialReader::statusDumpReady, this, &serial_port::onStatusDumpReady);
+    connect(m_reader, &SerialReader::statusDumpTimeout, this, &serial_port::onStatusDumpTimeout);
+
+    m_thread->start();
+
+    m_txTimer = new QTimer(this);
+    m_heartbeatTimer = new QTimer(this);
+    m_watchdogTimer = new QTimer(this);
+    m_systemMonitorTimer = new QTimer(this);
+    m_recoveryTimer = new QTimer(this);
+
+    connect(m_txTimer, &QTimer::timeout, this, &serial_port::timeout);
+    m_txTimer->start(scaledMs(timing::kPumpIntervalMs));
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &serial_port::wake_up_timeout);
+    m_heartbeatTimer->start(scaledMs(timing::kHeartbeatIntervalMs));
+    connect(m_watchdogTimer, &QTimer::timeout, this, &serial_port::watchdogCheck);
+    m_watchdogTimer->start(scaledMs(timing::kWatchdogIntervalMs));
+    m_lastPacketTime = QDateTime::currentDateTimeUtc();
+
+    m_recoveryState = IDLE;
+    m_recoveryAttempts = 0;
+    m_stallCount = 0;
+    m_softStage = 0;
+    m_backoffMs = timing::kReopenInitialBackoffMs;
+    m_recoveryTimer->setSingleShot(true);
+    connect(m_recoveryTimer, &QTimer::timeout, this, &serial_port::recoveryStep);
+
+    connect(m_systemMonitorTimer, &QTimer::timeout, this, &serial_port::systemMonitorCheck);
+    m_systemMonitorTimer->start(scaledMs(timing::kSystemMonitorIntervalMs));
+
+    m_chunkSize = 1200;
+    writeLog(QStringLiteral("serial_port created - Reader thread started"));
+}
+
+serial_port::~serial_port()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void serial_port::writeLog(const QString& text) const
+{
+    kolix::link::appendLogLine(m_logPath, text);
+}
+
+// ---- transmit path -------------------------------------------------------------------------
+
+void serial_port::write_serial(QByteArray packet_data)
+{
+    if (m_addQueue) {
+        m_commandBuffer.append(packet_data);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, packet_data] { r->writeData(packet_data); }, Qt::QueuedConnection);
+}
+
+void serial_port::timeout()
+{
+    static int debugCount = 0;
+    if (!m_connectEnable) {
+        if (debugCount < kPumpWarningLimit) {
+            writeLog(QStringLiteral(
+                "WARNING: serial_port::timeout - m_connectEnable is false, commands not sent"));
+            ++debugCount;
+        }
+        return;
+    }
+    if (m_commandBuffer.size() < kolix::link::kCommandSize)
+        return;
+    const QByteArray piece = m_commandBuffer.left(kolix::link::kCommandSize);
+    m_commandBuffer.remove(0, kolix::link::kCommandSize);
+    writeLog(QStringLiteral("serial_port::timeout - Sending command, buffer size: %1")
+                 .arg(m_commandBuffer.size()));
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, piece] { r->writeData(piece); }, Qt::QueuedConnection);
+}
+
+int serial_port::pendingTxBytes() const
+{
+    return int(m_commandBuffer.size());
+}
+
+void serial_port::reset_buffer()
+{
+    m_commandBuffer.clear();
+}
+
+void serial_port::set_add_queue(bool value)
+{
+    m_addQueue = value;
+}
+
+void serial_port::set_connect_enable()
+{
+    m_connectEnable = true;
+}
+
+void serial_port::sendCommandDirect(const QByteArray& cmd, const QString& tag)
+{
+    Q_UNUSED(tag);
+    if (!m_reader)
+        return;
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, cmd] { r->writeData(cmd); }, Qt::QueuedConnection);
+}
+
+void serial_port::sendOrQueue(const QByteArray& cmd)
+{
+    if (m_addQueue)
+        m_commandBuffer.append(cmd);
+    else
+        sendCommandDirect(cmd, QString());
+}
+
+// ---- configuration and port ----------------------------------------------------------------
+
+void serial_port::set_serial_port(QString baud, QString com)
+{
+    m_portName = com;
+    bool ok = false;
+    const int rate = baud.toInt(&ok, 10);
+    m_baudRate = ok ? rate : 0;
+}
+
+void serial_port::set_frequency(ushort frekans)
+{
+    m_chunkSize = frekans == 1200 ? quint16(1200)
+                                  : quint16(m_packetSize * kolix::link::recordsPerChunk(frekans));
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, frekans] { r->setFrequency(frekans); }, Qt::QueuedConnection);
+    m_frequency = frekans;
+}
+
+void serial_port::reset_read_buffer()
+{
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader] { r->resetReadBuffer(); }, Qt::QueuedConnection);
+}
+
+void serial_port::open_serial()
+{
+    if (m_portName.isEmpty() || m_baudRate <= 0) {
+        writeLog(QStringLiteral("ERROR: serial_port::open_serial - Port not configured!"));
+        emit serial_port_state(false);
+        return;
+    }
+    writeLog(QStringLiteral("serial_port::open_serial - Opening port: %1 Baud: %2")
+                 .arg(m_portName)
+                 .arg(m_baudRate));
+    if (!m_commandBuffer.isEmpty()) {
+        writeLog(
+            QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer before open")
+                .arg(m_commandBuffer.size()));
+        m_commandBuffer.clear();
+    }
+    m_connectEnable = true;
+    m_userClose = false;
+    m_pendingPortLost = false;
+    m_heartbeatPaused = false;
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader] { r->setCrcCheckEnabled(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, name = m_portName, baud = m_baudRate] { r->openPort(name, baud); },
+        Qt::BlockingQueuedConnection);
+    m_recoveryState = IDLE;
+    m_recoveryAttempts = 0;
+    m_softStage = 0;
+    if (m_calibrationMode) {
+        writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on open"));
+        m_calibrationMode = false;
+    }
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader] { r->setFrequency(1200); }, Qt::QueuedConnection);
+}
+
+void serial_port::close_serial()
+{
+    m_userClose = true;
+    m_pendingPortLost = false;
+    writeLog(QStringLiteral("SP USER_CLOSE requested"));
+    safeShutdown();
+    m_connectEnable = false;
+    if (!m_commandBuffer.isEmpty()) {
+        writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on close")
+                     .arg(m_commandBuffer.size()));
+        m_commandBuffer.clear();
+    }
+    if (m_calibrationMode) {
+        writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on close"));
+        m_calibrationMode = false;
+    }
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader] { r->closePort(); }, Qt::QueuedConnection);
+}
+
+void serial_port::safeShutdown()
+{
+    if (!m_connectEnable)
+        return;
+    writeLog(QStringLiteral("SP SHUTDOWN start"));
+    sendCommandDirect(CMD_STOP, QStringLiteral("SHUTDOWN_STOP"));
+    QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
+    sendCommandDirect(CMD_NORMAL, QStringLiteral("SHUTDOWN_NORMAL"));
+    QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
+    writeLog(QStringLiteral("SP SHUTDOWN done"));
+}
+
+void serial_port::onPortStateChanged(bool isOpen)
+{
+    m_readerPortOpen = isOpen;
+    emit serial_port_state(isOpen);
+    if (isOpen) {
+        m_pendingPortLost = false;
+        writeLog(QStringLiteral("SP PORT: Port opened (readerPortOpen=1)"));
+    } else {
+        writeLog(QStringLiteral("SP PORT: Port closed (readerPortOpen=0)"));
+    }
+}
+
+void serial_port::onPacketsReady(qulonglong buffer_length, ushort data_length, QByteArray data)
+{
+    m_lastPacketTime = QDateTime::currentDateTimeUtc();
+    if (m_stallCount > 0 || m_firstPacketTimeouts > 0 || m_recoveryAttempts > 0) {
+        writeLog(
+            QStringLiteral("SP DATA_FLOW_OK resetting counters: stalls=%1 timeouts=%2 attempts=%3")
+                .arg(m_stallCount)
+                .arg(m_firstPacketTimeouts)
+                .arg(m_recoveryAttempts));
+        m_stallCount = 0;
+        m_firstPacketTimeouts = 0;
+        m_recoveryAttempts = 0;
+        m_softStage = 0;
+    }
+    if (m_waitingForFirstPacket) {
+        writeLog(QStringLiteral("SP RECOVERY_SLA firstPacketMs=%1 -> SUCCESS")
+                     .arg(m_firstPacketElapsed.elapsed()));
+        m_waitingForFirstPacket = false;
+    }
+    m_watchdogWarned = false;
+    m_watchdogError = false;
+    emit serial_read_data(buffer_length, data_length, data);
+}
+
+// ---- heartbeat, modes and reply triggers ---------------------------------------------------
+
+void serial_port::wake_up_timeout()
+{
+    if (m_heartbeatPaused)
+        return;
+    if (m_connectEnable) {
+        m_commandBuffer.append(CMD_WAKE);
+        writeLog(QStringLiteral(
+            "serial_port::wake_up_timeout - Wake up command (0x34) added to buffer"));
+    } else {
+        writeLog(QStringLiteral(
+            "WARNING: serial_port::wake_up_timeout - m_connectEnable is false, wake up not sent"));
+    }
+}
+
+void serial_port::setHeartbeatPaused(bool paused)
+{
+    m_heartbeatPaused = paused;
+    writeLog(QStringLiteral("SP HEARTBEAT %1")
+                 .arg(paused ? QStringLiteral("PAUSED (calibration upload)")
+                             : QStringLiteral("RESUMED")));
+}
+
+void serial_port::setCalibrationMode(bool enabled)
+{
+    m_calibrationMode = enabled;
+    writeLog(QStringLiteral("SP CALIBRATION_MODE %1")
+                 .arg(enabled ? QStringLiteral("ON") : QStringLiteral("OFF")));
+}
+
+void serial_port::startCalibrationDownload()
+{
+    m_calibrationMode = true;
+    QTimer::singleShot(scaledMs(timing::kReplySettleMs), this, [this] {
+        QMetaObject::invokeMethod(
+            m_reader, [r = m_reader] { r->setCalibrationDownloadMode(true); },
+            Qt::QueuedConnection);
+        sendOrQueue(kolix::link::DeviceCommand::calibrationRead());
+        writeLog(QStringLiteral("SP CALIB_DOWNLOAD 0x40 sent (after settle)"));
+    });
+    writeLog(QStringLiteral("SP CALIB_DOWNLOAD scheduled (settle delay before 0x40)"));
+}
+
+void serial_port::onCalibrationDataReady(QByteArray data)
+{
+    writeLog(QStringLiteral("SP CALIB_DOWNLOAD data received (%1 bytes)").arg(data.size()));
+    emit calibrationDataReceived(data);
+}
+
+void serial_port::onCalibrationDownloadTimeout()
+{
+    writeLog(QStringLiteral("SP CALIB_DOWNLOAD TIMEOUT - no response from device!"));
+    emit calibrationDownloadTimeout();
+}
+
+void serial_port::startStatusDump()
+{
+    // A second request while one is pending would save "calibration mode on" as the mode to
+    // return to, leaving watchdog and recovery switched off for good.
+    if (m_statusDumpPending) {
+        writeLog(QStringLiteral("SP STATUS_DUMP ignored - a status dump is already pending"));
+        return;
+    }
+    m_statusDumpPending = true;
+    m_savedCalibrationMode = m_calibrationMode;
+    m_calibrationMode = true;
+    QTimer::singleShot(scaledMs(timing::kReplySettleMs), this, [this] {
+        QMetaObject::invokeMethod(
+            m_reader, [r = m_reader] { r->setStatusDumpMode(true); }, Qt::QueuedConnection);
+        sendOrQueue(kolix::link::DeviceCommand::statusDump());
+        writeLog(QStringLiteral("SP STATUS_DUMP 0x43 sent (after settle)"));
+    });
+    writeLog(QStringLiteral("SP STATUS_DUMP scheduled (settle delay before 0x43)"));
+}
+
+void serial_port::onStatusDumpReady(QByteArray frame)
+{
+    m_statusDumpPending = false;
+    m_calibrationMode = m_savedCalibrationMode;
+    writeLog(QStringLiteral("SP STATUS_DUMP received (%1 bytes)").arg(frame.size()));
+    emit statusDumpReceived(frame);
+}
+
+void serial_port::onStatusDumpTimeout()
+{
+    m_statusDumpPending = false;
+    m_calibrationMode = m_savedCalibrationMode;
+    writeLog(QStringLiteral("SP STATUS_DUMP TIMEOUT - no response from device!"));
+    emit statusDumpTimedOut();
+}
+
+void serial_port::flushRxUntilQuiet()
+{
+    if (!m_reader)
+        return;
+    QMetaObject::invokeMethod(
+        m_reader,
+        [r = m_reader] {
+            r->flushUntilQuiet(scaledMs(timing::kFlushQuietMs), scaledMs(timing::kFlushMaxMs));
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+qlonglong serial_port::rxSilenceMs()
+{
+    if (!m_reader)
+        return -1;
+    qlonglong ms = -1;
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, &ms] { ms = r->msSinceLastRx(); }, Qt::BlockingQueuedConnection);
+    return ms;
+}
+
+void serial_port::setFirmwareId(uint rawId)
+{
+    if (!m_reader)
+        return;
+    const bool enabled = rawId > 402;
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, enabled] { r->setCrcCheckEnabled(enabled); },
+        Qt::QueuedConnection);
+}
+
+void serial_port::systemMonitorCheck()
+{
+    if (!m_connectEnable)
+        return;
+    const double cpu = m_systemLoad.cpuLoadPercent();
+    const quint64 ram = m_systemLoad.usedMemoryMb();
+    writeLog(QStringLiteral("SP SYSTEM cpu=%1 ram=%2MB").arg(cpu, 0, 'f', 1).arg(ram));
+}

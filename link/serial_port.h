@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/system_load.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+class QThread;
+class QTimer;
+class SerialReader;
+
+// The device link's face towards the program, on the GUI thread: owns the worker thread with
+// the SerialReader, paces queued commands onto the port, keeps the device awake, relays
+// records and reply frames upward, and brings the stream back after stalls or a lost port.
+class serial_port : public QObject
+{
+    Q_OBJECT
+public:
+    enum RecoveryMode
+    {
+        NORMAL = 0,
+        DATA_ZERO = 1
+    };
+    Q_ENUM(RecoveryMode)
+
+    static const QByteArray CMD_STOP;
+    static const QByteArray CMD_SETTINGS;
+    static const QByteArray CMD_DOWNLOAD;
+    static const QByteArray CMD_WAKE;
+    static const QByteArray CMD_NORMAL;
+    static const QByteArray CMD_START;
+
+    explicit serial_port(QObject* parent = nullptr);
+    ~serial_port() override;
+
+    bool isPortOpen() const { return m_readerPortOpen; }
+    bool isCalibrationMode() const { return m_calibrationMode; }
+    bool isRecoveryActive() const { return m_recoveryState != 0; }
+
+    // For tests and diagnostics: the reader living on the worker thread.
+    SerialReader* reader() const { return m_reader; }
+    bool isConnectEnabled() const { return m_connectEnable; }
+    int recoveryState() const { return m_recoveryState; }
+
+signals:
+    void serial_read_data(qulonglong buffer_length, ushort data_length, QByteArray data_from_uart);
+    void serial_port_state(bool state);
+    void recoveryStarted();
+    void recoveryCompleted(bool success, int durationMs);
+    void recoveryNeeded(int attemptCount);
+    void criticalError(QString message);
+    void calibrationDataReceived(QByteArray data);
+    void calibrationDownloadTimeout();
+    void statusDumpReceived(QByteArray data);
+    void statusDumpTimedOut();
+
+public slots:
+    void open_serial();
+    void close_serial();
+    void write_serial(QByteArray packet_data);
+    void set_serial_port(QString baud, QString com);
+    void reset_buffer();
+    void set_frequency(ushort frekans);
+    void set_connect_enable();
+    void set_add_queue(bool value);
+    void reset_read_buffer();
+    void setCalibrationMode(bool enabled);
+    qlonglong rxSilenceMs();
+    int pendingTxBytes() const;
+    void setFirmwareId(uint rawId);
+    void startStatusDump();
+    void setHeartbeatPaused(bool paused);
+    void flushRxUntilQuiet();
+    void startCalibrationDownload();
+    void timeout();
+    void wake_up_timeout();
+    void safeShutdown();
+
+private slots:
+    void onPacketsReady(qulonglong buffer_length, ushort data_length, QByteArray data);
+    void onStallDetected(qlonglong msSinceLastData, qlonglong bytesAvailable);
+    void onPortLost(QString portName, QString errorString, qlonglong lastValidPacketAgeMs);
+    void onCalibrationDataReady(QByteArray data);
+    void onCalibrationDownloadTimeout();
+    void watchdogCheck();
+    void systemMonitorCheck();
+    void recoveryStep();
+
+private:
+    void onPortStateChanged(bool isOpen);
+    void onStatusDumpReady(QByteArray frame);
+    void onStatusDumpTimeout();
+    void writeLog(const QString& text) const;
+    void sendCommandDirect(const QByteArray& cmd, const QString& tag);
+    void sendOrQueue(const QByteArray& cmd);
+    bool isConfigMode() const { return m_chunkSize == 1200; }
+
+    void startRecovery(serial_port::RecoveryMode mode);
+    void startPortReopenRecovery(const QString& reason);
+    void performRecoveryStep();
+    void performPortReopenStep();
+    void performInitSequenceStep();
+    bool isPortEnumerated() const;
+    void scheduleStep(int state, int ms);
+    void finishInitSuccess();
+    void reopenFailed(const QString& reason);
+
+    quint16 m_packetSize = 40;
+    quint16 m_chunkSize = 1200;
+    QThread* m_thread = nullptr;
+    SerialReader* m_reader = nullptr;
+    QByteArray m_commandBuffer;
+    quint16 m_frequency = 20;
+    QTimer* m_txTimer = nullptr;
+    QTimer* m_heartbeatTimer = nullptr;
+    QTimer* m_watchdogTimer = nullptr;
+    QTimer* m_systemMonitorTimer = nullptr;
+    bool m_connectEnable = false;
+    bool m_addQueue = true;
+    bool m_userClose = false;
+    bool m_readerPortOpen = false;
+    bool m_calibrationMode = false;
+    bool m_savedCalibrationMode = false;
+    bool m_pendingPortLost = false;
+    bool m_heartbeatPaused = false;
+    qint32 m_openWaitTries = 0;
+    QString m_portName;
+    qint32 m_baudRate = 0;
+    QDateTime m_lastPacketTime;
+
+    bool m_watchdogWarned = false;
+    bool m_watchdogError = false;
+    qint32 m_recoveryState = 0;
+    qint32 m_recoveryAttempts = 0;
+    qint32 m_stallCount = 0;
+    qint32 m_softStage = 0;
+    QTimer* m_recoveryTimer = nullptr;
+    qint32 m_initStep = 0;
+    QElapsedTimer m_recoveryElapsed;
+    QElapsedTimer m_firstPacketElapsed;
+    bool m_waitingForFirstPacket = false;
+    qint32 m_firstPacketTimeouts = 0;
+    qint32 m_reopenAttempts = 0;
+    qint32 m_backoffMs = 1000;
+    bool m_portEnumeratedSeen = false;
+
+    bool m_statusDumpPending = false; // a second request would overwrite the saved mode
+    kolix::platform::SystemLoad m_systemLoad;
+    QString m_logPath;
+};

@@ -1,0 +1,605 @@
+#include "link/serial_reader.h"
+
+#include "link/crc16.h"
+#include "link/device_command.h"
+#include "link/link_log.h"
+#include "link/link_timing.h"
+#include "platform/device_port.h"
+#include "platform/timescale.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+using kolix::platform::scaledMs;
+namespace timing = kolix::link::timing;
+
+namespace {
+
+constexpr qint64 kReadBufferSize = 262144;
+constexpr int kHistoryLimit = 20;
+constexpr int kSnapshotEntries = 5;
+constexpr int kClosedChecksPerNotice = 6;
+
+// Notices that would otherwise repeat per read or per write; counted from program start.
+struct ReaderLogBudget
+{
+    int availableNotice = 3;
+    int measurementNotice = 3;
+    int writtenNotice = 5;
+};
+
+ReaderLogBudget& readerBudget()
+{
+    static ReaderLogBudget budget;
+    return budget;
+}
+
+bool takeOne(int& budget)
+{
+    if (budget <= 0)
+        return false;
+    --budget;
+    return true;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+SerialReader::SerialReader(QObject* parent)
+    : QObject(parent), m_framer(*this),
+      m_logPath(kolix::link::linkLogPath(kolix::link::kSerialReaderLogName)),
+      m_commandLogPath(kolix::link::linkLogPath(kolix::link::kCommandLogName))
+{
+    m_uart = new QSerialPort(this);
+    m_uart->setDataBits(QSerialPort::Data8);
+    m_uart->setParity(QSerialPort::NoParity);
+    m_uart->setStopBits(QSerialPort::OneStop);
+    m_uart->setFlowControl(QSerialPort::NoFlowControl);
+    connect(m_uart, &QSerialPort::readyRead, this, &SerialReader::onReadyRead);
+    connect(m_uart, &QSerialPort::errorOccurred, this, &SerialReader::onPortError);
+
+    m_port_check_timer = new QTimer(this);
+    connect(m_port_check_timer, &QTimer::timeout, this, &SerialReader::checkPortStatus);
+    m_port_check_timer->start(scaledMs(timing::kPortCheckIntervalMs));
+
+    m_calib_timer = new QTimer(this);
+    m_calib_timer->setSingleShot(true);
+    connect(m_calib_timer, &QTimer::timeout, this, &SerialReader::onCalibrationDownloadTimeout);
+
+    m_framer.setChunkSize(m_data_rate);
+    writeLog(QStringLiteral("SerialReader created"));
+}
+
+SerialReader::~SerialReader()
+{
+    if (m_uart && m_uart->isOpen())
+        m_uart->close();
+}
+
+quint16 SerialReader::crc16X25(const uchar* data, int len)
+{
+    return kolix::link::crc16X25(data, len);
+}
+
+void SerialReader::writeLog(const QString& text) const
+{
+    kolix::link::appendLogLine(m_logPath, text);
+}
+
+void SerialReader::framerLog(const QString& line)
+{
+    writeLog(line);
+}
+
+void SerialReader::framerWarning(const QString& text)
+{
+    qWarning().noquote() << text;
+}
+
+void SerialReader::chunkReady(const QByteArray& chunk, int chunkSize)
+{
+    emit packetsReady(qulonglong(chunk.size()), ushort(chunkSize), chunk);
+}
+
+void SerialReader::sequenceGap(uint lostRecords)
+{
+    emit seqGapDetected(lostRecords);
+}
+
+void SerialReader::clearFramingBuffers()
+{
+    m_framer.clearBuffers();
+    m_framer.resetInvalidCount();
+}
+
+void SerialReader::openPort(QString portName, int baudRate)
+{
+    if (!m_uart) {
+        writeLog(QStringLiteral("ERROR: SerialReader::openPort - m_uart is null!"));
+        emit portStateChanged(false);
+        return;
+    }
+    writeLog(
+        QStringLiteral("SerialReader::openPort - Port: %1 Baud: %2").arg(portName).arg(baudRate));
+    // Opening an open port would fail and leave the caller believing it closed while it
+    // stays open: start from a closed port instead.
+    if (m_uart->isOpen()) {
+        writeLog(QStringLiteral("SerialReader::openPort - Port already open, closing it first"));
+        m_uart->close();
+    }
+    m_lossPending = false;
+    m_uart->setPortName(portName);
+    m_uart->setBaudRate(baudRate, QSerialPort::AllDirections);
+    if (!m_uart->open(QIODevice::ReadWrite)) {
+        writeLog(QStringLiteral("ERROR: SerialReader::openPort - Failed: %1")
+                     .arg(m_uart->errorString()));
+        emit portStateChanged(false);
+        return;
+    }
+    m_uart->setReadBufferSize(kReadBufferSize);
+    writeLog(
+        QStringLiteral("SerialReader::openPort - Read buffer size set to: %1 bytes (requested: %2)")
+            .arg(m_uart->readBufferSize())
+            .arg(kReadBufferSize));
+    m_framer.clearBuffers();
+    m_framer.resetInvalidCount();
+    m_framer.setLastValidMs(nowMs());
+    m_port_closed = false;
+    m_closed_check_count = 0;
+    writeLog(QStringLiteral("SUCCESS: SerialReader::openPort - Port opened successfully!"));
+    emit portStateChanged(true);
+}
+
+void SerialReader::closePort()
+{
+    if (!m_uart)
+        return;
+    if (m_uart->isOpen()) {
+        if (m_uart->bytesToWrite() > 0)
+            m_uart->flush();
+        m_uart->close();
+    }
+    emit portStateChanged(false);
+}
+
+void SerialReader::setFrequency(ushort frekans)
+{
+    m_data_rate = frekans == kolix::link::kConfigurationBlockSize
+                      ? ushort(kolix::link::kConfigurationBlockSize)
+                      : ushort(m_packet_size * kolix::link::recordsPerChunk(frekans));
+    m_framer.setChunkSize(m_data_rate);
+    m_framer.clearBuffers();
+    if (m_uart && m_uart->isOpen())
+        m_uart->clear(QSerialPort::Input);
+}
+
+void SerialReader::resetReadBuffer()
+{
+    if (m_uart && m_uart->isOpen())
+        m_uart->clear(QSerialPort::Input);
+    m_framer.clearBuffers();
+}
+
+void SerialReader::setCrcCheckEnabled(bool enabled)
+{
+    m_framer.setCrcCheckEnabled(enabled);
+}
+
+qlonglong SerialReader::msSinceLastRx()
+{
+    if (!m_last_rx_time.isValid())
+        return -1;
+    return m_last_rx_time.msecsTo(QDateTime::currentDateTimeUtc());
+}
+
+void SerialReader::setCalibrationDownloadMode(bool enabled)
+{
+    m_calib_mode = enabled;
+    m_calib_buffer.clear();
+    if (enabled) {
+        if (m_uart && m_uart->isOpen())
+            m_uart->clear(QSerialPort::Input);
+        m_framer.clearBuffers();
+        m_calib_timer->start(scaledMs(timing::kCalibrationTimeoutMs));
+        writeLog(
+            QStringLiteral("SerialReader::setCalibrationDownloadMode - ENABLED (timeout: %1 ms)")
+                .arg(timing::kCalibrationTimeoutMs));
+    } else {
+        m_calib_timer->stop();
+        writeLog(QStringLiteral("SerialReader::setCalibrationDownloadMode - DISABLED"));
+    }
+}
+
+void SerialReader::setStatusDumpMode(bool enabled)
+{
+    if (!m_status_timer) {
+        m_status_timer = new QTimer(this);
+        m_status_timer->setSingleShot(true);
+        connect(m_status_timer, &QTimer::timeout, this, &SerialReader::onStatusDumpTimeout);
+    }
+    m_status_mode = enabled;
+    m_status_buffer.clear();
+    if (enabled) {
+        if (m_uart && m_uart->isOpen())
+            m_uart->clear(QSerialPort::Input);
+        m_status_timer->start(scaledMs(timing::kStatusTimeoutMs));
+        writeLog(QStringLiteral("SerialReader::setStatusDumpMode - ENABLED (timeout: %1 ms)")
+                     .arg(timing::kStatusTimeoutMs));
+    } else {
+        m_status_timer->stop();
+        writeLog(QStringLiteral("SerialReader::setStatusDumpMode - DISABLED"));
+    }
+}
+
+void SerialReader::writeData(QByteArray data)
+{
+    if (!m_uart || !m_uart->isOpen()) {
+        writeLog(QStringLiteral("ERROR: SerialReader::writeData - Port not open! isOpen: %1")
+                     .arg(m_uart ? QStringLiteral("false") : QStringLiteral("null")));
+        return;
+    }
+    const qint64 written = m_uart->write(data);
+    // A failed write reports -1: it must neither shrink the total nor pass for a sent command.
+    const bool failed = written < 0;
+    if (!failed)
+        m_total_tx += written;
+    writeCommandLog(data, failed);
+    if (failed)
+        writeLog(QStringLiteral("ERROR: SerialReader::writeData - Write failed: %1 (%2 bytes)")
+                     .arg(m_uart->errorString())
+                     .arg(data.size()));
+    else if (written != data.size())
+        writeLog(QStringLiteral("WARNING: SerialReader::writeData - Partial write: %1/%2 bytes")
+                     .arg(written)
+                     .arg(data.size()));
+    if (takeOne(readerBudget().writtenNotice))
+        writeLog(QStringLiteral("SerialReader::writeData - Written %1 bytes (data: %2)")
+                     .arg(written)
+                     .arg(kolix::link::hexBytes(data)));
+}
+
+void SerialReader::writeCommandLog(const QByteArray& data, bool failed)
+{
+    QString entry = kolix::link::commandLogEntry(data);
+    if (failed)
+        entry += QStringLiteral(" FAILED");
+    kolix::link::appendLogLine(m_commandLogPath, entry);
+}
+
+void SerialReader::drainBuffer(int maxMs)
+{
+    if (!m_uart || !m_uart->isOpen())
+        return;
+    const QScopedValueRollback<bool> discarding(m_discarding, true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 drained = 0;
+    while (elapsed.elapsed() < maxMs) {
+        if (m_uart->bytesAvailable() == 0)
+            m_uart->waitForReadyRead(1); // the port only fills its buffer while waited on
+        drained += m_uart->readAll().size();
+        if (!m_uart->isOpen())
+            break;
+    }
+    writeLog(QStringLiteral("SR DRAIN drained=%1 ms=%2").arg(drained).arg(elapsed.elapsed()));
+    clearFramingBuffers();
+}
+
+void SerialReader::flushUntilQuiet(int quietMs, int maxMs)
+{
+    if (!m_uart || !m_uart->isOpen())
+        return;
+    const QScopedValueRollback<bool> discarding(m_discarding, true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 drained = m_uart->readAll().size();
+    while (elapsed.elapsed() < maxMs && m_uart->isOpen()) {
+        if (!m_uart->waitForReadyRead(quietMs) && m_uart->bytesAvailable() == 0)
+            break;
+        drained += m_uart->readAll().size();
+        if (elapsed.elapsed() >= maxMs)
+            break;
+    }
+    clearFramingBuffers();
+    if (m_uart->isOpen() && m_uart->bytesAvailable() > 0)
+        m_uart->clear(QSerialPort::Input);
+    writeLog(QStringLiteral("SR FLUSH_QUIET drained=%1 ms=%2").arg(drained).arg(elapsed.elapsed()));
+}
+
+void SerialReader::hardResetPort()
+{
+    if (!m_uart) {
+        writeLog(QStringLiteral("SR HARD_RESET skipped - m_uart is null"));
+        return;
+    }
+    if (!m_uart->isOpen()) {
+        writeLog(QStringLiteral("SR HARD_RESET skipped - port not open"));
+        return;
+    }
+    writeLog(QStringLiteral("SR HARD_RESET start - port=%1 bytesAvail=%2")
+                 .arg(m_uart->portName())
+                 .arg(m_uart->bytesAvailable()));
+    m_uart->setDataTerminalReady(false);
+    m_uart->setRequestToSend(false);
+    QThread::msleep(ulong(scaledMs(timing::kHardResetLowMs)));
+    m_uart->setDataTerminalReady(true);
+    m_uart->setRequestToSend(true);
+    if (m_uart->isOpen())
+        m_uart->clear(QSerialPort::AllDirections);
+    clearFramingBuffers();
+    writeLog(QStringLiteral("SR HARD_RESET done - isOpen=%1 error=%2 errorString=")
+                 .arg(m_uart->isOpen() ? 1 : 0)
+                 .arg(int(m_uart->error())) +
+             quoted(m_uart->errorString()));
+}
+
+QString SerialReader::getPortDiagnostics()
+{
+    if (!m_uart)
+        return QStringLiteral("m_uart=null");
+    const QString name = m_uart->portName();
+    return QStringLiteral("port=%1 isOpen=%2 enumerated=%3 error=%4 errorStr=")
+               .arg(name)
+               .arg(m_uart->isOpen() ? 1 : 0)
+               .arg(kolix::platform::isPortEnumerated(name) ? 1 : 0)
+               .arg(int(m_uart->error())) +
+           quoted(m_uart->errorString()) +
+           QStringLiteral(" bytesAvail=%1 totalRx=%2 totalTx=%3 msSinceLastRx=%4 readyReadCnt=%5")
+               .arg(m_uart->isOpen() ? m_uart->bytesAvailable() : 0)
+               .arg(m_total_rx)
+               .arg(m_total_tx)
+               .arg(msSinceLastRx())
+               .arg(m_ready_read_count);
+}
+
+QString SerialReader::getPreFailureSnapshot()
+{
+    if (m_rx_history.isEmpty())
+        return QStringLiteral("NO_RX_HISTORY");
+    QStringList events;
+    const qsizetype first = qMax<qsizetype>(0, m_rx_history.size() - kSnapshotEntries);
+    for (qsizetype i = first; i < m_rx_history.size(); ++i) {
+        const RxEvent& e = m_rx_history.at(i);
+        events << QStringLiteral("%1:%2b")
+                      .arg(e.time.toUTC().toString(QStringLiteral("hh:mm:ss.zzz")))
+                      .arg(e.bytes);
+    }
+    return QStringLiteral("lastEvents=[%1] historySize=%2")
+        .arg(events.join(QStringLiteral(", ")))
+        .arg(m_rx_history.size());
+}
+
+void SerialReader::onReadyRead()
+{
+    if (m_discarding)
+        return;
+    if (!m_uart) {
+        writeLog(QStringLiteral("ERROR: SerialReader::onReadyRead - m_uart is null!"));
+        return;
+    }
+    if (!m_uart->isOpen()) {
+        writeLog(QStringLiteral("ERROR: SerialReader::onReadyRead - Port not open!"));
+        return;
+    }
+    const qint64 available = m_uart->bytesAvailable();
+    m_last_rx_time = QDateTime::currentDateTimeUtc();
+    ++m_ready_read_count;
+    if (takeOne(readerBudget().availableNotice))
+        writeLog(QStringLiteral("SerialReader::onReadyRead - Available: %1 bytes, m_data_rate: %2")
+                     .arg(available)
+                     .arg(m_data_rate));
+    if (m_status_mode)
+        readStatusMode();
+    else if (m_calib_mode)
+        readCalibrationMode();
+    else if (m_data_rate == kolix::link::kConfigurationBlockSize)
+        readConfigurationMode();
+    else
+        readMeasurementMode();
+}
+
+void SerialReader::readMeasurementMode()
+{
+    const QByteArray bytes = m_uart->readAll();
+    if (bytes.isEmpty()) {
+        writeLog(QStringLiteral("SerialReader::onReadyRead - No data received"));
+        return;
+    }
+    m_total_rx += bytes.size();
+    m_rx_history.append(RxEvent{QDateTime::currentDateTimeUtc(), bytes.size(), m_total_rx});
+    while (m_rx_history.size() > kHistoryLimit)
+        m_rx_history.removeFirst();
+    if (takeOne(readerBudget().measurementNotice))
+        writeLog(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received %1 bytes")
+                     .arg(bytes.size()));
+    m_framer.feed(bytes, nowMs());
+}
+
+void SerialReader::readConfigurationMode()
+{
+    if (m_uart->bytesAvailable() < kolix::link::kConfigurationBlockSize)
+        return;
+    const QByteArray block = m_uart->read(kolix::link::kConfigurationBlockSize);
+    m_total_rx += block.size();
+    writeLog(
+        QStringLiteral("SerialReader::onReadyRead - CONFIG MODE: Read %1 bytes").arg(block.size()));
+    emit packetsReady(qulonglong(block.size()), m_data_rate, block);
+}
+
+void SerialReader::readCalibrationMode()
+{
+    const QByteArray bytes = m_uart->readAll();
+    qsizetype slide = 0;
+    QByteArray payload;
+    const qsizetype before = m_calib_buffer.size();
+    const auto outcome = m_calib_buffer.feed(bytes, &slide, &payload);
+    writeLog(
+        QStringLiteral("SerialReader::onReadyRead - CALIB_DOWNLOAD: Received %1 bytes, Total: %2")
+            .arg(bytes.size())
+            .arg(before + bytes.size()));
+    if (slide > 0)
+        writeLog(QStringLiteral("CALIB_DOWNLOAD - Header slide: dropped %1 residual byte(s)")
+                     .arg(slide));
+    using Outcome = kolix::link::CalibrationFrameAssembler::Outcome;
+    if (outcome == Outcome::Waiting)
+        return;
+    m_calib_timer->stop();
+    m_calib_mode = false;
+    m_calib_buffer.clear();
+    if (outcome == Outcome::Complete) {
+        writeLog(QStringLiteral("SUCCESS: CALIB_DOWNLOAD - Complete packet received"));
+        emit calibrationDataReady(payload);
+    } else {
+        writeLog(QStringLiteral("ERROR: CALIB_DOWNLOAD - Footer mismatch, signalling timeout"));
+        emit calibrationDownloadTimeout();
+    }
+}
+
+void SerialReader::onCalibrationDownloadTimeout()
+{
+    writeLog(QStringLiteral(
+                 "ERROR: CALIB_DOWNLOAD - Timeout! No response from device within %1 seconds.")
+                 .arg(timing::kCalibrationTimeoutMs / 1000));
+    m_calib_mode = false;
+    m_calib_buffer.clear();
+    emit calibrationDownloadTimeout();
+}
+
+void SerialReader::readStatusMode()
+{
+    QByteArray frame;
+    if (!m_status_buffer.feed(m_uart->readAll(), &frame))
+        return;
+    m_status_timer->stop();
+    m_status_mode = false;
+    m_status_buffer.clear();
+    writeLog(QStringLiteral("SUCCESS: STATUS_DUMP - %1B frame received").arg(frame.size()));
+    emit statusDumpReady(frame);
+}
+
+void SerialReader::onStatusDumpTimeout()
+{
+    writeLog(
+        QStringLiteral("ERROR: STATUS_DUMP - Timeout! (FW >= 4.03 mu? cihaz settings'te mi?)"));
+    m_status_mode = false;
+    m_status_buffer.clear();
+    emit statusDumpTimeout();
+}
+
+// A pty or USB node that vanished can leave QSerialPort reporting itself open.
+bool SerialReader::portPathGone() const
+{
+    const QString name = m_uart->portName();
+    return name.startsWith(QLatin1Char('/')) && !QFileInfo::exists(name);
+}
+
+void SerialReader::checkPortStatus()
+{
+    if (!m_uart) {
+        writeLog(QStringLiteral("PORT STATUS: m_uart is null!"));
+        return;
+    }
+    if (m_uart->isOpen() && portPathGone()) {
+        writeLog(QStringLiteral("SR PORT_PATH_GONE - closing port (device node removed)"));
+        m_uart->close();
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_uart->isOpen()) {
+        if (m_port_closed) {
+            writeLog(QStringLiteral("SR PORT_REOPENED closedDuration=%1ms port=%2")
+                         .arg(m_port_closed_since.msecsTo(now))
+                         .arg(m_uart->portName()));
+            m_port_closed = false;
+            m_closed_check_count = 0;
+        }
+        const qint64 rxDelta = m_total_rx - m_last_total_rx;
+        if (m_last_total_rx == 0 || rxDelta >= 1)
+            writeLog(QStringLiteral(
+                         "SR TELEMETRY totalRx=%1 totalTx=%2 rxDelta=%3 readyReadCnt=%4 error=%5")
+                         .arg(m_total_rx)
+                         .arg(m_total_tx)
+                         .arg(rxDelta)
+                         .arg(m_ready_read_count)
+                         .arg(int(m_uart->error())));
+        else
+            writeLog(QStringLiteral("SR TELEMETRY_STALL totalRx=%1 rxDelta=0 msSinceLastRx=%2 "
+                                    "error=%3 bytesAvail=%4")
+                         .arg(m_total_rx)
+                         .arg(msSinceLastRx())
+                         .arg(int(m_uart->error()))
+                         .arg(m_uart->bytesAvailable()));
+        m_last_total_rx = m_total_rx;
+        const qint64 lastValid = m_framer.lastValidMs();
+        const qint64 age = lastValid < 0 ? 0 : now.toMSecsSinceEpoch() - lastValid;
+        if (age > scaledMs(timing::kStallThresholdMs)) {
+            const qint64 available = m_uart->bytesAvailable();
+            writeLog(QStringLiteral("SR STALL ms=%1 bytesAvail=%2 rxBuf=%3 invalid=%4")
+                         .arg(age)
+                         .arg(available)
+                         .arg(m_framer.bufferedBytes())
+                         .arg(m_framer.invalidCount()));
+            emit stallDetected(age, available);
+        }
+        return;
+    }
+    if (m_port_closed) {
+        if (++m_closed_check_count >= kClosedChecksPerNotice) {
+            writeLog(QStringLiteral("SR PORT_STILL_CLOSED duration=%1s port=%2")
+                         .arg(m_port_closed_since.secsTo(now))
+                         .arg(m_uart->portName()));
+            m_closed_check_count = 0;
+        }
+        return;
+    }
+    m_port_closed_since = now;
+    const qint64 lastValid = m_framer.lastValidMs();
+    const qint64 age = lastValid < 0 ? 0 : now.toMSecsSinceEpoch() - lastValid;
+    writeLog(QStringLiteral("SR PORT_CLOSED port=%1 lastValidPacketAge=%2ms error=")
+                 .arg(m_uart->portName())
+                 .arg(age) +
+             quoted(m_uart->errorString()) +
+             QStringLiteral(" rxBuf=%1").arg(m_framer.bufferedBytes()));
+    m_port_closed = true;
+    m_closed_check_count = 0;
+    emit portLost(m_uart->portName(), m_uart->errorString(), age);
+}
+
+void SerialReader::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || m_lossPending)
+        return;
+    writeLog(QStringLiteral("ERROR: QSerialPort errorOccurred: %1 | isOpen=%2 | bytesAvailable=%3")
+                 .arg(m_uart->errorString())
+                 .arg(m_uart->isOpen() ? QStringLiteral("true") : QStringLiteral("false"))
+                 .arg(m_uart->isOpen() ? m_uart->bytesAvailable() : 0));
+    // Qt 6.4 reports a vanished pty or USB node as one ResourceError or as a storm of
+    // ReadErrors while isOpen() stays true: either means the port is gone.
+    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!lost || !m_uart->isOpen())
+        return;
+    writeLog(QStringLiteral("SR RESOURCE_ERROR - closing port immediately (USB removed)"));
+    m_lossPending = true;
+    // Closed from the event loop rather than inside the port's own notification.
+    QMetaObject::invokeMethod(this, &SerialReader::closeLostPort, Qt::QueuedConnection);
+}
+
+void SerialReader::closeLostPort()
+{
+    if (m_uart->isOpen())
+        m_uart->close();
+    m_lossPending = false;
+    checkPortStatus();
+}

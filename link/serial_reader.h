@@ -1,0 +1,122 @@
+#pragma once
+
+#include "link/measurement_framer.h"
+#include "link/reply_frames.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+class QTimer;
+
+// Owns the serial port on the link's worker thread: reads every byte the device sends and
+// passes complete units upward (measurement chunks, configuration blocks, calibration and
+// status frames), writes every outgoing byte string and keeps the command log. Reached only
+// through queued invocations; answers only through signals.
+class SerialReader : public QObject, private kolix::link::FramerEvents
+{
+    Q_OBJECT
+public:
+    struct RxEvent
+    {
+        QDateTime time;
+        qint64 bytes = 0;
+        qint64 total = 0;
+    };
+
+    explicit SerialReader(QObject* parent = nullptr);
+    ~SerialReader() override;
+
+    static quint16 crc16X25(const uchar* data, int len);
+
+    // Read-only views for diagnostics and tests; call on the reader's thread.
+    bool crcGate() const { return m_framer.crcGate(); }
+    ushort dataRate() const { return m_data_rate; }
+    bool isCalibrationMode() const { return m_calib_mode; }
+    bool isStatusMode() const { return m_status_mode; }
+    bool isPortOpen() const { return m_uart && m_uart->isOpen(); }
+    qint64 totalTx() const { return m_total_tx; }
+    qint64 totalRx() const { return m_total_rx; }
+    quint32 crcFailTotal() const { return m_framer.crcFailTotal(); }
+    quint32 seqLostTotal() const { return m_framer.seqLostTotal(); }
+
+public slots:
+    void openPort(QString portName, int baudRate);
+    void closePort();
+    void setFrequency(ushort frekans);
+    void resetReadBuffer();
+    void setCrcCheckEnabled(bool enabled);
+    void setCalibrationDownloadMode(bool enabled);
+    void setStatusDumpMode(bool enabled);
+    void writeData(QByteArray data);
+    void drainBuffer(int maxMs = 500);
+    void flushUntilQuiet(int quietMs, int maxMs);
+    void hardResetPort();
+    QString getPortDiagnostics();
+    QString getPreFailureSnapshot();
+    qlonglong msSinceLastRx();
+
+signals:
+    void packetsReady(qulonglong buffer_length, ushort data_length, QByteArray data);
+    void calibrationDataReady(QByteArray data);
+    void calibrationDownloadTimeout();
+    void statusDumpReady(QByteArray frame);
+    void statusDumpTimeout();
+    void portStateChanged(bool isOpen);
+    void stallDetected(qlonglong msSinceLastData, qlonglong bytesAvailable);
+    void portLost(QString portName, QString errorString, qlonglong lastValidPacketAgeMs);
+    void seqGapDetected(uint gapPackets);
+
+private slots:
+    void onReadyRead();
+    void onCalibrationDownloadTimeout();
+    void checkPortStatus();
+    void onStatusDumpTimeout();
+    void onPortError(QSerialPort::SerialPortError error);
+    void closeLostPort();
+
+private:
+    // kolix::link::FramerEvents
+    void framerLog(const QString& line) override;
+    void framerWarning(const QString& text) override;
+    void chunkReady(const QByteArray& chunk, int chunkSize) override;
+    void sequenceGap(uint lostRecords) override;
+
+    void writeLog(const QString& text) const;
+    void writeCommandLog(const QByteArray& data, bool failed);
+    void readConfigurationMode();
+    void readCalibrationMode();
+    void readStatusMode();
+    void readMeasurementMode();
+    void clearFramingBuffers();
+    bool portPathGone() const;
+
+    const quint16 m_packet_size = 40;
+    QSerialPort* m_uart = nullptr;
+    ushort m_data_rate = 40;
+    bool m_calib_mode = false;
+    kolix::link::CalibrationFrameAssembler m_calib_buffer;
+    QTimer* m_calib_timer = nullptr;
+    kolix::link::MeasurementFramer m_framer; // m_rx_buffer, m_valid_buffer and the checks
+    QDateTime m_last_rx_time;
+    QTimer* m_port_check_timer = nullptr;
+    bool m_port_closed = false;
+    QDateTime m_port_closed_since;
+    int m_closed_check_count = 0;
+    qint64 m_total_rx = 0;
+    qint64 m_total_tx = 0;
+    qint64 m_last_total_rx = 0;
+    int m_ready_read_count = 0;
+    QList<RxEvent> m_rx_history;
+    bool m_status_mode = false;
+    kolix::link::StatusFrameAssembler m_status_buffer;
+    QTimer* m_status_timer = nullptr;
+
+    bool m_discarding = false;  // drain/flush read the port themselves
+    bool m_lossPending = false; // a lost port is being closed; further errors are its echo
+    QString m_logPath;
+    QString m_commandLogPath;
+};
