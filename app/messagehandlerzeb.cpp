@@ -1,4 +1,4 @@
-#include "messagehandlerzeb.h"
+#include "app/messagehandlerzeb.h"
 
 #include "platform/documents.h"
 

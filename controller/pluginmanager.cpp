@@ -1,4 +1,4 @@
-#include "pluginmanager.h"
+#include "controller/pluginmanager.h"
 
 #include <QDebug>
 #include <QDir>

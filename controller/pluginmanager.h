@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devicestreamdata.h"
-#include "zebplugininterface.h"
+#include "controller/devicestreamdata.h"
+#include "controller/zebplugininterface.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,7 +1,7 @@
 // Loading and saving the settings ini file.
-#include "settingsmanager.h"
+#include "settings/settingsmanager.h"
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
-#include "settingsmanager.h"
+#include "settings/settingsmanager.h"
 
 #include <array>
 

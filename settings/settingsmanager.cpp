@@ -1,6 +1,6 @@
-#include "settingsmanager.h"
+#include "settings/settingsmanager.h"
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 #include <QDebug>
 
