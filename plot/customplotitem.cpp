@@ -1,5 +1,6 @@
 #include "customplotitem.h"
 
+#include "live_graph.h"
 #include "platform/timescale.h"
 #include "plot_palette.h"
 #include "plot_timing.h"
@@ -190,7 +191,7 @@ void CustomPlotItem::setupSignal4Graph()
 
 void CustomPlotItem::setupSingleChannel(const QColor& pen, double yLower, const QColor& tracerColor)
 {
-    plot->addGraph()->setPen(QPen(pen));
+    addPlotGraph(pen);
     plot->yAxis->setRange(yLower, 15.0);
     setupSetCommon(false, false);
     tracer->setInterpolating(false);
@@ -205,11 +206,8 @@ void CustomPlotItem::setupSingleChannel(const QColor& pen, double yLower, const 
 void CustomPlotItem::setupSignalAllFourGraph()
 {
     const QColor pens[] = {Qt::yellow, Qt::red, Qt::green, Qt::cyan};
-    for (int i = 0; i < 4; ++i) {
-        QCPGraph* g = plot->addGraph();
-        g->setName(QStringLiteral("Channel %1").arg(i + 1));
-        g->setPen(QPen(pens[i]));
-    }
+    for (int i = 0; i < 4; ++i)
+        addPlotGraph(pens[i])->setName(QStringLiteral("Channel %1").arg(i + 1));
     plot->yAxis->setRange(-15.0, 15.0);
     setupSetCommon(true, true);
 }
@@ -218,7 +216,7 @@ void CustomPlotItem::setupPostProcessingGraph()
 {
     const QColor pens[] = {Qt::yellow, Qt::red, Qt::green, Qt::cyan, QColor(243, 156, 18)};
     for (const QColor& c : pens)
-        plot->addGraph()->setPen(QPen(c));
+        addPlotGraph(c);
     plot->yAxis->setRange(-15.0, 15.0);
     setupSetCommon(true, false);
 }
@@ -270,13 +268,24 @@ void CustomPlotItem::setupCommonForAllGraphs()
 
 // ---- live feed ----
 
-void CustomPlotItem::capGraph(QCPGraph* graph)
+QCPGraph* CustomPlotItem::addPlotGraph(const QColor& pen)
 {
-    const int count = graph->dataCount();
-    if (count <= kLivePointCap)
-        return;
-    const double cutKey = (graph->data()->constBegin() + (count - kLivePointCap))->key;
-    graph->data()->removeBefore(cutKey);
+    const int index = plot->graphCount();
+    auto* graph = new SampledGraph(plot->xAxis, plot->yAxis);
+    graph->setName(QStringLiteral("Graph %1").arg(index + 1)); // as addGraph() names them
+    auto* data = new LiveGraphData;
+    graph->setData(QSharedPointer<QCPGraphDataContainer>(data));
+    if (size_t(index) < graphData.size())
+        graphData[size_t(index)] = data;
+    graph->setPen(QPen(pen));
+    return graph;
+}
+
+void CustomPlotItem::appendLivePoint(int graphIndex, double x, double y)
+{
+    LiveGraphData* data = graphData[size_t(graphIndex)];
+    data->add(QCPGraphData(x, y));
+    data->keepNewest(kLivePointCap);
 }
 
 void CustomPlotItem::addDataPoint(double x, double y)
@@ -285,12 +294,10 @@ void CustomPlotItem::addDataPoint(double x, double y)
         return;
     if (!autoscaleTimer.isValid())
         autoscaleTimer.start();
-    QCPGraph* graph = plot->graph(0);
-    graph->addData(x, y);
-    capGraph(graph);
+    appendLivePoint(0, x, y);
     markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
-        graph->rescaleValueAxis(false, true);
+        plot->graph(0)->rescaleValueAxis(false, true);
         autoscaleTimer.restart();
     }
 }
@@ -302,11 +309,8 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
     if (!autoscaleTimer.isValid())
         autoscaleTimer.start();
     const double values[] = {y1, y2, y3, y4};
-    for (int i = 0; i < 4; ++i) {
-        QCPGraph* graph = plot->graph(i);
-        graph->addData(x, values[i]);
-        capGraph(graph);
-    }
+    for (int i = 0; i < 4; ++i)
+        appendLivePoint(i, x, values[i]);
     markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         QCPRange joined;

@@ -8,10 +8,15 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+
 class QCustomPlot;
 class QCPItemTracer;
 class QCPGraph;
 struct QCPRange;
+namespace kolix::plot {
+class LiveGraphData;
+}
 
 // The QML element that draws every time plot: an off-screen QCustomPlot holding one of the
 // graph sets chosen by graphName, fed live by the measurement page or from a recording.
@@ -135,7 +140,8 @@ private:
     void applyAxisUnit();
     void applyThemeColors();
 
-    void capGraph(QCPGraph* graph);
+    QCPGraph* addPlotGraph(const QColor& pen);
+    void appendLivePoint(int graphIndex, double x, double y);
     void onRefreshTick();
     void onXRangeChanged(const QCPRange& newRange);
     void routeMouseEvents(QMouseEvent* event);
@@ -172,6 +178,10 @@ private:
     bool shouldLabelBeVisible = false;
     QCPItemTracer* tracer = nullptr;
     QFile csvFile;
+
+    // Point storage of each graph, kept at hand: the feed touches it a thousand times a
+    // second per graph.
+    std::array<kolix::plot::LiveGraphData*, 5> graphData{};
 
     bool frameDirty = true;
     bool renderQueued = false;

@@ -1,0 +1,130 @@
+#include "live_graph.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kolix::plot {
+
+void LiveGraphData::keepNewest(int cap)
+{
+    const int excess = size() - cap;
+    if (excess <= 0)
+        return;
+    const const_iterator first = constBegin();
+    const double cutKey = (first + excess)->key;
+    // Everything from the cut point on has a key of at least cutKey, so only the stretch
+    // before it needs searching; it is one point long in a steady feed.
+    const const_iterator firstKept =
+        std::lower_bound(first, first + excess, cutKey,
+                         [](const QCPGraphData& d, double key) { return d.key < key; });
+    const int dropped = int(firstKept - first);
+    if (dropped == 0)
+        return;
+    // The same bookkeeping removeBefore() does: the dropped points become free space in
+    // front, which the container reclaims now and then.
+    mPreallocSize += dropped;
+    if (mAutoSqueeze)
+        performAutoSqueeze();
+}
+
+SampledGraph::SampledGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+void SampledGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
+                                        const QCPGraphDataContainer::const_iterator& begin,
+                                        const QCPGraphDataContainer::const_iterator& end) const
+{
+    QCPAxis* keyAxis = this->keyAxis();
+    if (!lineData || !keyAxis || begin == end || !mAdaptiveSampling ||
+        keyAxis->scaleType() == QCPAxis::stLogarithmic) {
+        QCPGraph::getOptimizedLineData(lineData, begin, end);
+        return;
+    }
+    const int dataCount = int(end - begin);
+    int maxCount = std::numeric_limits<int>::max();
+    const double keyPixelSpan =
+        std::abs(keyAxis->coordToPixel(begin->key) - keyAxis->coordToPixel((end - 1)->key));
+    if (2 * keyPixelSpan + 2 < double(std::numeric_limits<int>::max()))
+        maxCount = int(2 * keyPixelSpan + 2);
+    // Below two points per pixel the library copies the points one to one.
+    if (dataCount < maxCount) {
+        QCPGraph::getOptimizedLineData(lineData, begin, end);
+        return;
+    }
+
+    // Same clusters as the library: per pixel interval the first point, the minimum, the
+    // maximum and the last point, placed at fixed fractions of the interval.
+    const int reversedFactor = keyAxis->pixelOrientation();
+    const int reversedRound = reversedFactor == -1 ? 1 : 0;
+    auto it = begin;
+    double minValue = it->value;
+    double maxValue = it->value;
+    auto intervalFirst = it;
+    double intervalStart =
+        keyAxis->pixelToCoord(int(keyAxis->coordToPixel(begin->key) + reversedRound));
+    double lastIntervalEndKey = intervalStart;
+    const double keyEpsilon =
+        std::abs(intervalStart - keyAxis->pixelToCoord(keyAxis->coordToPixel(intervalStart) +
+                                                       1.0 * reversedFactor));
+    int intervalCount = 1;
+    ++it;
+    const auto closeInterval = [&](bool more) {
+        if (intervalCount >= 2) {
+            if (lastIntervalEndKey < intervalStart - keyEpsilon)
+                lineData->append(
+                    QCPGraphData(intervalStart + keyEpsilon * 0.2, intervalFirst->value));
+            lineData->append(QCPGraphData(intervalStart + keyEpsilon * 0.25, minValue));
+            lineData->append(QCPGraphData(intervalStart + keyEpsilon * 0.75, maxValue));
+            if (more && it->key > intervalStart + keyEpsilon * 2)
+                lineData->append(QCPGraphData(intervalStart + keyEpsilon * 0.8, (it - 1)->value));
+        } else {
+            lineData->append(QCPGraphData(intervalFirst->key, intervalFirst->value));
+        }
+    };
+    while (it != end) {
+        const double limit = intervalStart + keyEpsilon;
+        // Within one pixel: branch-free minimum and maximum.
+        auto run = it;
+        while (run != end && run->key < limit) {
+            minValue = std::min(minValue, run->value);
+            maxValue = std::max(maxValue, run->value);
+            ++run;
+        }
+        intervalCount += int(run - it);
+        it = run;
+        if (it == end)
+            break;
+        closeInterval(true);
+        lastIntervalEndKey = (it - 1)->key;
+        minValue = it->value;
+        maxValue = it->value;
+        intervalFirst = it;
+        intervalStart = keyAxis->pixelToCoord(int(keyAxis->coordToPixel(it->key) + reversedRound));
+        intervalCount = 1;
+        ++it;
+    }
+    closeInterval(false);
+}
+
+QVector<QCPGraphData> SampledGraph::lineDataOfVisibleRange(bool library) const
+{
+    QVector<QCPGraphData> out;
+    QCPGraphDataContainer::const_iterator begin;
+    QCPGraphDataContainer::const_iterator end;
+    getVisibleDataBounds(begin, end, QCPDataRange(0, dataCount()));
+    if (library)
+        QCPGraph::getOptimizedLineData(&out, begin, end);
+    else
+        getOptimizedLineData(&out, begin, end);
+    return out;
+}
+
+QVector<QCPGraphData> SampledGraph::sampledLineData() const
+{
+    return lineDataOfVisibleRange(false);
+}
+QVector<QCPGraphData> SampledGraph::libraryLineData() const
+{
+    return lineDataOfVisibleRange(true);
+}
+
+} // namespace kolix::plot
