@@ -101,6 +101,7 @@ public:
     quint64 unknownFrames() const { return m_unknownFrames; }
     quint8 lastOpcode() const { return m_lastOpcode; }
     quint64 flashGeneration() const { return m_flashGeneration; }
+    qsizetype hostBytesPending() const { return m_parser.pendingBytes(); } // partial frame/payload
     const QList<CapturedFrame>& capture() const { return m_capture; }
     void clearCapture() { m_capture.clear(); }
     const QStringList& eventLog() const { return m_events; }

@@ -1,0 +1,7 @@
+// libFuzzer entry point (clang only): clang++ -fsanitize=fuzzer,address.
+#include "fuzz_host_bytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return kolix::emu::fuzz::runHostBytes(data, size);
+}
