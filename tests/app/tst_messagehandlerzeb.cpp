@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kLinesPerThread = 300;
 
 const QRegularExpression kLineShape(
     QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (Debug   |Info    |Warning "
-                   "|Critical) \\| (.*) $"));
+                   "|Critical|Fatal   ) \\| (.*) $"));
 
 QString baseFolder()
 {
@@ -43,6 +44,9 @@ int logChild(const QString& scenario, const QString& tag)
         qInfo() << QStringLiteral("text") << tag;
         qWarning("plain warning %d", 7);
         qCritical() << "critical";
+    } else if (scenario == "fatal") {
+        qInfo("before");
+        qFatal("fatal %s", "end");
     } else if (scenario == "threads") {
         std::vector<std::unique_ptr<QThread>> threads;
         for (int t = 0; t < kThreads; ++t) {
@@ -66,11 +70,18 @@ struct ChildOutput
     QString stderrText;
 };
 
-ChildOutput runChild(const QString& scenario, const QString& tag = QString())
+ChildOutput runChild(const QString& scenario, const QString& tag = QString(),
+                     QProcess::ExitStatus expectedExit = QProcess::NormalExit)
 {
     QProcess child;
+    // A fatal message aborts the child: no core file for it.
+    child.setChildProcessModifier([] {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
     child.start(QCoreApplication::applicationFilePath(), {"--log-child", scenario, tag});
-    if (!child.waitForFinished(kWaitMs) || child.exitCode() != 0)
+    if (!child.waitForFinished(kWaitMs) || child.exitStatus() != expectedExit ||
+        (expectedExit == QProcess::NormalExit && child.exitCode() != 0))
         return {{"child failed"}, QString::fromLocal8Bit(child.readAllStandardError())};
     QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -129,6 +140,17 @@ private slots:
         // The handler is gone when its own farewell is written: it reaches Qt's default
         // output, not the file.
         QVERIFY(out.stderrText.contains("DTOR --> MessageHandlerZEB, COMPLETED"));
+    }
+
+    // A fatal message reaches the file before the process ends.
+    void fatalLineIsWritten()
+    {
+        const ChildOutput out = runChild("fatal", QString(), QProcess::CrashExit);
+        const QStringList expected{" | Info     | before ", " | Fatal    | fatal end "};
+        QCOMPARE(withoutTime(fileLines()), expected);
+        QCOMPARE(out.stdoutLines, fileLines());
+        for (const QString& line : out.stdoutLines)
+            QVERIFY2(kLineShape.match(line).hasMatch(), qPrintable(line));
     }
 
     void eachStartEmptiesTheFile()
