@@ -49,6 +49,19 @@ inline bool logWithin(int& budget)
 
 } // namespace
 
+QString resyncLine(int invalidCount, qsizetype rxBuf, const char* head, qsizetype headLen)
+{
+    return QStringLiteral("SR RESYNC invalid=%1 rxBuf=%2 head=[%3]")
+        .arg(invalidCount)
+        .arg(rxBuf)
+        .arg(hexBytes(head, headLen));
+}
+
+QString aggressiveSkipLine(qsizetype rxBuf)
+{
+    return QStringLiteral("SR RESYNC_AGGRESSIVE skip 40 bytes, rxBuf=%1").arg(rxBuf);
+}
+
 FramerLogBudget& FramerLogBudget::processWide()
 {
     static FramerLogBudget budget;
@@ -107,10 +120,7 @@ void MeasurementFramer::dropOne()
     ++m_invalidCount;
     if (m_invalidCount == 10 || m_invalidCount == 50 || m_invalidCount % 200 == 0) {
         const qsizetype headLen = qMin<qsizetype>(6, bufferedBytes());
-        m_events.framerLog(QStringLiteral("SR RESYNC invalid=%1 rxBuf=%2 head=[%3]")
-                               .arg(m_invalidCount)
-                               .arg(bufferedBytes())
-                               .arg(hexBytes(m_rx.constData() + m_head, headLen)));
+        m_events.resyncDropped(m_invalidCount, bufferedBytes(), m_rx.constData() + m_head, headLen);
     }
     if (m_invalidCount <= 9)
         return;
@@ -118,8 +128,7 @@ void MeasurementFramer::dropOne()
         if (markerAheadWithinOneRecord())
             return;
         m_head += kRecordSize;
-        m_events.framerLog(
-            QStringLiteral("SR RESYNC_AGGRESSIVE skip 40 bytes, rxBuf=%1").arg(bufferedBytes()));
+        m_events.aggressiveSkip(bufferedBytes());
     }
     m_invalidCount = 0;
 }

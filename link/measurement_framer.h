@@ -29,6 +29,11 @@ class FramerEvents
 {
 public:
     virtual void framerLog(const QString& line) = 0;
+    // Resynchronisation can report every 50 dropped bytes; the line is only formatted by a
+    // sink that writes it (resyncLine / aggressiveSkipLine below).
+    virtual void resyncDropped(int invalidCount, qsizetype rxBuf, const char* head,
+                               qsizetype headLen) = 0;
+    virtual void aggressiveSkip(qsizetype rxBuf) = 0;
     virtual void framerWarning(const QString& text) = 0;
     virtual void chunkReady(const QByteArray& chunk, int chunkSize) = 0;
     virtual void sequenceGap(uint lostRecords) = 0;
@@ -36,6 +41,9 @@ public:
 protected:
     ~FramerEvents() = default;
 };
+
+QString resyncLine(int invalidCount, qsizetype rxBuf, const char* head, qsizetype headLen);
+QString aggressiveSkipLine(qsizetype rxBuf);
 
 // Turns the measurement byte stream into checked 40-byte records (end marker AA 55, finite
 // values, non-zero device time, and behind the CRC gate a CRC-16/X-25 and a sequence check)

@@ -104,6 +104,17 @@ void SerialReader::framerLog(const QString& line)
     writeLog(line);
 }
 
+void SerialReader::resyncDropped(int invalidCount, qsizetype rxBuf, const char* head,
+                                 qsizetype headLen)
+{
+    writeLog(kolix::link::resyncLine(invalidCount, rxBuf, head, headLen));
+}
+
+void SerialReader::aggressiveSkip(qsizetype rxBuf)
+{
+    writeLog(kolix::link::aggressiveSkipLine(rxBuf));
+}
+
 void SerialReader::framerWarning(const QString& text)
 {
     qWarning().noquote() << text;

@@ -82,6 +82,9 @@ private:
     // kolix::link::FramerEvents
     void framerLog(const QString& line) override;
     void framerWarning(const QString& text) override;
+    void resyncDropped(int invalidCount, qsizetype rxBuf, const char* head,
+                       qsizetype headLen) override;
+    void aggressiveSkip(qsizetype rxBuf) override;
     void chunkReady(const QByteArray& chunk, int chunkSize) override;
     void sequenceGap(uint lostRecords) override;
 

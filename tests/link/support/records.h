@@ -70,6 +70,14 @@ struct FramerRecorder : kolix::link::FramerEvents
 
     void framerLog(const QString& line) override { logs << line; }
     void framerWarning(const QString& text) override { warnings << text; }
+    void resyncDropped(int invalid, qsizetype rxBuf, const char* head, qsizetype headLen) override
+    {
+        logs << kolix::link::resyncLine(invalid, rxBuf, head, headLen);
+    }
+    void aggressiveSkip(qsizetype rxBuf) override
+    {
+        logs << kolix::link::aggressiveSkipLine(rxBuf);
+    }
     void chunkReady(const QByteArray& chunk, int) override { chunks << chunk; }
     void sequenceGap(uint lost) override { gaps << lost; }
 

@@ -1,0 +1,6 @@
+#include "fuzz_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return fuzzReaderBytes(data, size);
+}

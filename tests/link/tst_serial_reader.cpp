@@ -1,0 +1,309 @@
+#include "link/link_log.h"
+#include "link/serial_reader.h"
+#include "platform/timescale.h"
+#include "support/pty_pair.h"
+#include "support/records.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace linktest;
+using kolix::platform::setTimeScale;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+QString readerLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kSerialReaderLogName);
+}
+QString commandLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kCommandLogName);
+}
+
+QByteArray calibrationFrame(const QByteArray& trailer = QByteArray("\x55\x55", 2))
+{
+    QByteArray payload(2116, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 13);
+    return QByteArray("\xAA\xAA", 2) + payload + trailer;
+}
+
+} // namespace
+
+class TestSerialReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { setTimeScale(1.0); }
+    void cleanup() { setTimeScale(1.0); }
+
+    void openingAnOpenPortKeepsItOpen();
+    void measurementRecordsArriveInRateSizedChunks_data();
+    void measurementRecordsArriveInRateSizedChunks();
+    void configurationModeDeliversWholeBlocks();
+    void calibrationFrameAndItsTimeout();
+    void statusFrameAndItsTimeout();
+    void writesAreLoggedAndCounted();
+    void aVanishedPortIsReportedOnceAsLost();
+    void healthCheckReportsClosedPortsAndStalls();
+    void flushAndSnapshot();
+};
+
+void TestSerialReader::openingAnOpenPortKeepsItOpen()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    SerialReader reader;
+    QSignalSpy state(&reader, &SerialReader::portStateChanged);
+    reader.openPort(pty.portPath(), 921600);
+    reader.openPort(pty.portPath(), 921600);
+    QCOMPARE(state.size(), 2);
+    QCOMPARE(state.at(0).at(0).toBool(), true);
+    // The second report must tell the truth: the port is open.
+    QCOMPARE(state.at(1).at(0).toBool(), true);
+    QVERIFY(reader.isPortOpen());
+    reader.writeData(QByteArray::fromHex("340000000000"));
+    QByteArray onWire;
+    QTRY_VERIFY_WITH_TIMEOUT((onWire += pty.readAvailable()).size() >= 6, kWaitMs);
+    QCOMPARE(onWire, QByteArray::fromHex("340000000000"));
+}
+
+void TestSerialReader::measurementRecordsArriveInRateSizedChunks_data()
+{
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<int>("chunkBytes");
+    QTest::newRow("1000 Hz") << 1000 << 800;
+    QTest::newRow("100 Hz") << 100 << 80;
+    QTest::newRow("20 Hz") << 20 << 40;
+}
+
+void TestSerialReader::measurementRecordsArriveInRateSizedChunks()
+{
+    QFETCH(int, hz);
+    QFETCH(int, chunkBytes);
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    reader.setFrequency(ushort(hz));
+    QCOMPARE(int(reader.dataRate()), chunkBytes);
+    QSignalSpy packets(&reader, &SerialReader::packetsReady);
+    const QByteArray records = makeRecords(2 * chunkBytes / 40);
+    // Junk in front and odd write sizes: the reader must not depend on read boundaries.
+    QVERIFY(pty.write(QByteArray(13, '\x11')));
+    for (qsizetype at = 0; at < records.size(); at += 33)
+        QVERIFY(pty.write(records.mid(at, 33)));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 2, kWaitMs);
+    QByteArray got;
+    for (const auto& args : packets) {
+        QCOMPARE(args.at(0).toULongLong(), qulonglong(chunkBytes));
+        QCOMPARE(args.at(1).toInt(), chunkBytes);
+        got += args.at(2).toByteArray();
+    }
+    QCOMPARE(got, records);
+    QCOMPARE(reader.totalRx(), qint64(13 + records.size()));
+}
+
+void TestSerialReader::configurationModeDeliversWholeBlocks()
+{
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    reader.setFrequency(1200);
+    QSignalSpy packets(&reader, &SerialReader::packetsReady);
+    QByteArray blocks(2500, '\0');
+    for (int i = 0; i < blocks.size(); ++i)
+        blocks[i] = char(i % 251);
+    QVERIFY(pty.write(blocks));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 1, kWaitMs);
+    QCOMPARE(packets.at(0).at(1).toInt(), 1200);
+    QCOMPARE(packets.at(0).at(2).toByteArray(), blocks.left(1200));
+    // The rest waits in the port until more bytes arrive.
+    QTest::qWait(100);
+    QCOMPARE(packets.size(), 1);
+    QVERIFY(pty.write(QByteArray(1, '\x01')));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 2, kWaitMs);
+    QCOMPARE(packets.at(1).at(2).toByteArray(), blocks.mid(1200, 1200));
+}
+
+void TestSerialReader::calibrationFrameAndItsTimeout()
+{
+    setTimeScale(0.05); // 5000 ms timeout becomes 250 ms
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    QSignalSpy ready(&reader, &SerialReader::calibrationDataReady);
+    QSignalSpy timeout(&reader, &SerialReader::calibrationDownloadTimeout);
+    LogTail log(readerLog());
+
+    reader.setCalibrationDownloadMode(true);
+    const QByteArray frame = QByteArray("\x01\x02\x03", 3) + calibrationFrame();
+    for (qsizetype at = 0; at < frame.size(); at += 64)
+        QVERIFY(pty.write(frame.mid(at, 64)));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, kWaitMs);
+    QCOMPARE(ready.at(0).at(0).toByteArray(), calibrationFrame().mid(2, 2116));
+    QVERIFY(
+        log.contains(QStringLiteral("CALIB_DOWNLOAD - Header slide: dropped 3 residual byte(s)")));
+    QVERIFY(!reader.isCalibrationMode());
+
+    // A bad trailer ends the mode at once, reported as a timeout.
+    reader.setCalibrationDownloadMode(true);
+    QVERIFY(pty.write(calibrationFrame(QByteArray("\x55\x54", 2))));
+    QTRY_COMPARE_WITH_TIMEOUT(timeout.size(), 1, kWaitMs);
+    QVERIFY(log.contains(
+        QStringLiteral("ERROR: CALIB_DOWNLOAD - Footer mismatch, signalling timeout")));
+
+    // No answer: the timer ends it.
+    reader.setCalibrationDownloadMode(true);
+    QTRY_COMPARE_WITH_TIMEOUT(timeout.size(), 2, kWaitMs);
+    QVERIFY(log.contains(QStringLiteral(
+        "ERROR: CALIB_DOWNLOAD - Timeout! No response from device within 5 seconds.")));
+    QCOMPARE(ready.size(), 1);
+}
+
+void TestSerialReader::statusFrameAndItsTimeout()
+{
+    setTimeScale(0.05);
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    QSignalSpy ready(&reader, &SerialReader::statusDumpReady);
+    QSignalSpy timeout(&reader, &SerialReader::statusDumpTimeout);
+
+    reader.setStatusDumpMode(true);
+    QByteArray frame(35, '\x02');
+    frame[0] = char(0xAA);
+    frame[1] = char(0xAA);
+    frame[2] = 0x43;
+    frame[3] = 0x01;
+    frame[4] = char(0x94);
+    QVERIFY(pty.write(QByteArray(10, '\x07') + frame.left(20)));
+    QTest::qWait(20);
+    QVERIFY(pty.write(frame.mid(20)));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, kWaitMs);
+    QCOMPARE(ready.at(0).at(0).toByteArray(), frame);
+    QVERIFY(!reader.isStatusMode());
+
+    reader.setStatusDumpMode(true);
+    QTRY_COMPARE_WITH_TIMEOUT(timeout.size(), 1, kWaitMs);
+    QVERIFY(!reader.isStatusMode());
+    QCOMPARE(ready.size(), 1);
+}
+
+void TestSerialReader::writesAreLoggedAndCounted()
+{
+    PtyPair pty;
+    SerialReader reader;
+    LogTail commands(commandLog());
+    LogTail log(readerLog());
+
+    // Closed port: dropped with an error line, nothing in the command log, nothing counted.
+    reader.writeData(QByteArray::fromHex("010000000001"));
+    QVERIFY(log.contains(
+        QStringLiteral("ERROR: SerialReader::writeData - Port not open! isOpen: false")));
+    QCOMPARE(commands.lines().size(), 0);
+    QCOMPARE(reader.totalTx(), qint64(0));
+
+    reader.openPort(pty.portPath(), 921600);
+    reader.writeData(QByteArray::fromHex("340000000000"));
+    reader.writeData(QByteArray(1200, '\x05'));
+    reader.writeData(QByteArray::fromHex("01020304050607"));
+    QCOMPARE(reader.totalTx(), qint64(6 + 1200 + 7));
+    const QStringList lines = commands.lines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("WAKE len=6 data=34 00 00 00 00 00"));
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("UPLOAD_CONFIG_BLOCK len=1200 data=05 05 ")));
+    QCOMPARE(lines.at(1).size(),
+             QStringLiteral("UPLOAD_CONFIG_BLOCK len=1200 data=").size() + 1200 * 3 - 1);
+    QCOMPARE(lines.at(2), QStringLiteral("RAW_TX len=7 data=01 02 03 04 05 06 07"));
+    QByteArray onWire;
+    QTRY_VERIFY_WITH_TIMEOUT((onWire += pty.readAvailable()).size() == 6 + 1200 + 7, kWaitMs);
+}
+
+void TestSerialReader::aVanishedPortIsReportedOnceAsLost()
+{
+    setTimeScale(0.02); // health check every 200 ms
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    QSignalSpy lost(&reader, &SerialReader::portLost);
+    QSignalSpy state(&reader, &SerialReader::portStateChanged);
+    LogTail log(readerLog());
+
+    pty.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+    QVERIFY(!reader.isPortOpen());
+    QCOMPARE(lost.at(0).at(0).toString(), pty.portPath());
+    // Later checks stay quiet, and the loss path reports no state change of its own.
+    QTest::qWait(800);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(state.size(), 0);
+    QVERIFY(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred")) < 5);
+    QCOMPARE(log.count(QStringLiteral("SR PORT_CLOSED")), 1);
+}
+
+void TestSerialReader::healthCheckReportsClosedPortsAndStalls()
+{
+    setTimeScale(0.01); // checks every 100 ms, stall after 50 ms
+    {
+        SerialReader reader;
+        QSignalSpy lost(&reader, &SerialReader::portLost);
+        LogTail log(readerLog());
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+        QCOMPARE(lost.at(0).at(2).toLongLong(), 0);
+        QVERIFY(log.lines()
+                    .filter(QStringLiteral("SR PORT_CLOSED"))
+                    .first()
+                    .contains(QStringLiteral("lastValidPacketAge=0ms")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SR PORT_STILL_CLOSED")), kWaitMs);
+        QCOMPARE(lost.size(), 1);
+    }
+    {
+        PtyPair pty;
+        SerialReader reader;
+        QSignalSpy stall(&reader, &SerialReader::stallDetected);
+        reader.openPort(pty.portPath(), 921600);
+        QTRY_VERIFY_WITH_TIMEOUT(stall.size() >= 1, kWaitMs);
+        QVERIFY(stall.at(0).at(0).toLongLong() > 50);
+    }
+}
+
+void TestSerialReader::flushAndSnapshot()
+{
+    PtyPair pty;
+    SerialReader reader;
+    QCOMPARE(reader.msSinceLastRx(), -1);
+    QCOMPARE(reader.getPreFailureSnapshot(), QStringLiteral("NO_RX_HISTORY"));
+    reader.openPort(pty.portPath(), 921600);
+    QCOMPARE(reader.msSinceLastRx(), -1);
+
+    QSignalSpy packets(&reader, &SerialReader::packetsReady);
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(pty.write(makeRecords(1, quint16(i))));
+        QTRY_COMPARE_WITH_TIMEOUT(packets.size(), i + 1, kWaitMs);
+    }
+    QVERIFY(reader.msSinceLastRx() >= 0);
+    const QString snapshot = reader.getPreFailureSnapshot();
+    QVERIFY2(snapshot.endsWith(QStringLiteral("] historySize=20")), qPrintable(snapshot));
+    QCOMPARE(snapshot.count(QStringLiteral(":40b")), 5);
+    const QString diag = reader.getPortDiagnostics();
+    QVERIFY2(diag.startsWith(QStringLiteral("port=%1 isOpen=1 enumerated=").arg(pty.portPath())),
+             qPrintable(diag));
+    QVERIFY(diag.contains(QStringLiteral("totalRx=1200 ")));
+
+    // A quiet line: the flush returns after one quiet period, discarding what was pending.
+    QVERIFY(pty.write(QByteArray(100, '\x11')));
+    QTest::qWait(50);
+    QElapsedTimer t;
+    t.start();
+    reader.flushUntilQuiet(200, 2500);
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(pty.write(makeRecords(1, 99)));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 31, kWaitMs);
+    QCOMPARE(packets.last().at(2).toByteArray(), makeRecords(1, 99));
+}
+
+QTEST_GUILESS_MAIN(TestSerialReader)
+#include "tst_serial_reader.moc"
