@@ -26,6 +26,12 @@ bool flushToDisk(QSettings& store)
     return false;
 }
 
+void warnOutOfRange(const QString& key, int value)
+{
+    qWarning().nospace().noquote()
+        << "Settings: " << key << "=" << value << " is out of range, default used";
+}
+
 // A value present in the file is converted, never replaced by the default: text that is not
 // a number reads as 0. Only enumerated codes the device cannot know fall back to the default.
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
@@ -36,8 +42,7 @@ void loadOne(SettingsManager& settings, const QSettings& store, const SettingDes
         setting.keepCurrentWhenMissing ? (settings.*typed.get)() : typed.defaultValue;
     int value = store.value(key, fallback).toInt();
     if (typed.validCodes && !typed.validCodes->contains(value)) {
-        qWarning().nospace().noquote()
-            << "Settings: " << key << "=" << value << " is out of range, default used";
+        warnOutOfRange(key, value);
         value = typed.defaultValue;
     }
     (settings.*typed.set)(value);
@@ -99,6 +104,15 @@ void SettingsManager::loadSettings(QSettings& store)
                        setting.value);
         }
         store.endGroup();
+    }
+    // Only now are the input type and sub-type known that the range code must fit.
+    for (const auto& channel : kolix::settings::channelRangeSettings()) {
+        const int code = (this->*channel.rangeCode)();
+        if (code < kolix::settings::rangeCodeCount((this->*channel.inputType)(),
+                                                   (this->*channel.sensorSubType)()))
+            continue;
+        warnOutOfRange(QString::fromLatin1(channel.rangeKey), code);
+        (this->*channel.setRangeCode)(0);
     }
 }
 

@@ -69,4 +69,20 @@ std::span<const SettingDescriptor> settingsTable();
 
 QString groupName(IniGroup group);
 
+// Length of the range list of an input type (with its thermocouple or RTD sub-type): a range
+// code is a position in that list.
+int rangeCodeCount(int inputType, int sensorSubType);
+
+// The settings that together say which range list a channel's range code points into.
+struct ChannelRangeSettings
+{
+    const char* rangeKey;
+    int (SettingsManager::*inputType)() const;
+    int (SettingsManager::*sensorSubType)() const;
+    int (SettingsManager::*rangeCode)() const;
+    void (SettingsManager::*setRangeCode)(int);
+};
+
+std::span<const ChannelRangeSettings> channelRangeSettings();
+
 } // namespace kolix::settings

@@ -72,6 +72,9 @@ QVariant nonDefaultValue(const ExpectedSetting& setting)
     case QMetaType::Bool:
         return !setting.defaultValue.toBool();
     case QMetaType::Int:
+        // Current input: its range list holds every range code whatever the sub-type.
+        if (setting.name.startsWith(QLatin1String("ain_type_")))
+            return 1;
         // The highest valid code differs from every default.
         return setting.codes->second;
     default:

@@ -285,6 +285,54 @@ private slots:
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
     }
 
+    // A range code is a position in its input type's range list, which the sub-type may
+    // shorten; a code past the end falls back to the first range.
+    void rangeCodeFitsInputType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("subType");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<bool>("fits");
+
+        QTest::newRow("voltage 8") << 0 << 3 << 8 << true;
+        QTest::newRow("current 8") << 1 << 0 << 8 << true;
+        QTest::newRow("bridge 4") << 2 << 0 << 4 << true;
+        QTest::newRow("bridge 5") << 2 << 1 << 5 << false;
+        QTest::newRow("thermocouple K 5") << 3 << 2 << 5 << true;
+        QTest::newRow("thermocouple K 6") << 3 << 2 << 6 << false;
+        QTest::newRow("thermocouple T 4") << 3 << 3 << 4 << true;
+        QTest::newRow("thermocouple T 5") << 3 << 3 << 5 << false;
+        QTest::newRow("PT 1000 2") << 4 << 1 << 2 << true;
+        QTest::newRow("PT 100 3") << 4 << 0 << 3 << false;
+        QTest::newRow("resistor 8") << 4 << 2 << 8 << true;
+    }
+
+    void rangeCodeFitsInputType()
+    {
+        QFETCH(int, type);
+        QFETCH(int, subType);
+        QFETCH(int, range);
+        QFETCH(bool, fits);
+
+        const QString path = freshPath();
+        writeFile(path, QStringLiteral("[integer]\nain_type_3=%1\nrtd_type_3=%2\nain_range_3=%3\n")
+                            .arg(type)
+                            .arg(subType)
+                            .arg(range)
+                            .toLatin1());
+        SettingsManager settings(path, nullptr);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        if (!fits)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(QStringLiteral("Settings: ain_range_3=%1 is out of range, default used")
+                               .arg(range)));
+        settings.loadSettings();
+        QCOMPARE(settings.ain_type_3(), type);
+        QCOMPARE(settings.rtd_type_3(), subType);
+        QCOMPARE(settings.ain_range_3(), fits ? range : 0);
+    }
+
     void damagedFileLoadsSafely_data()
     {
         QTest::addColumn<QByteArray>("bytes");
