@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 #include <qcustomplot.h>
@@ -150,8 +151,10 @@ void CustomPlotItem::applyAxisUnit()
 
 void CustomPlotItem::configureGraphProperties()
 {
-    if (!plot || graphName.isEmpty())
+    // The set is built once; a second call would stack a second set of graphs on it.
+    if (!plot || graphName.isEmpty() || graphSetBuilt)
         return;
+    graphSetBuilt = true;
     int tickMs = kLiveRefreshMs;
     if (graphName == QLatin1String("ch1"))
         setupSignal1Graph();
@@ -420,8 +423,13 @@ void CustomPlotItem::renderNow()
         update();
         return;
     }
-    if (buffer.size() != QSize(w, h))
-        buffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    // Rendered at the screen's pixel density, so that the plot stays sharp on a scaled display.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(qRound(w * dpr), qRound(h * dpr));
+    if (buffer.size() != pixels || buffer.devicePixelRatio() != dpr) {
+        buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        buffer.setDevicePixelRatio(dpr);
+    }
     {
         QCPPainter painter(&buffer);
         plot->toPainter(&painter, w, h);

@@ -183,6 +183,7 @@ private:
     // second per graph.
     std::array<kolix::plot::LiveGraphData*, 5> graphData{};
 
+    bool graphSetBuilt = false;
     bool frameDirty = true;
     bool renderQueued = false;
 };

@@ -146,6 +146,7 @@ private slots:
         item.setGraphName("ch2");
         item.setGraphName("allFour");
         item.setGraphName("");
+        item.configureGraphProperties(); // a slot QML could call again
         QCOMPARE(item.getGraphName(), "ch2");
         QCOMPARE(item.customPlot()->graphCount(), 1);
         QCOMPARE(changed.count(), 1);
