@@ -1,13 +1,19 @@
 # kolix_controller: MainWindow, the one controller, split by topic, with its pure helpers
 # (command frames, configuration block, range tables).
 add_library(kolix_controller STATIC
-    device_commands.cpp
-    device_commands.h
-    configuration_block.cpp
-    configuration_block.h
-    input_ranges.cpp
-    input_ranges.h
     controller_timing.h
+    device_commands.cpp device_commands.h
+    configuration_block.cpp configuration_block.h
+    input_ranges.cpp input_ranges.h
+    channel_settings.h
+    mainwindow.cpp mainwindow.h
+    settings_adc.cpp
+    settings_save_load.cpp
+    settings_file_operations.cpp
+    mainwindow_measurement.cpp
+    mainwindow_maintenance_stub.cpp
 )
-target_link_libraries(kolix_controller PUBLIC kolix_platform Qt6::Core)
+target_link_libraries(kolix_controller PUBLIC
+    kolix_platform kolix_link kolix_settings kolix_plugin_host kolix_measurement
+    Qt6::Core Qt6::Gui Qt6::Qml Qt6::SerialPort)
 kolix_target_defaults(kolix_controller)

@@ -1,0 +1,566 @@
+#include "controller/mainwindow.h"
+
+#include "controller/controller_timing.h"
+#include "controller/device_commands.h"
+#include "link/serial_port.h"
+#include "platform/device_port.h"
+#include "platform/documents.h"
+#include "platform/latency_timer.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+using namespace kolix::controller;
+using kolix::platform::scaledMs;
+
+namespace {
+
+const QString kOrganisationFolder = QStringLiteral("Dunvarik_Measurement_Technologies");
+const QString kBaudRate = QStringLiteral("921600");
+
+enum ConnectMode
+{
+    NoConnect = 0,
+    DownloadMode = 1,
+    UploadMode = 2
+};
+
+// COMn names carry the number the flash loader wants; other names (Linux device paths) have
+// none, and the full path is kept separately.
+quint8 comPortNumberOf(const QString& portName)
+{
+    if (!portName.startsWith(QLatin1String("COM"))) {
+        return 0;
+    }
+    bool ok = false;
+    const int number = portName.mid(3).toInt(&ok, 10);
+    return ok ? static_cast<quint8>(number) : 0;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QGuiApplication* app, QObject* parent)
+    : QObject(parent), m_guiVersion(QStringLiteral("4.02")), m_app(app)
+{
+    m_documentsPath = kolix::platform::documentsFolder();
+    m_commandBuffer.resize(kCommandFrameSize);
+    m_commandBuffer.fill('\0');
+
+    m_cLocale = QLocale(QLocale::C);
+    m_cLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_systemLocale = QLocale::system();
+    m_systemLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+
+    setupDocumentFolders();
+
+    const QString settingsPath =
+        m_documentsPath + "/" + kOrganisationFolder + "/Configuration/KOLIX-9RX.ini";
+    m_settingsManager = new SettingsManager(settingsPath, this);
+    connect(m_settingsManager, &SettingsManager::significant_digitChanged, this,
+            &MainWindow::onSignificantDigitChanged);
+    const int digits = m_settingsManager->significant_digit();
+    if (digits >= 1) {
+        decimals = std::min(digits, 10);
+    }
+
+    m_serialPort = new serial_port(this);
+    m_pluginManager.loadPlugins(QCoreApplication::applicationDirPath() + "/plugins_ZEB");
+
+    setupTimers();
+    m_flashLoaderProcess = new QProcess(this);
+    setupConnections();
+    connect(this, &MainWindow::newValueReceived, &m_pluginManager,
+            &PluginManager::sendMessageToPlugin);
+
+    m_refreshTimer->start(scaledMs(timing::kRefreshTickMs));
+    m_settingsManager->loadSettings();
+
+    qInfo() << "GUI: KOLIX-9RX started - version" << m_guiVersion << "- build" << __DATE__
+            << __TIME__;
+}
+
+MainWindow::~MainWindow()
+{
+    qInfo() << "DTOR --> MainWindow, COMPLETED";
+}
+
+void MainWindow::setupDocumentFolders()
+{
+    const QString base = m_documentsPath + "/" + kOrganisationFolder;
+    const std::array<std::pair<QString, const char*>, 4> folders{{
+        {base, "Failed to create base directory:"},
+        {base + "/Data", "Failed to create data directory:"},
+        {base + "/Configuration", "Failed to create configuration directory:"},
+        {base + "/Graph", "Failed to create graph directory:"},
+    }};
+    for (const auto& [path, failure] : folders) {
+        if (!QDir(path).exists() && !QDir().mkpath(path)) {
+            qWarning() << failure << path;
+        }
+    }
+}
+
+void MainWindow::setupTimers()
+{
+    m_refreshTimer = new QTimer(this);
+
+    m_saveTimer = new QTimer(this);
+
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+
+    m_isConnectedTimer = new QTimer(this);
+    m_isConnectedTimer->setInterval(scaledMs(timing::kNoDataWatchdogMs));
+
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setSingleShot(true);
+
+    m_calibrationTimer = new QTimer(this);
+    m_calibrationTimer->setSingleShot(true);
+}
+
+void MainWindow::setupConnections()
+{
+    connect(m_flashLoaderProcess, SIGNAL(finished(int)), this, SLOT(process_finish(int)));
+    connect(m_flashLoaderProcess, &QProcess::errorOccurred, [](QProcess::ProcessError error) {
+        qInfo() << "Firmware Update Error: "
+                << QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(error);
+    });
+
+    connect(m_serialPort, SIGNAL(serial_read_data(quint64, quint16, QByteArray)), this,
+            SLOT(read_from_uart(quint64, quint16, QByteArray)), Qt::QueuedConnection);
+    connect(m_serialPort, SIGNAL(serial_port_state(bool)), this, SLOT(serial_port_warning(bool)));
+
+    connect(m_serialPort, &serial_port::recoveryStarted, this,
+            [] { qInfo() << "GUI: temporary data stall detected, attempting recovery"; });
+    connect(m_serialPort, &serial_port::recoveryCompleted, this, [](bool success, int durationMs) {
+        if (success) {
+            qInfo() << "GUI: recovery init completed (duration:" << durationMs
+                    << "ms) - waiting for first packet";
+        } else {
+            qWarning() << "GUI: recovery failed";
+        }
+    });
+    connect(m_serialPort, &serial_port::recoveryNeeded, this, [this](int attemptCount) {
+        qWarning() << "GUI: recovery exhausted after" << attemptCount
+                   << "attempts - user intervention may be needed";
+        qWarning() << "GUI: try USB cable/port change or disable USB selective suspend";
+        set_isDeviceConnected(false);
+    });
+    connect(m_serialPort, &serial_port::criticalError, this, [this](const QString& message) {
+        qCritical() << "GUI CRITICAL:" << message;
+        set_isDeviceConnected(false);
+    });
+
+    connect(this, SIGNAL(serial_reset_buffer()), m_serialPort, SLOT(reset_buffer()));
+    connect(this, SIGNAL(serial_write_buffer(QByteArray)), m_serialPort,
+            SLOT(write_serial(QByteArray)));
+    connect(this, SIGNAL(set_serial_port(QString, QString)), m_serialPort,
+            SLOT(set_serial_port(QString, QString)));
+    connect(this, SIGNAL(serial_open()), m_serialPort, SLOT(open_serial()));
+    connect(this, SIGNAL(serial_close()), m_serialPort, SLOT(close_serial()));
+    connect(this, SIGNAL(serial_frekans(quint16)), m_serialPort, SLOT(set_frequency(quint16)));
+    connect(this, SIGNAL(serial_port_connectable()), m_serialPort, SLOT(set_connect_enable()));
+    connect(this, SIGNAL(serial_add_queue(bool)), m_serialPort, SLOT(set_add_queue(bool)));
+    connect(this, SIGNAL(reset_read_buffer()), m_serialPort, SLOT(reset_read_buffer()));
+
+    connect(m_serialPort, SIGNAL(calibrationDataReceived(QByteArray)), this,
+            SLOT(onCalibrationDataReceived(QByteArray)));
+    connect(m_serialPort, SIGNAL(calibrationDownloadTimeout()), this,
+            SLOT(onCalibrationDownloadTimeout()));
+    connect(m_serialPort, SIGNAL(statusDumpReceived(QByteArray)), this,
+            SLOT(onDeviceStatusDumpReceived(QByteArray)));
+    connect(m_serialPort, SIGNAL(statusDumpTimedOut()), this, SLOT(onDeviceStatusDumpTimeout()));
+
+    connect(m_refreshTimer, SIGNAL(timeout()), this, SLOT(timer_timeout()));
+    connect(m_saveTimer, SIGNAL(timeout()), this, SLOT(save_timer_timeout()));
+    connect(m_isConnectedTimer, SIGNAL(timeout()), this, SLOT(is_connected_timer_timeout()));
+    connect(m_pauseTimer, SIGNAL(timeout()), this, SLOT(pause_timer_timeout()));
+    connect(m_calibrationTimer, SIGNAL(timeout()), this, SLOT(calibration_timer_timeout()));
+    connect(m_loadTimer, SIGNAL(timeout()), this, SLOT(load_timer_timeout()));
+}
+
+// ---- flags -------------------------------------------------------------------------------
+
+void MainWindow::set_isDeviceConnected(bool value)
+{
+    if (m_isDeviceConnected == value) {
+        return;
+    }
+    m_isDeviceConnected = value;
+    emit isDeviceConnectedChanged();
+}
+
+void MainWindow::set_isPlottingActive(bool value)
+{
+    if (m_isPlottingActive == value) {
+        return;
+    }
+    m_isPlottingActive = value;
+    emit isPlottingActiveChanged();
+}
+
+void MainWindow::set_shouldRefreshPlot(bool value)
+{
+    if (m_shouldRefreshPlot == value) {
+        return;
+    }
+    m_shouldRefreshPlot = value;
+    emit shouldRefreshPlotChanged();
+}
+
+void MainWindow::setIsRecordingInProgress(bool value)
+{
+    if (m_isRecordingInProgress == value) {
+        return;
+    }
+    m_isRecordingInProgress = value;
+    emit isRecordingInProgressChanged();
+}
+
+bool MainWindow::isMeasurementBackendActive() const
+{
+    return measuring || m_isRecordingInProgress;
+}
+
+// ---- accessors ---------------------------------------------------------------------------
+
+QStringList MainWindow::getPluginNames() const
+{
+    return m_pluginManager.getPluginNames();
+}
+
+QString MainWindow::getPluginEntryComponentByName(const QString& name) const
+{
+    return m_pluginManager.getPluginEntryComponentByName(name);
+}
+
+void MainWindow::setQmlEngine(QQmlApplicationEngine& engine)
+{
+    m_qmlEngine = &engine;
+    m_pluginManager.setPluginContextProperties(engine);
+}
+
+QString MainWindow::getCardVersion() const
+{
+    return QString::number(firmwareVersion, 'f', 2);
+}
+
+QString MainWindow::getCurrentDateTime() const
+{
+    return QLocale::system().toString(m_startDateTime, QLocale::ShortFormat);
+}
+
+void MainWindow::removeTrailingNullChars(QString& text) const
+{
+    while (!text.isEmpty() && text.back() == QChar(u'\0')) {
+        text.chop(1);
+    }
+}
+
+// ---- small slots -------------------------------------------------------------------------
+
+void MainWindow::timer_timeout()
+{
+    emit send_m_zaman_toNewGUI(m_zaman);
+}
+
+void MainWindow::pause_timer_timeout()
+{
+    measuring = true;
+}
+
+void MainWindow::serial_port_warning(bool state)
+{
+    set_isDeviceConnected(state);
+}
+
+void MainWindow::graph_press()
+{
+    set_shouldRefreshPlot(false);
+}
+
+void MainWindow::graph_release()
+{
+    if (m_isPlottingActive && !m_shouldRefreshPlot) {
+        set_shouldRefreshPlot(true);
+    }
+}
+
+void MainWindow::mousePress(QMouseEvent*) {}
+void MainWindow::mouseMove(QMouseEvent*) {}
+void MainWindow::mouseRelease(QMouseEvent*) {}
+
+void MainWindow::onSignificantDigitChanged()
+{
+    const int digits = m_settingsManager->significant_digit();
+    if (digits < 1) {
+        return;
+    }
+    decimals = std::min(digits, 10);
+}
+
+void MainWindow::onRequestToChangeLanguage()
+{
+    const int language = m_settingsManager->appLanguage();
+    if (language == 1) {
+        if (m_translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/"))) {
+            QCoreApplication::installTranslator(&m_translator);
+            qInfo() << "Turkish language loaded.";
+        } else {
+            qWarning() << "Failed to load language package!";
+        }
+    } else if (language == 0) {
+        QCoreApplication::removeTranslator(&m_translator);
+    }
+    if (m_qmlEngine) {
+        m_qmlEngine->retranslate();
+    } else {
+        qCritical() << "Translation update failed due to qml engine being null.";
+    }
+}
+
+// ---- closing -----------------------------------------------------------------------------
+
+void MainWindow::closeDeviceAndSaveSettings(bool settingsBeforePortClose)
+{
+    if (linkUsed) {
+        emit serial_add_queue(false);
+        emitCommand(opcode::kMode, 0, 1);
+        sendCommandToDevice_StopCommunication();
+    }
+    if (m_isRecordingInProgress) {
+        closeRecordingFile();
+    }
+    if (settingsBeforePortClose) {
+        m_settingsManager->saveSettings();
+        emit serial_close();
+    } else {
+        emit serial_close();
+        m_settingsManager->saveSettings();
+    }
+}
+
+void MainWindow::onExitGUIHandler()
+{
+    qInfo() << "Starting onExitGUIHandler...";
+    closeDeviceAndSaveSettings(false);
+    qInfo() << "Completed onExitGUIHandler.";
+}
+
+void MainWindow::finalizeClosing()
+{
+    qInfo() << "Finalizing the closing process...";
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    qInfo() << "MainWindow::closeEvent";
+    if (event) {
+        event->accept();
+    }
+    closeDeviceAndSaveSettings(true);
+}
+
+void MainWindow::onRequestRestartOperation()
+{
+    emit shutDownRunGuard();
+    onExitGUIHandler();
+    QCoreApplication::quit();
+    if (m_applicationExecutableName.isEmpty()) {
+        qFatal("Application executable name could not be obtained!");
+    }
+    qInfo() << "Restarting the app...";
+    if (!QProcess::startDetached(
+            QCoreApplication::applicationDirPath() + "/" + m_applicationExecutableName, {})) {
+        qWarning() << "Could not re-launch the application.";
+    }
+}
+
+// ---- device connection -------------------------------------------------------------------
+
+QSerialPortInfo MainWindow::findSerialPortWithProductIdentifier(int productId) const
+{
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        if (info.productIdentifier() == productId) {
+            return info;
+        }
+    }
+    return {};
+}
+
+QSerialPortInfo MainWindow::findAvailablePort() const
+{
+    return findSerialPortWithProductIdentifier(kolix::platform::kDeviceProductId);
+}
+
+QSerialPortInfo MainWindow::findSerialPortWithName(const QString& name) const
+{
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        if (info.portName() == name) {
+            return info;
+        }
+    }
+    return {};
+}
+
+void MainWindow::onConnectToDeviceButtonClicked(int mode)
+{
+    qDebug() << "New GUI connection: " << mode;
+    if (mode == DownloadMode || mode == UploadMode) {
+        on_connect_comboBox_currentIndexChanged(mode);
+    }
+}
+
+void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
+{
+    if (index != DownloadMode && index != UploadMode) {
+        return;
+    }
+    // The platform layer finds the adapter by product id, or the port KOLIX_PORT names.
+    const auto port = kolix::platform::findDevicePort(kolix::platform::kDeviceProductId);
+    if (!port) {
+        emit showWarningMessage(tr("Warning"),
+                                tr("Please first plug a measurement device\n to your computer."));
+        return;
+    }
+    emit set_serial_port(kBaudRate, port->portName);
+    comPortNumber = comPortNumberOf(port->portName);
+    ftdiSerialNumber = port->serialNumber;
+    m_devicePortPath = port->systemPath;
+
+    emit serial_reset_buffer();
+    emit serial_open();
+    // The adapter's 16 ms default latency would clump records; failure does not matter.
+    kolix::platform::setLowLatency(port->systemPath);
+
+    if (index == DownloadMode) {
+        emit serial_add_queue(false);
+        sendCommandToDevice_StopCommunication();
+        blockingPause(timing::kAfterStopMs);
+        setDeviceModeToSettingsMode();
+        blockingPause(timing::kAfterSettingsModeMs);
+        m_serialPort->flushRxUntilQuiet();
+        emit serial_frekans(kConfigurationBlockSize);
+        sendCommandToDevice_RequestConfigurationFromDevice();
+        emit serial_add_queue(true);
+        awaitingConfiguration = true;
+        set_isPlottingActive(true);
+    } else {
+        sendCommandToDevice_StopCommunication();
+        blockingPause(timing::kUploadAfterStopMs);
+        setDeviceModeToSettingsMode();
+        emit serial_frekans(kConfigurationBlockSize);
+        send_configuration();
+        sendCommandToDevice_RequestConfigurationFromDevice();
+        awaitingConfiguration = true;
+        stateRead = true;
+        linkUsed = true;
+        set_isPlottingActive(true);
+        emit serial_port_connectable();
+    }
+
+    emit toggleWidgetInteraction(false, tr("Connecting to device..."));
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+}
+
+void MainWindow::disconnectFromDevice()
+{
+    m_isConnectedTimer->stop();
+    emit serial_add_queue(false);
+    emitCommand(opcode::kMode, 0, 1);
+    sendCommandToDevice_StopCommunication();
+    setFrequency(kConfigurationBlockSize);
+    emit serial_frekans(frequency);
+    emit serial_reset_buffer();
+    emit serial_close();
+    set_isDeviceConnected(false);
+}
+
+void MainWindow::is_connected_timer_timeout()
+{
+    const double scale = kolix::platform::timeScale();
+    const int seconds = qRound(m_isConnectedTimer->interval() / (scale > 0 ? scale : 1.0) / 1000.0);
+    qWarning() << "GUI: is_connected_timer_timeout - no data for" << seconds
+               << "s, recovery in progress";
+    if (m_serialPort->isCalibrationMode()) {
+        m_isConnectedTimer->stop();
+        return;
+    }
+    if (m_serialPort->isPortOpen()) {
+        m_isConnectedTimer->start();
+        return;
+    }
+    set_isDeviceConnected(false);
+    if (m_isRecordingInProgress) {
+        onStopSavePushButtonClicked();
+    }
+    m_isConnectedTimer->stop();
+}
+
+void MainWindow::on_start_pushbutton_clicked()
+{
+    m_startDateTime = QDateTime::currentDateTime();
+    m_zaman = m_startDateTime.toMSecsSinceEpoch() / 1000.0;
+    rearmMeasurementTimebase();
+    set_shouldRefreshPlot(true);
+    m_pauseTimer->start(scaledMs(timing::kMeasuringDelayMs));
+
+    const int rateIndex = m_settingsManager->freq_sel();
+    if (const quint16 rate = rateForIndex(rateIndex); rate != 0) {
+        setFrequency(rate);
+    }
+    emit serial_frekans(frequency);
+
+    sendCommandToDevice_StopCommunication();
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kRateSwitchPauseMs);
+    emitCommand(opcode::kRate, 0, static_cast<quint8>(rateIndex));
+    emitCommand(opcode::kMode, 0, 1);
+    blockingPause(timing::kRateSwitchPauseMs);
+    sendCommandToDevice_StartCommunication();
+
+    encoderEnabled = m_settingsManager->encoder_enable();
+    markStatisticsForReset();
+}
+
+void MainWindow::on_stop_pushbutton_clicked()
+{
+    if (m_isRecordingInProgress) {
+        onStopSavePushButtonClicked();
+    }
+    setFrequency(rateForIndex(kIdleRateIndex));
+    emit serial_frekans(frequency);
+
+    sendCommandToDevice_StopCommunication();
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kRateSwitchPauseMs);
+    emitCommand(opcode::kRate, 0, kIdleRateIndex);
+    emitCommand(opcode::kMode, 0, 1);
+    blockingPause(timing::kRateSwitchPauseMs);
+    sendCommandToDevice_StartCommunication();
+
+    measuring = false;
+    m_pauseTimer->stop();
+}
+
+void MainWindow::blockingPause(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(scaledMs(ms)));
+}

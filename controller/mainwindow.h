@@ -1,0 +1,307 @@
+#pragma once
+
+#include "controller/configuration_block.h"
+#include "controller/devicestreamdata.h"
+#include "controller/pluginmanager.h"
+#include "controller/statisticsdata.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QObject>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+#include <QVariantList>
+#include <array>
+
+class QCloseEvent;
+class QGuiApplication;
+class QMouseEvent;
+class QProcess;
+class QQmlApplicationEngine;
+class QTextStream;
+class QTimer;
+class SettingsManager;
+class serial_port;
+
+// The one controller of the program: owns the settings, the device link and the plug-in host,
+// holds the device and measurement state and offers the slots and signals the view models use.
+// A plain QObject; its methods are split by topic over several source files.
+class MainWindow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected WRITE set_isDeviceConnected NOTIFY
+                   isDeviceConnectedChanged)
+    Q_PROPERTY(bool isPlottingActive READ isPlottingActive WRITE set_isPlottingActive NOTIFY
+                   isPlottingActiveChanged)
+    Q_PROPERTY(bool shouldRefreshPlot READ shouldRefreshPlot WRITE set_shouldRefreshPlot NOTIFY
+                   shouldRefreshPlotChanged)
+
+public:
+    explicit MainWindow(QGuiApplication* app, QObject* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Properties
+    bool isDeviceConnected() const { return m_isDeviceConnected; }
+    void set_isDeviceConnected(bool value);
+    bool isPlottingActive() const { return m_isPlottingActive; }
+    void set_isPlottingActive(bool value);
+    bool shouldRefreshPlot() const { return m_shouldRefreshPlot; }
+    void set_shouldRefreshPlot(bool value);
+
+    // Accessors used by the view models and the program start-up
+    SettingsManager* getSettingsManager() const { return m_settingsManager; }
+    QString getDocumentAddress() const { return m_documentsPath; }
+    QLocale getLocale() const { return m_cLocale; }
+    QStringList getPluginNames() const;
+    QString getPluginEntryComponentByName(const QString& name) const;
+    void setQmlEngine(QQmlApplicationEngine& engine);
+    void setApplicationExecutableName(const QString& name) { m_applicationExecutableName = name; }
+    QString applicationExecutableName() const { return m_applicationExecutableName; }
+    QString getGUIVersion() const { return m_guiVersion; }
+    QString getCardVersion() const;
+    quint16 getFrequency() const { return frequency; }
+    QString getCurrentDateTime() const;
+    double get_m_zaman() const { return m_zaman; }
+    bool isRecordingInProgress() const { return m_isRecordingInProgress; }
+    void setIsRecordingInProgress(bool value);
+    void removeTrailingNullChars(QString& text) const;
+
+    // Finding the device
+    QSerialPortInfo findSerialPortWithProductIdentifier(int productId) const;
+    QSerialPortInfo findAvailablePort() const;
+    QSerialPortInfo findSerialPortWithName(const QString& name) const;
+    void onConnectToDeviceButtonClicked(int mode);
+    // Full path of the connected device node, for tools that need more than a COMn number.
+    QString devicePortPath() const { return m_devicePortPath; }
+
+    // Device commands
+    void setFrequency(quint16 value);
+    void applyFrequencyFromSettings();
+    void sendRateCommandToDevice();
+    void setDeviceModeToSettingsMode();
+    void sendCommandToDevice_StopCommunication();
+    void sendCommandToDevice_StartCommunication();
+    void sendCommandToDevice_RequestConfigurationFromDevice();
+    void sendCommandToDevice_WakeUp();
+    void sendCommandToDevice_SetAnalogInput1InputType(int type);
+    void sendCommandToDevice_SetAnalogInput2InputType(int type);
+    void sendCommandToDevice_SetAnalogInput3InputType(int type);
+    void sendCommandToDevice_SetAnalogInput4InputType(int type);
+
+    // Range labels
+    QStringList populateComboBoxModelForDCVoltage(float xmin, float ymin, float xmax, float ymax,
+                                                  const QString& unit) const;
+    QStringList populateComboBoxModelForCurrent(float xmin, float ymin, float xmax, float ymax,
+                                                float shuntOhm, const QString& unit) const;
+    QStringList populateComboBoxModelForBridgeRatiometric(float xmin, float ymin, float xmax,
+                                                          float ymax, const QString& unit) const;
+    QStringList populateComboBoxModelForBridgeStrain(float k, QChar sign,
+                                                     const QString& unit) const;
+
+    // Configuration block and session
+    void processConfigurationData(const QByteArray& data);
+    void extractTextDataFromConfigurationData(const QByteArray& data);
+    QByteArray string_to_bytearray(const QString& text) const;
+    bool retryConfigurationDownload(const QString& reason);
+    void abortConfigurationSession(const QString& reason);
+    void pollFlashWriteCompletion();
+    void startSaveReadbackVerification();
+
+    // Measurement data path
+    void processMeasurementData(const QByteArray& data);
+    void clearDataInGraphs(const QByteArray& data, uchar& textboxUpdateTimer);
+    void addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTimer);
+
+signals:
+    void serial_open();
+    void serial_close();
+    void serial_reset_buffer();
+    void serial_write_buffer(QByteArray data);
+    void serial_frekans(quint16 frekans);
+    void serial_port_connectable();
+    void serial_add_queue(bool value);
+    void reset_read_buffer();
+    void set_serial_port(QString baud, QString com);
+    void update_about_text(double gui, double firmware);
+    void configurationProcessingCompleted();
+    void clear_load_selection();
+    void newValueReceived(DeviceStreamData data);
+    void isDeviceConnectedChanged();
+    void toggleWidgetInteraction(bool aShouldEnable, QString aDisplayMessage = QString());
+    void newAnalogInputValuesAvailable(QString ch1Value, QString ch2Value, QString ch3Value,
+                                       QString ch4Value);
+    void send_m_zaman_toNewGUI(double aTime);
+    void isRecordingInProgressChanged();
+    void isPlottingActiveChanged();
+    void shouldRefreshPlotChanged();
+    void showWarningMessage(QString aTitle, QString aMessage);
+    void flashWriteCompleted();
+    void calibrationUploadFinished(bool success, QString message);
+    void calibrationSaveFinished(bool success, QString message);
+    void toggleSaveLed(bool shouldLedBeOn);
+    void shutDownRunGuard();
+    void newStatisticsDataAvailable(StatisticsData aNewPackage);
+    void updatesPageMessage(QString aTitle, QString aMessage);
+    void deviceStatusRowsReady(QVariantList rows);
+    void deviceStatusFailed(QString reason);
+    void frequencyChanged();
+
+public slots:
+    void read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in);
+    void closeEvent(QCloseEvent* event);
+    QStringList set_range(uchar channel, uchar data_type);
+    QStringList set_range_newGUI(uchar channel, uchar data_type);
+    int autoRangeIndexFor(uchar channel, uchar data_type, float vref);
+    void disconnectFromDevice();
+    void saveConfigurationToFile(const QString& aFileName);
+    void loadConfigurationFromFile_newGUI(const QString& aFileName);
+    void onTarePushButtonClicked(uchar channel, bool checked);
+    void on_stop_pushbutton_clicked();
+    void on_start_pushbutton_clicked();
+    void onSaveFilePushButtonClicked(QString aNotesText);
+    void onStopSavePushButtonClicked();
+    void writeCsvHeader(QTextStream& output, QString aNotesText);
+    void onEnable10VChanged();
+    void onExitGUIHandler();
+    void onSensorVoltageChanged();
+    void onFrequencyChanged();
+    void onSignificantDigitChanged();
+    void on_reset_statistic_toolButton_clicked();
+    void on_write_flash_pushButton_clicked();
+    void onBridgeTypeComboBoxCurrentIndexChanged(int channelIndex, int currentIndex);
+    void onFilterComboBoxCurrentIndexChanged(int filterIndex, uint8_t channelIndex);
+    void onTypeComboboxCurrentIndexChanged(int currentIndex, int channelIndex);
+    void onRangeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex);
+    void onStrainTypeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex);
+    void onResistorLineEditTextChanged(const QString& arg1, int channelIndex);
+    void onGaugeLineEditTextChanged(const QString& arg1, int channelIndex);
+    void onTraverseLineEditTextChanged(const QString& arg1, int channelIndex);
+    void finalizeClosing();
+    void onRequestToChangeLanguage();
+    void onRequestRestartOperation();
+    bool isMeasurementBackendActive() const;
+
+private slots:
+    void onCalibrationDataReceived(QByteArray data);
+    void onCalibrationDownloadTimeout();
+    void onDeviceStatusDumpReceived(QByteArray data);
+    void onDeviceStatusDumpTimeout();
+    void on_connect_comboBox_currentIndexChanged(int index);
+    void send_configuration();
+    void timer_timeout();
+    void pause_timer_timeout();
+    void graph_press();
+    void graph_release();
+    void mousePress(QMouseEvent* event);
+    void mouseMove(QMouseEvent* event);
+    void mouseRelease(QMouseEvent* event);
+    void serial_port_warning(bool state);
+    void save_timer_timeout();
+    void is_connected_timer_timeout();
+    void calibration_timer_timeout();
+    void process_finish(int exitCode);
+    void load_timer_timeout();
+
+private:
+    void setupDocumentFolders();
+    void setupTimers();
+    void setupConnections();
+    void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
+
+    // Builds a frame in the shared command buffer and emits a copy of it.
+    void emitCommand(quint8 op, quint8 mask, quint8 argument);
+    void emitFreshCommand(quint8 op, quint8 mask, quint8 argument);
+    void sendListSetting(quint8 op, int channelIndex, int currentIndex, const char* sender);
+    void sendTextSetting(quint8 op, const QString& text, int channelIndex, const char* sender);
+    void sendInputType(int channel, int type);
+    void blockingPause(int ms);
+
+    // Configuration session pieces
+    void requestConfigurationHandshake();
+    void applyBlockToSettings(const kolix::controller::ConfigurationImage& image,
+                              const QByteArray& block);
+    void takeTareValues(const kolix::controller::ConfigurationImage& image);
+    void compareWithSaveSnapshot();
+    void restartStreamingAtIdleRate();
+
+    // Hooks into the measurement data path (defined with it).
+    void rearmMeasurementTimebase();
+    void markStatisticsForReset();
+    void closeRecordingFile();
+
+    // Identity and paths
+    QString m_guiVersion;
+    QString m_documentsPath;
+    QString m_applicationExecutableName;
+    QGuiApplication* m_app = nullptr;
+    QQmlApplicationEngine* m_qmlEngine = nullptr;
+
+    // Owned objects
+    SettingsManager* m_settingsManager = nullptr;
+    serial_port* m_serialPort = nullptr;
+    PluginManager m_pluginManager;
+    QTranslator m_translator;
+    QProcess* m_flashLoaderProcess = nullptr;
+    QTimer* m_refreshTimer = nullptr;
+    QTimer* m_saveTimer = nullptr;
+    QTimer* m_loadTimer = nullptr;
+    QTimer* m_isConnectedTimer = nullptr;
+    QTimer* m_pauseTimer = nullptr;
+    QTimer* m_calibrationTimer = nullptr;
+    QLocale m_cLocale;
+    QLocale m_systemLocale;
+
+    // Shared by every command builder: exactly 6 bytes.
+    QByteArray m_commandBuffer;
+
+    // Device state
+    quint16 frequency = 20; // read before any connect; the data path divides by it
+    double firmwareVersion = 0.0;
+    quint8 comPortNumber = 0;
+    QString ftdiSerialNumber;
+    QString m_devicePortPath;
+
+    // Flags
+    bool m_isDeviceConnected = false;
+    bool m_isPlottingActive = false;
+    bool m_shouldRefreshPlot = true;
+    bool m_isRecordingInProgress = false;
+    bool measuring = false;
+    bool linkUsed = false;
+    bool awaitingConfiguration = false;
+    bool stateRead = false;
+    bool verifyAfterSave = false;
+    bool configPoisoned = false;
+    bool encoderEnabled = false;
+
+    // Configuration session counters
+    int configRetryCount = 0;
+    int configExtensionCount = 0;
+    int flashPollCount = 0;
+
+    // Configuration images
+    kolix::controller::ConfigurationImage m_configImage;
+    std::array<qint32, kolix::controller::kIntSlotCount> m_saveSnapshot{};
+    std::array<float, 4> m_tareValues{};
+    quint32 m_deviceId = 0;
+
+    int decimals = 4;
+
+    // measurement data path
+    double m_zaman = 0.0;
+    QDateTime m_startDateTime;
+    QFile m_recordingFile;
+    QString m_recordingFileName;
+    std::array<double, 4> m_statSum{};
+    quint32 m_statCount = 0;
+    std::array<double, 8> m_statMinMax{};
+    std::array<float, 4> m_statLast{};
+    bool m_statResetPending = true;
+    // end of measurement data path
+};

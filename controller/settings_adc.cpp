@@ -1,0 +1,302 @@
+// Device settings commands, sampling rate, tare and the range lists.
+#include "controller/channel_settings.h"
+#include "controller/controller_timing.h"
+#include "controller/device_commands.h"
+#include "controller/input_ranges.h"
+#include "controller/mainwindow.h"
+#include "link/serial_port.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QDebug>
+#include <QTimer>
+
+using namespace kolix::controller;
+using kolix::platform::scaledMs;
+
+void MainWindow::emitCommand(quint8 op, quint8 mask, quint8 argument)
+{
+    writeCommandFrame(m_commandBuffer, op, mask, argument);
+    emit serial_write_buffer(QByteArray(m_commandBuffer.constData(), kCommandFrameSize));
+}
+
+void MainWindow::emitFreshCommand(quint8 op, quint8 mask, quint8 argument)
+{
+    emit serial_write_buffer(commandFrame(op, mask, argument));
+}
+
+// ---- device-wide settings ----------------------------------------------------------------
+
+void MainWindow::onSensorVoltageChanged()
+{
+    emitCommand(opcode::kSensorVoltage, 0, static_cast<quint8>(m_settingsManager->sensor_V()));
+}
+
+void MainWindow::onEnable10VChanged()
+{
+    emitCommand(opcode::kEnable10V, 0, m_settingsManager->enable_10V() ? 1 : 0);
+}
+
+void MainWindow::onFrequencyChanged()
+{
+    emitCommand(opcode::kRate, 0, static_cast<quint8>(m_settingsManager->freq_sel()));
+}
+
+void MainWindow::sendRateCommandToDevice()
+{
+    const auto rateIndex = static_cast<quint8>(m_settingsManager->freq_sel());
+    emitFreshCommand(opcode::kRate, 0, rateIndex);
+    qInfo() << "sendRateCommandToDevice: freq_sel=" << rateIndex;
+}
+
+// ---- fixed mode frames -------------------------------------------------------------------
+
+void MainWindow::setDeviceModeToSettingsMode()
+{
+    emitFreshCommand(opcode::kMode, 0, 0);
+}
+
+void MainWindow::sendCommandToDevice_StopCommunication()
+{
+    emitFreshCommand(opcode::kStream, 0, 0);
+}
+
+void MainWindow::sendCommandToDevice_StartCommunication()
+{
+    emitFreshCommand(opcode::kStream, 0, 1);
+}
+
+void MainWindow::sendCommandToDevice_RequestConfigurationFromDevice()
+{
+    emitFreshCommand(opcode::kConfiguration, 0, configuration_argument::kRequest);
+}
+
+void MainWindow::sendCommandToDevice_WakeUp()
+{
+    emitFreshCommand(opcode::kWakeUp, 0, 0);
+}
+
+// ---- per-channel settings ----------------------------------------------------------------
+
+void MainWindow::sendInputType(int channel, int type)
+{
+    emitFreshCommand(opcode::kInputType, channelMask(channel), static_cast<quint8>(type));
+}
+
+void MainWindow::sendCommandToDevice_SetAnalogInput1InputType(int type)
+{
+    sendInputType(1, type);
+}
+
+void MainWindow::sendCommandToDevice_SetAnalogInput2InputType(int type)
+{
+    sendInputType(2, type);
+}
+
+void MainWindow::sendCommandToDevice_SetAnalogInput3InputType(int type)
+{
+    sendInputType(3, type);
+}
+
+void MainWindow::sendCommandToDevice_SetAnalogInput4InputType(int type)
+{
+    sendInputType(4, type);
+}
+
+// A frame for a channel that does not exist would either carry the previous command's mask
+// or, for a float, come out short and shift every later frame: nothing is sent.
+void MainWindow::sendListSetting(quint8 op, int channelIndex, int currentIndex, const char* sender)
+{
+    if (currentIndex < 0) {
+        return;
+    }
+    const quint8 mask = channelMask(channelIndex);
+    if (mask == 0) {
+        qWarning() << "GUI:" << sender << "- invalid channel" << channelIndex
+                   << "- command not sent";
+        return;
+    }
+    emitCommand(op, mask, static_cast<quint8>(currentIndex));
+}
+
+void MainWindow::sendTextSetting(quint8 op, const QString& text, int channelIndex,
+                                 const char* sender)
+{
+    const quint8 mask = channelMask(channelIndex);
+    if (mask == 0) {
+        qWarning() << "GUI:" << sender << "- invalid channel" << channelIndex
+                   << "- command not sent";
+        return;
+    }
+    emit serial_write_buffer(floatCommandFrame(op, mask, parseDeviceNumber(text)));
+}
+
+void MainWindow::onRangeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex)
+{
+    sendListSetting(opcode::kRange, channelIndex, currentIndex,
+                    "onRangeComboBoxCurrentIndexChanged");
+}
+
+void MainWindow::onBridgeTypeComboBoxCurrentIndexChanged(int channelIndex, int currentIndex)
+{
+    sendListSetting(opcode::kBridgeType, channelIndex, currentIndex,
+                    "onBridgeTypeComboBoxCurrentIndexChanged");
+}
+
+void MainWindow::onStrainTypeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex)
+{
+    sendListSetting(opcode::kStrainType, channelIndex, currentIndex,
+                    "onStrainTypeComboBoxCurrentIndexChanged");
+}
+
+void MainWindow::onTypeComboboxCurrentIndexChanged(int currentIndex, int channelIndex)
+{
+    sendListSetting(opcode::kSubType, channelIndex, currentIndex,
+                    "onTypeComboboxCurrentIndexChanged");
+}
+
+void MainWindow::onFilterComboBoxCurrentIndexChanged(int filterIndex, uint8_t channelIndex)
+{
+    emitCommand(opcode::kDigitalFilter, channelIndex, static_cast<quint8>(filterIndex));
+}
+
+void MainWindow::onGaugeLineEditTextChanged(const QString& arg1, int channelIndex)
+{
+    sendTextSetting(opcode::kGaugeFactor, arg1, channelIndex, "onGaugeLineEditTextChanged");
+}
+
+void MainWindow::onTraverseLineEditTextChanged(const QString& arg1, int channelIndex)
+{
+    sendTextSetting(opcode::kTransverseRatio, arg1, channelIndex, "onTraverseLineEditTextChanged");
+}
+
+void MainWindow::onResistorLineEditTextChanged(const QString& arg1, int channelIndex)
+{
+    sendTextSetting(opcode::kShuntResistor, arg1, channelIndex, "onResistorLineEditTextChanged");
+}
+
+// ---- tare --------------------------------------------------------------------------------
+
+void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
+{
+    emit serial_add_queue(false);
+    sendCommandToDevice_StopCommunication();
+    emitCommand(opcode::kTare, channel, checked ? 1 : 0);
+    if (!checked) {
+        if (const int ch = channelFromMask(channel); ch != 0) {
+            m_tareValues[static_cast<size_t>(ch - 1)] = 0.0f;
+        }
+    }
+    blockingPause(timing::kAfterStopMs);
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kAfterSettingsModeMs);
+    m_serialPort->flushRxUntilQuiet();
+    emit serial_frekans(kConfigurationBlockSize);
+    sendCommandToDevice_RequestConfigurationFromDevice();
+    emit serial_add_queue(true);
+
+    awaitingConfiguration = true;
+    stateRead = true;
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    m_isConnectedTimer->stop();
+    emit toggleWidgetInteraction(false, checked ? tr("Tare operation in progress...")
+                                                : tr("Cancel Tare operation in progress..."));
+}
+
+// ---- sampling frequency ------------------------------------------------------------------
+
+void MainWindow::setFrequency(quint16 value)
+{
+    if (value == frequency) {
+        return;
+    }
+    frequency = value;
+    emit frequencyChanged();
+    qInfo() << "Frequency changed to --> " << frequency;
+}
+
+void MainWindow::applyFrequencyFromSettings()
+{
+    const int rateIndex = m_settingsManager->freq_sel();
+    quint16 rate = rateForIndex(rateIndex);
+    if (rate == 0) {
+        qWarning() << "applyFrequencyFromSettings: Invalid freq_sel:" << rateIndex
+                   << "- defaulting to 20Hz";
+        rate = rateForIndex(kIdleRateIndex);
+    }
+    setFrequency(rate);
+    emit serial_frekans(frequency);
+    qInfo() << "applyFrequencyFromSettings: freq_sel=" << rateIndex << " -> frequency=" << frequency
+            << "Hz";
+}
+
+// ---- ranges ------------------------------------------------------------------------------
+
+QStringList MainWindow::set_range(uchar, uchar)
+{
+    return {};
+}
+
+QStringList MainWindow::set_range_newGUI(uchar channel, uchar data_type)
+{
+    if (channel < 1 || channel > 4) {
+        return {};
+    }
+    const auto number = [&](const char* pattern) {
+        return parseDeviceNumber(channelSetting(m_settingsManager, pattern, channel).toString());
+    };
+    const auto integer = [&](const char* pattern) {
+        return channelSetting(m_settingsManager, pattern, channel).toInt();
+    };
+    ChannelRangeInputs c;
+    c.xmin = number("xmin_range_%1");
+    c.ymin = number("ymin_range_%1");
+    c.xmax = number("xmax_range_%1");
+    c.ymax = number("ymax_range_%1");
+    c.unit = channelSetting(m_settingsManager, "an_in%1_unit", channel).toString();
+    c.shuntOhm = number("resistor_%1");
+    c.bridgeType = integer("bridge_type_%1");
+    c.rtdType = integer("rtd_type_%1");
+    c.strainType = integer("strain_type_%1");
+    c.gaugeFactor = number("gauge_%1");
+    c.transverseRatio = number("traverse_%1");
+    return rangeLabels(data_type, c);
+}
+
+int MainWindow::autoRangeIndexFor(uchar channel, uchar data_type, float vref)
+{
+    const QString shunt = (channel >= 1 && channel <= 4)
+                              ? channelSetting(m_settingsManager, "resistor_%1", channel).toString()
+                              : QString();
+    return autoRangeIndex(data_type, vref, parseDeviceNumber(shunt));
+}
+
+QStringList MainWindow::populateComboBoxModelForDCVoltage(float xmin, float ymin, float xmax,
+                                                          float ymax, const QString& unit) const
+{
+    return kolix::controller::populateComboBoxModelForDCVoltage(xmin, ymin, xmax, ymax, unit);
+}
+
+QStringList MainWindow::populateComboBoxModelForCurrent(float xmin, float ymin, float xmax,
+                                                        float ymax, float shuntOhm,
+                                                        const QString& unit) const
+{
+    return kolix::controller::populateComboBoxModelForCurrent(xmin, ymin, xmax, ymax, shuntOhm,
+                                                              unit);
+}
+
+QStringList MainWindow::populateComboBoxModelForBridgeRatiometric(float xmin, float ymin,
+                                                                  float xmax, float ymax,
+                                                                  const QString& unit) const
+{
+    return kolix::controller::populateComboBoxModelForBridgeRatiometric(xmin, ymin, xmax, ymax,
+                                                                        unit);
+}
+
+QStringList MainWindow::populateComboBoxModelForBridgeStrain(float k, QChar sign,
+                                                             const QString& unit) const
+{
+    return kolix::controller::populateComboBoxModelForBridgeStrain(k, sign, unit);
+}

@@ -1,0 +1,470 @@
+// The configuration block (sending, checking, applying) and the session around each transfer:
+// requests with their time-outs, retries and abort, and the save to the device's flash with
+// its read-back verification.
+#include "controller/channel_settings.h"
+#include "controller/controller_timing.h"
+#include "controller/device_commands.h"
+#include "controller/input_ranges.h"
+#include "controller/mainwindow.h"
+#include "link/serial_port.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QDebug>
+#include <QTimer>
+
+using namespace kolix::controller;
+using kolix::platform::scaledMs;
+
+namespace {
+
+// Slots compared after a save: the input types, the range codes and the tare flags.
+constexpr std::array<int, 12> kVerifySlots{0, 1, 2, 3, 8, 9, 10, 11, 20, 21, 22, 23};
+
+const char* const kRetryExhausted = " - retry hakkı tükendi";
+
+} // namespace
+
+// ---- building and sending ----------------------------------------------------------------
+
+QByteArray MainWindow::string_to_bytearray(const QString& text) const
+{
+    return textFieldBytes(text);
+}
+
+void MainWindow::send_configuration()
+{
+    SettingsManager* s = m_settingsManager;
+    auto& ints = m_configImage.ints;
+    auto& floats = m_configImage.floats;
+    std::fill(ints.begin(), ints.begin() + int_slot::kFirstDeviceOwned, 0);
+    floats.fill(0.0f);
+
+    qint32 enableMask = 0;
+    std::array<QString, kNameAndUnitFields> texts;
+    for (int ch = 1; ch <= 4; ++ch) {
+        const size_t i = static_cast<size_t>(ch - 1);
+        const auto setting = [&](const char* pattern) { return channelSetting(s, pattern, ch); };
+        const auto number = [&](const char* pattern) {
+            return parseDeviceNumber(setting(pattern).toString());
+        };
+
+        const int type = setting("ain_type_%1").toInt();
+        ints[int_slot::kInputType + i] = type;
+        ints[int_slot::kRtdType + i] = std::max(0, setting("rtd_type_%1").toInt());
+        int range = setting("ain_range_%1").toInt();
+        if (type == Bridge && range > kLastBridgeRangeCode) {
+            range = kLastBridgeRangeCode;
+            setChannelSetting(s, "ain_range_%1", ch, range);
+        }
+        ints[int_slot::kRange + i] = range;
+        ints[int_slot::kBridgeType + i] = setting("bridge_type_%1").toInt();
+        ints[int_slot::kStrainType + i] = setting("strain_type_%1").toInt();
+        ints[int_slot::kTareStatus + i] = setting("tare_status_%1").toBool() ? 1 : 0;
+        ints[int_slot::kDigitalFilter + i] = setting("digital_filter_%1").toInt();
+        if (setting("ain_enable_%1").toBool()) {
+            enableMask += 1 << (ch - 1);
+        }
+
+        // The device holds a bridge's scaling inputs in V/V; the user types mV/V.
+        const float xDivisor = type == Bridge ? 1000.0f : 1.0f;
+        floats[float_slot::kXmin + i] = number("xmin_range_%1") / xDivisor;
+        floats[float_slot::kXmax + i] = number("xmax_range_%1") / xDivisor;
+        floats[float_slot::kYmin + i] = number("ymin_range_%1");
+        floats[float_slot::kYmax + i] = number("ymax_range_%1");
+        floats[float_slot::kTare + i] = m_tareValues[i];
+        floats[float_slot::kGaugeFactor + i] = number("gauge_%1");
+        floats[float_slot::kTransverseRatio + i] = number("traverse_%1");
+        floats[float_slot::kShuntResistor + i] = number("resistor_%1");
+
+        texts[i] = setting("an_in%1_name").toString();
+        texts[i + 4] = setting("an_in%1_unit").toString();
+    }
+    ints[int_slot::kRateIndex] = s->freq_sel();
+    ints[int_slot::kEnableMask] = enableMask;
+    ints[int_slot::kSensorVoltage] = s->sensor_V();
+    ints[int_slot::kEnable10V] = s->enable_10V() ? 1 : 0;
+    ints[int_slot::kSignificantDigit] = s->significant_digit();
+
+    const QByteArray block = encodeConfigurationBlock(m_configImage, texts);
+    emitCommand(opcode::kConfiguration, 0, configuration_argument::kBlockFollows);
+    emit serial_write_buffer(block);
+}
+
+// ---- checking and applying ---------------------------------------------------------------
+
+void MainWindow::processConfigurationData(const QByteArray& data)
+{
+    QString reason;
+    switch (checkConfigurationBlock(data)) {
+    case BlockCheck::Accepted:
+        break;
+    case BlockCheck::InvalidSize:
+        qWarning() << "processConfigurationData: Invalid data size:" << data.size()
+                   << "expected 1200";
+        reason = QStringLiteral("invalid size");
+        break;
+    case BlockCheck::ByteShift:
+        qWarning() << "processConfigurationData: Corrupted config - versionSlot="
+                   << unsignedIntSlot(data, int_slot::kFirmwareId)
+                   << "freqSlot=" << unsignedIntSlot(data, int_slot::kRateIndex)
+                   << "- possible BYTE SHIFT, rejecting";
+        reason = QStringLiteral("corrupted config (byte shift)");
+        break;
+    case BlockCheck::SuspiciousFirstValue:
+        qWarning() << "processConfigurationData: Suspicious first value:"
+                   << unsignedIntSlot(data, int_slot::kInputType)
+                   << "- possible corrupted data, rejecting";
+        reason = QStringLiteral("suspicious first value");
+        break;
+    }
+    if (!reason.isEmpty()) {
+        if (!retryConfigurationDownload(reason)) {
+            abortConfigurationSession(reason + QString::fromUtf8(kRetryExhausted));
+        }
+        return;
+    }
+
+    const ConfigurationImage image = decodeConfigurationBlock(data);
+    m_configImage = image;
+
+    if (verifyAfterSave) {
+        verifyAfterSave = false;
+        compareWithSaveSnapshot();
+    }
+
+    emit toggleWidgetInteraction(true, QString());
+    m_loadTimer->stop();
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    if (!stateRead) {
+        configPoisoned = false;
+    }
+    m_isConnectedTimer->start();
+
+    m_deviceId = static_cast<quint32>(image.ints[int_slot::kDeviceId]);
+    const auto firmwareId = static_cast<quint32>(image.ints[int_slot::kFirmwareId]);
+    firmwareVersion = firmwareId / 100.0;
+    m_serialPort->setFirmwareId(firmwareId);
+
+    if (stateRead) {
+        takeTareValues(image);
+        setFrequency(rateForIndex(kIdleRateIndex));
+        emit serial_frekans(frequency);
+        emitCommand(opcode::kRate, 0, kIdleRateIndex);
+        stateRead = false;
+    } else {
+        applyBlockToSettings(image, data);
+        setFrequency(rateForIndex(kIdleRateIndex));
+        emit serial_frekans(frequency);
+        emit serial_reset_buffer();
+        emitCommand(opcode::kRate, 0, kIdleRateIndex);
+        emit serial_port_connectable();
+        linkUsed = true;
+        set_isPlottingActive(true);
+    }
+
+    awaitingConfiguration = false;
+    emit configurationProcessingCompleted();
+    emitCommand(opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+}
+
+void MainWindow::compareWithSaveSnapshot()
+{
+    bool allEqual = true;
+    for (int slot : kVerifySlots) {
+        const auto expected = static_cast<quint32>(m_saveSnapshot[static_cast<size_t>(slot)]);
+        const auto read = static_cast<quint32>(m_configImage.ints[static_cast<size_t>(slot)]);
+        if (expected != read) {
+            allEqual = false;
+            qWarning() << "GUI: Save verify MISMATCH - slot" << slot << "beklenen:" << expected
+                       << "okunan:" << read;
+        }
+    }
+    if (allEqual) {
+        qInfo() << "GUI: Save verify OK - kalıcı kayıt cihazdan doğrulandı";
+        emit flashWriteCompleted();
+    } else {
+        emit showWarningMessage(tr("Warning"),
+                                tr("Saved configuration does not match the device read-back.\n"
+                                   "Please save again and check your settings."));
+    }
+}
+
+void MainWindow::takeTareValues(const ConfigurationImage& image)
+{
+    for (size_t i = 0; i < m_tareValues.size(); ++i) {
+        m_tareValues[i] =
+            image.ints[int_slot::kTareStatus + i] != 0 ? image.floats[float_slot::kTare + i] : 0.0f;
+    }
+}
+
+void MainWindow::applyBlockToSettings(const ConfigurationImage& image, const QByteArray& block)
+{
+    SettingsManager* s = m_settingsManager;
+    const auto& ints = image.ints;
+    const auto& floats = image.floats;
+    const auto perChannel = [&](const char* pattern, int firstSlot) {
+        for (int ch = 1; ch <= 4; ++ch) {
+            setChannelSetting(s, pattern, ch, ints[static_cast<size_t>(firstSlot + ch - 1)]);
+        }
+    };
+    const auto perChannelFlag = [&](const char* pattern, int firstSlot) {
+        for (int ch = 1; ch <= 4; ++ch) {
+            setChannelSetting(s, pattern, ch, ints[static_cast<size_t>(firstSlot + ch - 1)] != 0);
+        }
+    };
+    const auto perChannelNumber = [&](const char* pattern, int firstSlot) {
+        for (int ch = 1; ch <= 4; ++ch) {
+            setChannelSetting(s, pattern, ch,
+                              deviceNumberText(floats[static_cast<size_t>(firstSlot + ch - 1)]));
+        }
+    };
+    const auto perChannelScalingInput = [&](const char* pattern, int firstSlot) {
+        for (int ch = 1; ch <= 4; ++ch) {
+            const auto type = static_cast<uint>(ints[static_cast<size_t>(ch - 1)]);
+            const float value = floats[static_cast<size_t>(firstSlot + ch - 1)];
+            bool skipped = false;
+            const QString text = scalingDisplayText(type, value, &skipped);
+            if (skipped) {
+                qWarning() << "GUI: köprü kanalında V/V alanı dışı skala değeri" << value
+                           << "- x1000 dönüşümü atlandı (bayat tür şüphesi)";
+            }
+            setChannelSetting(s, pattern, ch, text);
+        }
+    };
+
+    perChannel("ain_type_%1", int_slot::kInputType);
+    perChannel("rtd_type_%1", int_slot::kRtdType);
+    perChannel("bridge_type_%1", int_slot::kBridgeType);
+    perChannel("strain_type_%1", int_slot::kStrainType);
+    perChannelFlag("tare_status_%1", int_slot::kTareStatus);
+    perChannel("digital_filter_%1", int_slot::kDigitalFilter);
+    for (int ch = 1; ch <= 4; ++ch) {
+        setChannelSetting(s, "ain_enable_%1", ch, (ints[int_slot::kEnableMask] >> (ch - 1)) & 1);
+    }
+    s->set_sensor_V(ints[int_slot::kSensorVoltage]);
+    s->set_enable_10V(ints[int_slot::kEnable10V] != 0);
+    s->set_significant_digit(ints[int_slot::kSignificantDigit]);
+    perChannelScalingInput("xmin_range_%1", float_slot::kXmin);
+    perChannelScalingInput("xmax_range_%1", float_slot::kXmax);
+    perChannelNumber("ymin_range_%1", float_slot::kYmin);
+    perChannelNumber("ymax_range_%1", float_slot::kYmax);
+    takeTareValues(image);
+    perChannelNumber("gauge_%1", float_slot::kGaugeFactor);
+    perChannelNumber("traverse_%1", float_slot::kTransverseRatio);
+    perChannelNumber("resistor_%1", float_slot::kShuntResistor);
+    extractTextDataFromConfigurationData(block);
+    // Last, so that a range list built from the new type and scaling gets a valid code.
+    perChannel("ain_range_%1", int_slot::kRange);
+}
+
+void MainWindow::extractTextDataFromConfigurationData(const QByteArray& data)
+{
+    for (int ch = 1; ch <= 4; ++ch) {
+        setChannelSetting(m_settingsManager, "an_in%1_name", ch, readTextField(data, ch - 1));
+    }
+    for (int ch = 1; ch <= 4; ++ch) {
+        setChannelSetting(m_settingsManager, "an_in%1_unit", ch, readTextField(data, ch + 3));
+    }
+}
+
+// ---- the session -------------------------------------------------------------------------
+
+void MainWindow::requestConfigurationHandshake()
+{
+    emit serial_add_queue(false);
+    sendCommandToDevice_StopCommunication();
+    blockingPause(timing::kAfterStopMs);
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kAfterSettingsModeMs);
+    if (m_serialPort) {
+        m_serialPort->flushRxUntilQuiet();
+    }
+    emit serial_frekans(kConfigurationBlockSize);
+    sendCommandToDevice_RequestConfigurationFromDevice();
+    emit serial_add_queue(true);
+}
+
+bool MainWindow::retryConfigurationDownload(const QString& reason)
+{
+    if (configRetryCount >= timing::kMaxConfigRetries) {
+        qWarning() << "GUI: Config download retry limit reached, giving up. Last reason:" << reason;
+        return false;
+    }
+    ++configRetryCount;
+    qWarning() << "GUI: Config download retry" << configRetryCount << "/"
+               << timing::kMaxConfigRetries << "- reason:" << reason;
+    emit serial_reset_buffer();
+    requestConfigurationHandshake();
+    awaitingConfiguration = true;
+    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    return true;
+}
+
+void MainWindow::restartStreamingAtIdleRate()
+{
+    setFrequency(rateForIndex(kIdleRateIndex));
+    emit serial_frekans(frequency);
+}
+
+void MainWindow::abortConfigurationSession(const QString& reason)
+{
+    const bool wasVerifyingSave = verifyAfterSave;
+    qWarning() << "GUI: Config oturumu iptal ediliyor - neden:" << reason
+               << "(stateRead:" << stateRead << "verifyAfterSave:" << verifyAfterSave << ")";
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    awaitingConfiguration = false;
+    stateRead = false;
+    configPoisoned = true;
+    verifyAfterSave = false;
+
+    m_loadTimer->stop();
+    emit serial_reset_buffer();
+    restartStreamingAtIdleRate();
+    emitCommand(opcode::kRate, 0, kIdleRateIndex);
+    emitCommand(opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+
+    m_isConnectedTimer->start();
+    emit toggleWidgetInteraction(true, QString());
+    if (wasVerifyingSave) {
+        emit showWarningMessage(
+            tr("Warning"), tr("Save could not be verified: configuration read-back failed.\n"
+                              "Please reconnect and check your settings before saving again."));
+    } else {
+        emit showWarningMessage(tr("Warning"),
+                                tr("Device configuration could not be read.\nDisplayed settings "
+                                   "may be incomplete - please reconnect (download from device) "
+                                   "before saving."));
+    }
+}
+
+void MainWindow::load_timer_timeout()
+{
+    if (awaitingConfiguration) {
+        const qlonglong silence = m_serialPort ? m_serialPort->rxSilenceMs() : -1;
+        if (m_serialPort && silence >= 0 && silence < scaledMs(timing::kStillReceivingSilenceMs) &&
+            configExtensionCount < timing::kMaxConfigExtensions) {
+            ++configExtensionCount;
+            qWarning() << "GUI: Config transfer still in progress (rx silence" << silence
+                       << "ms) - extending wait" << configExtensionCount << "/"
+                       << timing::kMaxConfigExtensions;
+            m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+            return;
+        }
+        if (retryConfigurationDownload(QStringLiteral("load timer timeout"))) {
+            return;
+        }
+    }
+
+    qWarning() << "GUI: load_timer_timeout - retry hakkı tükendi, bağlantı hata akışı"
+               << "(stateRead:" << stateRead << ")";
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    awaitingConfiguration = false;
+    stateRead = false;
+    configPoisoned = true;
+    verifyAfterSave = false;
+
+    restartStreamingAtIdleRate();
+    emit serial_add_queue(false);
+    emitCommand(opcode::kMode, 0, 1);
+    sendCommandToDevice_StopCommunication();
+    emit serial_close();
+    set_isDeviceConnected(false);
+    emit toggleWidgetInteraction(true, QString());
+    emit showWarningMessage(tr("Warning"),
+                            tr("Device does not respond.\n\nPlease restart your device and try "
+                               "again."));
+}
+
+// ---- save to permanent memory ------------------------------------------------------------
+
+void MainWindow::on_write_flash_pushButton_clicked()
+{
+    const bool portOpen = m_serialPort && m_serialPort->isPortOpen();
+    const bool recovery = m_serialPort && m_serialPort->isRecoveryActive();
+    if (!portOpen || recovery) {
+        qWarning() << "GUI: Flash write rejected - device not ready"
+                   << "(portOpen:" << portOpen << "recovery:" << recovery << ")";
+        emit showWarningMessage(tr("Warning"),
+                                tr("Device is not ready (connection unstable).\nPlease wait for "
+                                   "a stable connection and try again."));
+        return;
+    }
+    if (configPoisoned) {
+        qWarning() << "GUI: Flash write rejected - config cache poisoned (son indirme başarısız)";
+        emit showWarningMessage(tr("Warning"),
+                                tr("Last configuration read from the device failed.\nPlease "
+                                   "reconnect (download from device) before saving to permanent "
+                                   "memory."));
+        return;
+    }
+
+    sendCommandToDevice_StopCommunication();
+    blockingPause(timing::kFlashSavePauseMs);
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kFlashSavePauseMs);
+
+    send_configuration();
+    m_saveSnapshot = m_configImage.ints;
+
+    emitCommand(opcode::kConfiguration, 0, configuration_argument::kStoreInFlash);
+    emitCommand(opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+
+    emit toggleWidgetInteraction(false,
+                                 tr("Saving configuration to permanent memory. Please wait..."));
+    flashPollCount = 0;
+    pollFlashWriteCompletion();
+}
+
+void MainWindow::pollFlashWriteCompletion()
+{
+    if (!m_serialPort || !m_serialPort->isPortOpen()) {
+        qWarning() << "GUI: Flash write aborted - port closed while sending";
+        emit serial_reset_buffer();
+        emit toggleWidgetInteraction(true, QString());
+        emit showWarningMessage(tr("Warning"), tr("Connection lost while saving to permanent "
+                                                  "memory.\nPlease reconnect and save again."));
+        return;
+    }
+    const int pending = m_serialPort->pendingTxBytes();
+    if (pending > 0) {
+        ++flashPollCount;
+        if (flashPollCount > timing::kMaxFlashPolls) {
+            qWarning() << "GUI: Flash write verification timed out, pending bytes:" << pending;
+            emit toggleWidgetInteraction(true, QString());
+            emit showWarningMessage(tr("Warning"), tr("Save to permanent memory could not be "
+                                                      "verified.\nPlease try again."));
+            return;
+        }
+        QTimer::singleShot(scaledMs(timing::kFlashPollIntervalMs), this,
+                           &MainWindow::pollFlashWriteCompletion);
+        return;
+    }
+    QTimer::singleShot(scaledMs(timing::kReadbackDelayMs), this,
+                       &MainWindow::startSaveReadbackVerification);
+}
+
+void MainWindow::startSaveReadbackVerification()
+{
+    if (!m_serialPort || !m_serialPort->isPortOpen()) {
+        qWarning() << "GUI: Save verify aborted - port closed";
+        emit toggleWidgetInteraction(true, QString());
+        emit showWarningMessage(tr("Warning"), tr("Connection lost while saving to permanent "
+                                                  "memory.\nPlease reconnect and save again."));
+        return;
+    }
+    qInfo() << "GUI: Save verify - config geri-okuma başlatılıyor";
+    emit toggleWidgetInteraction(false, tr("Verifying configuration (read-back)..."));
+    verifyAfterSave = true;
+    requestConfigurationHandshake();
+    awaitingConfiguration = true;
+    configRetryCount = 0;
+    configExtensionCount = 0;
+    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+}

@@ -1,0 +1,564 @@
+// The controller against the device emulator: connecting in both modes, the configuration
+// session's retries, extensions and give-up, the flash save with its read-back, tare,
+// measurement start and stop, disconnect and a lost device.
+#include "tests/controller/fixture/controller_rig.h"
+
+#include "controller/configuration_block.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+using kolix::emu::ConfigurationImage;
+using kolix::emu::EmulatorFaults;
+using kolix::emu::EmulatorOptions;
+using kolix::test::ControllerRig;
+using kolix::test::frameHex;
+using kolix::test::hostFrames;
+using kolix::test::kTimeScale;
+
+namespace {
+
+constexpr int kDownload = 1;
+constexpr int kUpload = 2;
+
+// A device set-up that differs from the settings defaults in every slot the host reads.
+ConfigurationImage deviceImage(int firmwareId)
+{
+    ConfigurationImage image = ConfigurationImage::defaults(firmwareId, 0x00C0FFEE);
+    image.setIntSlot(0, 2); // ch1 bridge
+    image.setIntSlot(1, 1); // ch2 current
+    image.setIntSlot(2, 3); // ch3 thermocouple
+    image.setIntSlot(3, 0);
+    image.setIntSlot(6, 2);  // ch3 sub-type K
+    image.setIntSlot(8, 3);  // ch1 range
+    image.setIntSlot(9, 6);  // ch2 range
+    image.setIntSlot(12, 1); // ch1 strain gauge
+    image.setIntSlot(16, 4); // ch1 strain configuration
+    image.setIntSlot(22, 1); // ch3 tared
+    image.setIntSlot(29, 2); // ch2 filter
+    image.setIntSlot(60, 0b0101);
+    image.setIntSlot(61, 1);
+    image.setIntSlot(62, 1);
+    image.setIntSlot(76, 6);
+    image.setFloatSlot(4, -0.002f); // ch1 xmin in V/V
+    image.setFloatSlot(8, 0.5f);    // ch1 xmax outside the V/V field
+    image.setFloatSlot(13, -2.5f);  // ch2 ymin
+    image.setFloatSlot(17, 12.75f); // ch2 ymax
+    image.setFloatSlot(22, 1.25f);  // ch3 tare value
+    image.setFloatSlot(20, 9.0f);   // ch1 tare value without its flag
+    image.setFloatSlot(24, 2.1f);
+    image.setFloatSlot(29, 0.28f);
+    image.setFloatSlot(33, 249.5f);
+    image.setText(0, QStringLiteral("Load cell"));
+    image.setText(5, QStringLiteral("mA"));
+    image.setText(6, QString());
+    return image;
+}
+
+EmulatorOptions optionsWith(const ConfigurationImage& image, int firmwareId = 404)
+{
+    EmulatorOptions options;
+    options.firmwareId = firmwareId;
+    options.configuration = image;
+    return options;
+}
+
+qsizetype countFrames(const QList<QByteArray>& frames, const QByteArray& frame)
+{
+    return std::count(frames.begin(), frames.end(), frame);
+}
+
+// The controller's copy of the tare values, as it sends them in the block.
+std::array<float, 4> sentTareValues(ControllerRig& rig)
+{
+    rig.written->clear();
+    QMetaObject::invokeMethod(rig.controller.get(), "send_configuration");
+    const QByteArray block = rig.written->last().at(0).toByteArray();
+    const auto image = kolix::controller::decodeConfigurationBlock(block);
+    return {image.floats[20], image.floats[21], image.floats[22], image.floats[23]};
+}
+
+} // namespace
+
+class ConnectionE2eTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void downloadAppliesTheDeviceConfiguration_data()
+    {
+        QTest::addColumn<int>("firmwareId");
+        QTest::addColumn<bool>("crcGate");
+        QTest::newRow("402 without record CRC") << 402 << false;
+        QTest::newRow("403 with record CRC") << 403 << true;
+    }
+
+    void downloadAppliesTheDeviceConfiguration()
+    {
+        QFETCH(int, firmwareId);
+        QFETCH(bool, crcGate);
+
+        ControllerRig rig(optionsWith(deviceImage(firmwareId), firmwareId));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("köprü kanalında V/V alanı dışı skala değeri"));
+        QVERIFY(rig.connectDevice(kDownload));
+
+        // The handshake, the request, then the device back to streaming at 20 per second.
+        const QList<QByteArray> sequence{frameHex("010000000000"), frameHex("000000000000"),
+                                         frameHex("310000000000"), frameHex("040000000005"),
+                                         frameHex("000000000001"), frameHex("010000000001")};
+        QCOMPARE(rig.emitted(), sequence);
+        QVERIFY(kolix::test::containsInOrder(hostFrames(rig.emulator), sequence));
+        // The pauses of the handshake came between its frames (lower bounds only): 150 ms
+        // after the stop, then 200 ms and the wait for a quiet line (400 ms) after settings.
+        QVERIFY(rig.sendGapMs(frameHex("010000000000"), frameHex("000000000000")) >=
+                qint64(150 * kTimeScale));
+        QVERIFY(rig.sendGapMs(frameHex("000000000000"), frameHex("310000000000")) >=
+                qint64((200 + 400) * kTimeScale));
+
+        SettingsManager& s = rig.settings();
+        QCOMPARE(s.ain_type_1(), 2);
+        QCOMPARE(s.ain_type_2(), 1);
+        QCOMPARE(s.ain_type_3(), 3);
+        QCOMPARE(s.rtd_type_3(), 2);
+        QCOMPARE(s.ain_range_1(), 3);
+        QCOMPARE(s.ain_range_2(), 6);
+        QCOMPARE(s.bridge_type_1(), 1);
+        QCOMPARE(s.strain_type_1(), 4);
+        QCOMPARE(s.tare_status_3(), true);
+        QCOMPARE(s.tare_status_1(), false);
+        QCOMPARE(s.digital_filter_2(), 2);
+        QCOMPARE(s.ain_enable_1(), true);
+        QCOMPARE(s.ain_enable_2(), false);
+        QCOMPARE(s.ain_enable_3(), true);
+        QCOMPARE(s.sensor_V(), 1);
+        QCOMPARE(s.enable_10V(), true);
+        QCOMPARE(s.significant_digit(), 6);
+        QCOMPARE(s.xmin_range_1(), QStringLiteral("-2"));  // V/V shown as mV/V
+        QCOMPARE(s.xmax_range_1(), QStringLiteral("0.5")); // out of the field: unscaled
+        QCOMPARE(s.xmin_range_2(), QStringLiteral("-10")); // not a bridge: as stored
+        QCOMPARE(s.ymin_range_2(), QStringLiteral("-2.5"));
+        QCOMPARE(s.ymax_range_2(), QStringLiteral("12.75"));
+        QCOMPARE(s.gauge_1(), QStringLiteral("2.1"));
+        QCOMPARE(s.traverse_2(), QStringLiteral("0.28"));
+        QCOMPARE(s.resistor_2(), QStringLiteral("249.5"));
+        QCOMPARE(s.an_in1_name(), QStringLiteral("Load cell"));
+        QCOMPARE(s.an_in2_name(), QStringLiteral("AI2"));
+        QCOMPARE(s.an_in2_unit(), QStringLiteral("mA"));
+        QCOMPARE(s.an_in3_unit(), QString());
+        QCOMPARE(s.freq_sel(), 0); // never taken from a block
+
+        const auto tare = sentTareValues(rig);
+        QCOMPARE(tare[0], 0.0f); // value without its flag is not taken
+        QCOMPARE(tare[2], 1.25f);
+
+        QCOMPARE(rig.controller->getCardVersion(), QString::number(firmwareId / 100.0, 'f', 2));
+        QCOMPARE(rig.controller->getFrequency(), quint16(20));
+        QVERIFY(rig.controller->isPlottingActive());
+        QVERIFY(rig.waitFor([&] { return rig.crcGate() == crcGate; }));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+
+        QCOMPARE(rig.busy->first().at(0).toBool(), false);
+        QCOMPARE(rig.busy->first().at(1).toString(), QStringLiteral("Connecting to device..."));
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        QVERIFY(rig.warnings->isEmpty());
+        QVERIFY(rig.waitFor([&] { return rig.emulator.recordsSent() >= 3; }));
+    }
+
+    void uploadSendsTheLocalSettingsAndDownloadRestoresThem()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        SettingsManager& s = rig.settings();
+        s.set_an_in1_name(QStringLiteral("Temperature A")); // 13 units
+        s.set_an_in2_unit(QStringLiteral("kg"));
+        s.set_rtd_type_4(-1);
+        s.set_ain_type_1(2);
+        s.set_ain_range_1(7);
+        s.set_xmin_range_1(QStringLiteral("-15"));
+        s.set_xmax_range_1(QStringLiteral("15"));
+        s.set_ain_type_2(0);
+        s.set_ain_range_2(7);
+        s.set_ymax_range_2(QStringLiteral("3.5"));
+        s.set_ain_enable_4(true);
+        s.set_gauge_3(QStringLiteral("2.05"));
+
+        QVERIFY(rig.connectDevice(kUpload));
+
+        const QList<QByteArray> sent = rig.emitted();
+        QVERIFY(sent.size() >= 5);
+        QCOMPARE(sent.at(3).size(), 1200);
+        const QList<QByteArray> upload{frameHex("010000000000"), frameHex("000000000000"),
+                                       frameHex("310000000001"), sent.at(3),
+                                       frameHex("310000000000")};
+        QCOMPARE(sent.mid(0, 5), upload);
+        QVERIFY(kolix::test::containsInOrder(hostFrames(rig.emulator), upload));
+
+        const ConfigurationImage device = rig.emulator.configuration();
+        QCOMPARE(device.text(0), QStringLiteral("Temperatur")); // cut to 10 units
+        QCOMPARE(device.text(5), QStringLiteral("kg"));
+        QCOMPARE(device.intSlot(7), 0); // negative sub-type sent as 0
+        QCOMPARE(device.intSlot(8), 4); // bridge range clamped
+        QCOMPARE(device.intSlot(9), 7); // DC voltage range kept
+        QCOMPARE(device.floatSlot(4), -0.015f);
+        QCOMPARE(device.floatSlot(8), 0.015f);
+        QCOMPARE(device.floatSlot(17), 3.5f);
+        QCOMPARE(device.floatSlot(26), 2.05f);
+        QCOMPARE(device.intSlot(60), 0b1000);
+        QCOMPARE(device.intSlot(82), 404); // the device keeps its own slots
+        QCOMPARE(s.ain_range_1(), 4);      // the clamp is written back
+
+        // The read-back only refreshes the tare values: the local settings stay.
+        QCOMPARE(s.an_in1_name(), QStringLiteral("Temperature A"));
+        QCOMPARE(s.xmin_range_1(), QStringLiteral("-15"));
+        QCOMPARE(s.ain_type_3(), 0);
+
+        // Someone edits the local settings; a download brings back what the device holds.
+        s.set_an_in1_name(QStringLiteral("edited"));
+        s.set_xmin_range_1(QStringLiteral("-1"));
+        s.set_ain_range_2(1);
+        s.set_gauge_3(QStringLiteral("9"));
+        rig.controller->disconnectFromDevice();
+        QVERIFY(rig.connectDevice(kDownload));
+        QCOMPARE(s.an_in1_name(), QStringLiteral("Temperatur"));
+        QCOMPARE(s.xmin_range_1(), QStringLiteral("-15"));
+        QCOMPARE(s.xmax_range_1(), QStringLiteral("15"));
+        QCOMPARE(s.ain_range_1(), 4);
+        QCOMPARE(s.ain_range_2(), 7);
+        QCOMPARE(s.gauge_3(), QStringLiteral("2.05"));
+        QCOMPARE(s.an_in2_unit(), QStringLiteral("kg"));
+        QCOMPARE(s.ymax_range_2(), QStringLiteral("3.5"));
+    }
+
+    void rejectedBlocksAreRetriedThenAborted_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<int>("faultyReplies");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("shifted once, then accepted")
+            << int(EmulatorFaults::Reply::StrayPrefix) << 1 << true;
+        QTest::newRow("corrupt three times, fourth accepted")
+            << int(EmulatorFaults::Reply::FlipByte) << 3 << true;
+        QTest::newRow("corrupt every time") << int(EmulatorFaults::Reply::FlipByte) << -1 << false;
+    }
+
+    void rejectedBlocksAreRetriedThenAborted()
+    {
+        QFETCH(int, reply);
+        QFETCH(int, faultyReplies);
+        QFETCH(bool, accepted);
+
+        EmulatorOptions options = optionsWith(deviceImage(404));
+        options.faults.reply = EmulatorFaults::Reply(reply);
+        options.faults.replyOpcode = 0x31;
+        options.faults.replyCount = faultyReplies;
+        options.faults.flipOffset = 4 * 82 + 1; // the firmware id: 404 becomes a byte shift
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        if (accepted) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        }
+
+        rig.controller->onConnectToDeviceButtonClicked(kDownload);
+        QVERIFY(rig.waitFor([&] { return !rig.completed->isEmpty() || !rig.warnings->isEmpty(); }));
+        const int requests = int(countFrames(hostFrames(rig.emulator), frameHex("310000000000")));
+        if (accepted) {
+            QCOMPARE(rig.completed->size(), 1);
+            QVERIFY(rig.warnings->isEmpty());
+            QCOMPARE(requests, (faultyReplies < 0 ? 3 : faultyReplies) + 1);
+            QCOMPARE(rig.settings().an_in1_name(), QStringLiteral("Load cell"));
+            return;
+        }
+
+        QCOMPARE(requests, 4);
+        QCOMPARE(rig.completed->size(), 0);
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Device configuration could not be read.\nDisplayed settings "
+                                "may be incomplete - please reconnect (download from device) "
+                                "before saving."));
+        QCOMPARE(rig.settings().an_in1_name(), QStringLiteral("Channel 1")); // nothing applied
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        // The port stays open and the frames that restart the stream at 20 per second are
+        // handed to the link.
+        QVERIFY(rig.link().isPortOpen());
+        QList<QByteArray> lastFrames;
+        for (qsizetype i = rig.written->size() - 3; i < rig.written->size(); ++i) {
+            lastFrames << rig.written->at(i).at(0).toByteArray();
+        }
+        QCOMPARE(lastFrames, (QList<QByteArray>{frameHex("040000000005"), frameHex("000000000001"),
+                                                frameHex("010000000001")}));
+
+        // Poisoned: the save to flash is refused and nothing is sent.
+        const qsizetype before = rig.emulator.capturedFrames().size();
+        rig.controller->on_write_flash_pushButton_clicked();
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Last configuration read from the device failed.\nPlease "
+                                "reconnect (download from device) before saving to permanent "
+                                "memory."));
+        QTest::qWait(200);
+        QCOMPARE(countFrames(hostFrames(rig.emulator, before), frameHex("310000000002")), 0);
+    }
+
+    void silentDeviceIsGivenUp()
+    {
+        EmulatorOptions options;
+        options.faults.reply = EmulatorFaults::Reply::None;
+        options.faults.replyOpcode = 0x31;
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+
+        rig.controller->onConnectToDeviceButtonClicked(kDownload);
+        QVERIFY(rig.waitFor([&] { return !rig.warnings->isEmpty(); }, 60000));
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Device does not respond.\n\nPlease restart your device and try "
+                                "again."));
+        QCOMPARE(countFrames(hostFrames(rig.emulator), frameHex("310000000000")), 4);
+        QVERIFY(!rig.controller->isDeviceConnected());
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        QVERIFY(rig.waitFor([&] { return !rig.emulator.isHostConnected(); }));
+        QCOMPARE(rig.completed->size(), 0);
+
+        // With the port closed the save is refused before anything is sent.
+        QVERIFY(rig.waitFor([&] { return !rig.link().isPortOpen(); }));
+        rig.controller->on_write_flash_pushButton_clicked();
+        QVERIFY(rig.lastWarningText().startsWith("Device is not ready"));
+    }
+
+    void tricklingBlockExtendsTheWait()
+    {
+        // 1200 bytes in 8-byte pieces 20 ms apart take about 3 s, longer than the scaled
+        // 2 s wait; the bytes keep arriving, so the wait is extended instead of re-requested.
+        EmulatorOptions options = optionsWith(deviceImage(404));
+        options.faults.reply = EmulatorFaults::Reply::Split;
+        options.faults.replyOpcode = 0x31;
+        options.faults.splitPieceBytes = 8;
+        options.faults.splitGapMs = 20;
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: Config transfer still in progress"));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(elapsed.elapsed() > 10000 * kTimeScale);
+        QCOMPARE(countFrames(hostFrames(rig.emulator), frameHex("310000000000")), 1);
+        QCOMPARE(rig.settings().an_in1_name(), QStringLiteral("Load cell"));
+    }
+
+    void flashSaveIsVerifiedByReadBack()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+
+        rig.settings().set_ain_range_2(5);
+        rig.settings().set_an_in4_name(QStringLiteral("Flow"));
+        QSignalSpy saved(rig.controller.get(), &MainWindow::flashWriteCompleted);
+        const qsizetype completedBefore = rig.completed->size();
+        rig.controller->on_write_flash_pushButton_clicked();
+        QVERIFY(rig.waitFor([&] { return rig.completed->size() > completedBefore; }));
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(rig.warnings->isEmpty());
+        QVERIFY(countFrames(hostFrames(rig.emulator), frameHex("310000000002")) == 1);
+        const ConfigurationImage flash = rig.emulator.flashConfiguration();
+        QCOMPARE(flash.intSlot(9), 5);
+        QCOMPARE(flash.text(3), QStringLiteral("Flow"));
+        const auto busyTexts = [&] {
+            QStringList texts;
+            for (const auto& args : *rig.busy) {
+                texts << args.at(1).toString();
+            }
+            return texts;
+        }();
+        QVERIFY(busyTexts.contains("Saving configuration to permanent memory. Please wait..."));
+        QVERIFY(busyTexts.contains("Verifying configuration (read-back)..."));
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+    }
+
+    void flashSaveMismatchIsReported()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+
+        // The read-back after the save comes with slot 9 (range of channel 2) flipped.
+        EmulatorFaults faults;
+        faults.reply = EmulatorFaults::Reply::FlipByte;
+        faults.replyOpcode = 0x31;
+        faults.replyCount = 1;
+        faults.flipOffset = 4 * 9;
+        rig.emulator.setFaults(faults);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: Save verify MISMATCH - slot 9 beklenen: 6 "
+                                                "okunan: 249"));
+
+        QSignalSpy saved(rig.controller.get(), &MainWindow::flashWriteCompleted);
+        const qsizetype completedBefore = rig.completed->size();
+        rig.controller->on_write_flash_pushButton_clicked();
+        QVERIFY(rig.waitFor([&] { return rig.completed->size() > completedBefore; }));
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Saved configuration does not match the device read-back.\n"
+                                "Please save again and check your settings."));
+        QCOMPARE(rig.settings().ain_range_2(), 249); // the device's value is shown
+    }
+
+    void tareAndCancelTareReadBackTheTareValues()
+    {
+        EmulatorOptions options = optionsWith(deviceImage(404));
+        options.waveforms[1] = kolix::emu::Waveform::constant(0.75);
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.emulator.recordsSent() >= 2; }));
+
+        size_t from = rig.sentAt.size();
+        rig.busy->clear();
+        QVERIFY(
+            rig.connectDeviceAfter([&] { rig.controller->onTarePushButtonClicked(0x02, true); }));
+        const QList<QByteArray> tare{frameHex("010000000000"), frameHex("120200000001"),
+                                     frameHex("000000000000"), frameHex("310000000000")};
+        QCOMPARE(rig.emitted(from).mid(0, 4), tare);
+        QVERIFY(kolix::test::containsInOrder(hostFrames(rig.emulator), tare));
+        QCOMPARE(rig.busy->first().at(1).toString(),
+                 QStringLiteral("Tare operation in progress..."));
+        QCOMPARE(sentTareValues(rig)[1], 0.75f);
+        QCOMPARE(rig.settings().tare_status_2(), false); // a read-back changes no setting
+
+        from = rig.sentAt.size();
+        rig.busy->clear();
+        QVERIFY(
+            rig.connectDeviceAfter([&] { rig.controller->onTarePushButtonClicked(0x02, false); }));
+        QCOMPARE(rig.emitted(from).at(1), frameHex("120200000000"));
+        QCOMPARE(rig.busy->first().at(1).toString(),
+                 QStringLiteral("Cancel Tare operation in progress..."));
+        QCOMPARE(sentTareValues(rig)[1], 0.0f);
+        QCOMPARE(sentTareValues(rig)[2], 1.25f);
+    }
+
+    void everySettingReachesTheDevice()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        MainWindow& c = *rig.controller;
+        SettingsManager& s = rig.settings();
+
+        c.sendCommandToDevice_SetAnalogInput3InputType(2);
+        c.onRangeComboBoxCurrentIndexChanged(4, 3);
+        c.onBridgeTypeComboBoxCurrentIndexChanged(3, 1);
+        c.onStrainTypeComboBoxCurrentIndexChanged(5, 3);
+        c.onTypeComboboxCurrentIndexChanged(1, 2);
+        c.onFilterComboBoxCurrentIndexChanged(2, 0x08);
+        c.onGaugeLineEditTextChanged("2.5", 1);
+        c.onTraverseLineEditTextChanged("0.3", 2);
+        c.onResistorLineEditTextChanged("120", 4);
+        s.set_sensor_V(1);
+        c.onSensorVoltageChanged();
+        s.set_enable_10V(true);
+        c.onEnable10VChanged();
+        s.set_freq_sel(3);
+        c.onFrequencyChanged();
+        QVERIFY(rig.waitFor([&] { return rig.emulator.configuration().intSlot(33) == 3; }));
+
+        const ConfigurationImage d = rig.emulator.configuration();
+        QCOMPARE(d.intSlot(2), 2);
+        QCOMPARE(d.intSlot(10), 4);
+        QCOMPARE(d.intSlot(14), 1);
+        QCOMPARE(d.intSlot(18), 5);
+        QCOMPARE(d.intSlot(5), 1);
+        QCOMPARE(d.intSlot(31), 2);
+        QCOMPARE(d.floatSlot(24), 2.5f);
+        QCOMPARE(d.floatSlot(29), 0.3f);
+        QCOMPARE(d.floatSlot(35), 120.0f);
+        QCOMPARE(d.intSlot(61), 1);
+        QCOMPARE(d.intSlot(62), 1);
+        QCOMPARE(d.intSlot(33), 3);
+    }
+
+    void startAndStopMeasuring()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        rig.settings().set_freq_sel(2);
+        size_t from = rig.sentAt.size();
+
+        rig.controller->on_start_pushbutton_clicked();
+        QCOMPARE(rig.controller->getFrequency(), quint16(200));
+        QVERIFY(!rig.controller->isMeasurementBackendActive()); // the first second stays live
+        QVERIFY(rig.waitFor([&] { return rig.controller->isMeasurementBackendActive(); }));
+        QVERIFY(rig.waitFor(
+            [&] { return rig.emulator.rateCode() == 2 && rig.emulator.isStreaming(); }));
+        QCOMPARE(rig.emitted(from),
+                 (QList<QByteArray>{frameHex("010000000000"), frameHex("000000000000"),
+                                    frameHex("040000000002"), frameHex("000000000001"),
+                                    frameHex("010000000001")}));
+
+        from = rig.sentAt.size();
+        rig.controller->on_stop_pushbutton_clicked();
+        QVERIFY(!rig.controller->isMeasurementBackendActive());
+        QCOMPARE(rig.controller->getFrequency(), quint16(20));
+        QCOMPARE(rig.emitted(from),
+                 (QList<QByteArray>{frameHex("010000000000"), frameHex("000000000000"),
+                                    frameHex("040000000005"), frameHex("000000000001"),
+                                    frameHex("010000000001")}));
+        QVERIFY(rig.waitFor([&] { return rig.emulator.rateCode() == 5; }));
+    }
+
+    void noDeviceIsReported()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        rig.controller->onConnectToDeviceButtonClicked(kDownload);
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Please first plug a measurement device\n to your computer."));
+        QVERIFY(rig.busy->isEmpty());
+        QVERIFY(rig.written->isEmpty());
+        QVERIFY(!rig.controller->isPlottingActive());
+
+        rig.controller->onConnectToDeviceButtonClicked(0); // neither mode: nothing at all
+        QCOMPARE(rig.warnings->size(), 1);
+    }
+
+    void disconnectStopsTheDeviceAndClosesThePort()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        QSignalSpy connectedChanged(rig.controller.get(), &MainWindow::isDeviceConnectedChanged);
+        const size_t from = rig.sentAt.size();
+
+        rig.controller->disconnectFromDevice();
+        QVERIFY(!rig.controller->isDeviceConnected());
+        QCOMPARE(connectedChanged.size(), 1);
+        QVERIFY(rig.waitFor([&] { return !rig.emulator.isHostConnected(); }));
+        QCOMPARE(rig.emitted(from),
+                 (QList<QByteArray>{frameHex("000000000001"), frameHex("010000000000")}));
+        QVERIFY(rig.controller->isPlottingActive()); // kept for the next connection
+    }
+
+    void lostDeviceClearsTheConnection()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+
+        rig.emulator.unplug();
+        QVERIFY(rig.waitFor([&] { return !rig.controller->isDeviceConnected(); }, 60000));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionE2eTest)
+#include "tst_connection_e2e.moc"

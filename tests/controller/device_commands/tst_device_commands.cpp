@@ -1,0 +1,204 @@
+// The frames each settings command of the controller emits, without a device.
+#include "controller/mainwindow.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using Call = std::function<void(MainWindow&, SettingsManager&)>;
+Q_DECLARE_METATYPE(Call)
+
+class DeviceCommandsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_controller;
+
+    QList<QByteArray> run(const Call& call)
+    {
+        QSignalSpy written(m_controller.get(), &MainWindow::serial_write_buffer);
+        call(*m_controller, *m_controller->getSettingsManager());
+        QList<QByteArray> frames;
+        for (const auto& args : written) {
+            frames << args.at(0).toByteArray();
+        }
+        return frames;
+    }
+
+private slots:
+    void init()
+    {
+        kolix::platform::setTimeScale(0.05);
+        m_controller = std::make_unique<MainWindow>(nullptr);
+    }
+
+    void cleanup() { m_controller.reset(); }
+
+    void frames_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("hex"); // frames joined by blanks; empty: nothing sent
+
+        QTest::newRow("range ch2 code 3") << Call([](MainWindow& c, SettingsManager&) {
+            c.onRangeComboBoxCurrentIndexChanged(3, 2);
+        }) << QByteArray("020200000003");
+        QTest::newRow("range negative index") << Call([](MainWindow& c, SettingsManager&) {
+            c.onRangeComboBoxCurrentIndexChanged(-1, 2);
+        }) << QByteArray();
+        QTest::newRow("bridge type, channel first") << Call([](MainWindow& c, SettingsManager&) {
+            c.onBridgeTypeComboBoxCurrentIndexChanged(4, 1);
+        }) << QByteArray("160800000001");
+        QTest::newRow("strain type ch1") << Call([](MainWindow& c, SettingsManager&) {
+            c.onStrainTypeComboBoxCurrentIndexChanged(6, 1);
+        }) << QByteArray("130100000006");
+        QTest::newRow("sub-type ch3") << Call([](MainWindow& c, SettingsManager&) {
+            c.onTypeComboboxCurrentIndexChanged(2, 3);
+        }) << QByteArray("0c0400000002");
+        QTest::newRow("filter takes the mask") << Call([](MainWindow& c, SettingsManager&) {
+            c.onFilterComboBoxCurrentIndexChanged(3, 8);
+        }) << QByteArray("060800000003");
+        QTest::newRow("input type ch4") << Call([](MainWindow& c, SettingsManager&) {
+            c.sendCommandToDevice_SetAnalogInput4InputType(2);
+        }) << QByteArray("050800000002");
+        QTest::newRow("input type ch1") << Call([](MainWindow& c, SettingsManager&) {
+            c.sendCommandToDevice_SetAnalogInput1InputType(4);
+        }) << QByteArray("050100000004");
+        QTest::newRow("gauge 2.1 ch3")
+            << Call([](MainWindow& c, SettingsManager&) { c.onGaugeLineEditTextChanged("2.1", 3); })
+            << QByteArray("140466660640");
+        QTest::newRow("gauge empty text")
+            << Call([](MainWindow& c, SettingsManager&) { c.onGaugeLineEditTextChanged("", 3); })
+            << QByteArray("140400000000");
+        QTest::newRow("transverse comma is not a number")
+            << Call([](MainWindow& c, SettingsManager&) {
+                   c.onTraverseLineEditTextChanged("0,3", 2);
+               })
+            << QByteArray("150200000000");
+        QTest::newRow("shunt 100 ch1") << Call([](MainWindow& c, SettingsManager&) {
+            c.onResistorLineEditTextChanged("100", 1);
+        }) << QByteArray("1b010000c842");
+        QTest::newRow("sensor supply") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_sensor_V(1);
+            c.onSensorVoltageChanged();
+        }) << QByteArray("090000000001");
+        QTest::newRow("10 V output on") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_enable_10V(true);
+            c.onEnable10VChanged();
+        }) << QByteArray("0b0000000001");
+        QTest::newRow("rate index sent unchecked") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_freq_sel(9);
+            c.onFrequencyChanged();
+        }) << QByteArray("040000000009");
+        QTest::newRow("rate command") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_freq_sel(6);
+            c.sendRateCommandToDevice();
+        }) << QByteArray("040000000006");
+        QTest::newRow("fixed frames") << Call([](MainWindow& c, SettingsManager&) {
+            c.setDeviceModeToSettingsMode();
+            c.sendCommandToDevice_StopCommunication();
+            c.sendCommandToDevice_StartCommunication();
+            c.sendCommandToDevice_RequestConfigurationFromDevice();
+            c.sendCommandToDevice_WakeUp();
+        }) << QByteArray("000000000000 010000000000 010000000001 310000000000 340000000000");
+
+        // A channel that does not exist sends nothing rather than a frame with a stale mask
+        // or a short float frame.
+        QTest::newRow("range channel 0 after a valid one")
+            << Call([](MainWindow& c, SettingsManager&) {
+                   c.onRangeComboBoxCurrentIndexChanged(3, 2);
+                   c.onRangeComboBoxCurrentIndexChanged(5, 0);
+               })
+            << QByteArray("020200000003");
+        QTest::newRow("bridge type channel 5") << Call([](MainWindow& c, SettingsManager&) {
+            c.onBridgeTypeComboBoxCurrentIndexChanged(5, 1);
+        }) << QByteArray();
+        QTest::newRow("gauge channel 5")
+            << Call([](MainWindow& c, SettingsManager&) { c.onGaugeLineEditTextChanged("2", 5); })
+            << QByteArray();
+        QTest::newRow("shunt channel -1") << Call([](MainWindow& c, SettingsManager&) {
+            c.onResistorLineEditTextChanged("2", -1);
+        }) << QByteArray();
+    }
+
+    void frames()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, hex);
+
+        const QList<QByteArray> sent = run(call);
+        QStringList got;
+        for (const QByteArray& frame : sent) {
+            QCOMPARE(frame.size(), 6);
+            got << QString::fromLatin1(frame.toHex());
+        }
+        QCOMPARE(got.join(' '), QString::fromLatin1(hex));
+    }
+
+    void frequencyBookkeeping_data()
+    {
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<int>("hz");
+        QTest::newRow("1000") << 0 << 1000;
+        QTest::newRow("4") << 6 << 4;
+        QTest::newRow("out of table falls back to 20") << 9 << 20;
+        QTest::newRow("negative falls back to 20") << -1 << 20;
+    }
+
+    void frequencyBookkeeping()
+    {
+        QFETCH(int, rateIndex);
+        QFETCH(int, hz);
+
+        // Never 0 before the first change: the data path divides by it.
+        QCOMPARE(m_controller->getFrequency(), quint16(20));
+        m_controller->getSettingsManager()->set_freq_sel(rateIndex);
+        QSignalSpy changed(m_controller.get(), &MainWindow::frequencyChanged);
+        QSignalSpy toLink(m_controller.get(), &MainWindow::serial_frekans);
+        if (hz == 20) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^applyFrequencyFromSettings: Invalid"));
+        }
+        m_controller->applyFrequencyFromSettings();
+        QCOMPARE(m_controller->getFrequency(), quint16(hz));
+        QCOMPARE(changed.size(), hz == 20 ? 0 : 1);
+        QCOMPARE(toLink.size(), 1);
+        QCOMPARE(toLink.at(0).at(0).value<quint16>(), quint16(hz));
+
+        m_controller->setFrequency(quint16(hz));
+        QCOMPARE(changed.size(), hz == 20 ? 0 : 1);
+    }
+
+    void rangeLabelsFollowSettings()
+    {
+        SettingsManager& s = *m_controller->getSettingsManager();
+        s.set_resistor_2("100");
+        QCOMPARE(m_controller->autoRangeIndexFor(2, 1, 20.f), 7);
+        s.set_resistor_2("abc");
+        QCOMPARE(m_controller->autoRangeIndexFor(2, 1, 20.f), -1);
+        QCOMPARE(m_controller->autoRangeIndexFor(9, 0, 0.015f), 1);
+
+        s.set_xmin_range_3("0");
+        s.set_ymin_range_3("0");
+        s.set_xmax_range_3("10");
+        s.set_ymax_range_3("100");
+        s.set_an_in3_unit("bar");
+        const QStringList labels = m_controller->set_range_newGUI(3, 0);
+        QCOMPARE(labels.size(), 9);
+        QCOMPARE(labels.first(), QStringLiteral("[-0.010 ... 0.010] bar"));
+
+        s.set_bridge_type_1(1);
+        s.set_strain_type_1(2);
+        s.set_gauge_1("1");
+        s.set_an_in1_unit("uE");
+        QCOMPARE(m_controller->set_range_newGUI(1, 2).last(), QString(QChar(0x00B1)) + " 60000 uE");
+        QVERIFY(m_controller->set_range_newGUI(0, 0).isEmpty());
+        QVERIFY(m_controller->set_range_newGUI(5, 0).isEmpty());
+        QVERIFY(m_controller->set_range(1, 0).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DeviceCommandsTest)
+#include "tst_device_commands.moc"

@@ -1,0 +1,259 @@
+// Configuration export and import through the controller: the file written, the files refused
+// and an import reaching a connected device.
+#include "tests/controller/fixture/controller_rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using kolix::test::ControllerRig;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void setNonDefaults(SettingsManager& s)
+{
+    s.set_ain_type_2(3);
+    s.set_rtd_type_2(1);
+    s.set_ain_range_2(4);
+    s.set_an_in3_name(QStringLiteral("Basınç; =x"));
+    s.set_an_in4_unit(QStringLiteral("°C"));
+    s.set_xmax_range_1(QStringLiteral("2.5"));
+    s.set_gauge_4(QStringLiteral("2.13"));
+    s.set_freq_sel(3);
+    s.set_enable_10V(true);
+    s.set_ui_fontFamily(QStringLiteral("DejaVu Sans"));
+}
+
+} // namespace
+
+class ExportImportTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void exportThenImportRoundTrips()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        SettingsManager& s = rig.settings();
+        setNonDefaults(s);
+
+        rig.controller->saveConfigurationToFile(path("first"));
+        QVERIFY(QFile::exists(path("first.ini")));
+        QSettings written(path("first.ini"), QSettings::IniFormat);
+        QCOMPARE(written.value("meta/config_schema").toInt(), 1);
+        written.beginGroup("integer");
+        QCOMPARE(written.childKeys().size(), 59);
+        written.endGroup();
+        written.beginGroup("float");
+        QCOMPARE(written.childKeys().size(), 30);
+        written.endGroup();
+
+        // Back to defaults by importing a default export, then the first file again.
+        ControllerRig fresh;
+        QVERIFY(fresh.start(false));
+        fresh.controller->saveConfigurationToFile(path("defaults.ini"));
+        rig.controller->loadConfigurationFromFile_newGUI(path("defaults.ini"));
+        QCOMPARE(s.ain_type_2(), 0);
+        QCOMPARE(s.an_in3_name(), QStringLiteral("Channel 3"));
+
+        rig.controller->loadConfigurationFromFile_newGUI(path("first.ini"));
+        QCOMPARE(s.ain_type_2(), 3);
+        QCOMPARE(s.an_in3_name(), QStringLiteral("Basınç; =x"));
+        QCOMPARE(s.an_in4_unit(), QStringLiteral("°C"));
+        QCOMPARE(s.gauge_4(), QStringLiteral("2.13"));
+        rig.controller->saveConfigurationToFile(path("second.ini"));
+        QCOMPARE(readAll(path("second.ini")), readAll(path("first.ini")));
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    void exportNames_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("without extension") << "plain"
+                                           << "plain.ini";
+        QTest::newRow("with extension") << "kept.ini"
+                                        << "kept.ini";
+        QTest::newRow("capital extension") << "upper.INI"
+                                           << "upper.INI.ini";
+    }
+
+    void exportNames()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        rig.controller->saveConfigurationToFile(path(given));
+        QVERIFY(QFile::exists(path(written)));
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    // An export that did not land must not look like one that did.
+    void exportFailuresAreReported_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("empty path") << QString();
+        QTest::newRow("missing folder") << path("no/such/folder/config.ini");
+        QTest::newRow("folder is a file") << path("plainfile.ini/config.ini");
+        QTest::newRow("a folder") << path("folder.ini");
+    }
+
+    void exportFailuresAreReported()
+    {
+        QFETCH(QString, target);
+        writeFile(path("plainfile.ini"), "[meta]\nconfig_schema=1\n");
+        QDir(m_dir.path()).mkpath("folder.ini");
+
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GUI: config export"));
+        rig.controller->saveConfigurationToFile(target);
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
+        QVERIFY(rig.lastWarningText().startsWith("The configuration could not be saved"));
+        QVERIFY(!QFile::exists(QStringLiteral(".ini")));
+    }
+
+    void importRejections_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("not an export")
+            << QByteArray("[integer]\nain_type_1=2\n[float]\nui_fontFamily=\n")
+            << "^GUI: config import REJECTED - schema stamp missing: "
+            << "The selected file is not an KOLIX-9RX configuration export (schema stamp "
+               "missing). Import cancelled; nothing was changed.";
+        QTest::newRow("binary junk") << QByteArray("\x00\x01\x02garbage\xff", 12)
+                                     << "^GUI: config import REJECTED - schema stamp missing: "
+                                     << "The selected file is not an KOLIX-9RX configuration "
+                                        "export (schema stamp missing). Import cancelled; "
+                                        "nothing was changed.";
+        QTest::newRow("newer schema")
+            << QByteArray("[meta]\nconfig_schema=2\n[integer]\nain_type_1=2\n[float]\n"
+                          "ui_fontFamily=\n")
+            << "^GUI: config import REJECTED - newer schema 2 : "
+            << "The configuration file was created by a newer software version (schema 2). "
+               "Import cancelled; nothing was changed.";
+        QTest::newRow("truncated")
+            << QByteArray("[meta]\nconfig_schema=1\n[integer]\nain_type_1=2\n")
+            << "^GUI: config import REJECTED - file truncated/incomplete: "
+            << "The configuration file is incomplete (missing keys - possibly a truncated "
+               "copy). Import cancelled; nothing was changed.";
+    }
+
+    void importRejections()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, log);
+        QFETCH(QString, message);
+
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        setNonDefaults(rig.settings());
+        rig.controller->saveConfigurationToFile(path("before.ini"));
+        writeFile(path("candidate.ini"), content);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log));
+        rig.controller->loadConfigurationFromFile_newGUI(path("candidate.ini"));
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
+        QCOMPARE(rig.lastWarningText(), message);
+
+        rig.controller->saveConfigurationToFile(path("after.ini"));
+        QCOMPARE(readAll(path("after.ini")), readAll(path("before.ini")));
+    }
+
+    void missingFileIsIgnored()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        rig.controller->loadConfigurationFromFile_newGUI(path("does-not-exist.ini"));
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    void importedCodesAreHeldToTheirRanges()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        writeFile(path("wild.ini"), "[meta]\nconfig_schema=1\n[integer]\nain_type_1=9\n"
+                                    "ain_range_2=-4\nfreq_sel=42\nrtd_type_3=2\n"
+                                    "[float]\nui_fontFamily=\n");
+        rig.controller->loadConfigurationFromFile_newGUI(path("wild.ini"));
+        SettingsManager& s = rig.settings();
+        QCOMPARE(s.ain_type_1(), 0);
+        QCOMPARE(s.ain_range_2(), 0);
+        QCOMPARE(s.freq_sel(), 0);
+        QCOMPARE(s.rtd_type_3(), 2); // in range: taken
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    void importWhileConnectedReachesTheDevice()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(1));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+
+        {
+            ControllerRig other;
+            QVERIFY(other.start(false));
+            setNonDefaults(other.settings());
+            other.controller->saveConfigurationToFile(path("device.ini"));
+        }
+        const qsizetype from = rig.emulator.capturedFrames().size();
+        rig.controller->loadConfigurationFromFile_newGUI(path("device.ini"));
+        QVERIFY(rig.waitFor(
+            [&] { return rig.emulator.configuration().text(2) == QStringLiteral("Basınç; =x"); }));
+        const auto d = rig.emulator.configuration();
+        QCOMPARE(d.intSlot(1), 3);
+        QCOMPARE(d.intSlot(5), 1);
+        QCOMPARE(d.intSlot(9), 4);
+        QCOMPARE(d.text(7), QStringLiteral("°C"));
+        QCOMPARE(d.floatSlot(8), 2.5f);
+        QCOMPARE(d.intSlot(62), 1);
+        const auto frames = kolix::test::hostFrames(rig.emulator, from);
+        QCOMPARE(frames.first(), kolix::test::frameHex("310000000001"));
+        QCOMPARE(frames.at(1).size(), 1200);
+    }
+
+    void importWhileDisconnectedSendsNothing()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        {
+            ControllerRig other;
+            QVERIFY(other.start(false));
+            setNonDefaults(other.settings());
+            other.controller->saveConfigurationToFile(path("offline.ini"));
+        }
+        rig.controller->loadConfigurationFromFile_newGUI(path("offline.ini"));
+        QCOMPARE(rig.settings().ain_type_2(), 3);
+        QVERIFY(rig.written->isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportImportTest)
+#include "tst_export_import.moc"

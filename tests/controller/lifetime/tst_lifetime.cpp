@@ -1,0 +1,137 @@
+// The controller's construction, flags, language switch and closing, without a device.
+#include "controller/controller_timing.h"
+#include "controller/mainwindow.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+
+class LifetimeTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_controller;
+
+    static QString base()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+               "/Dunvarik_Measurement_Technologies";
+    }
+
+private slots:
+    void init()
+    {
+        kolix::platform::setTimeScale(0.05);
+        m_controller = std::make_unique<MainWindow>(nullptr);
+    }
+
+    void cleanup() { m_controller.reset(); }
+
+    void timingConstants()
+    {
+        namespace t = kolix::controller::timing;
+        QCOMPARE(t::kRefreshTickMs, 15);
+        QCOMPARE(t::kNoDataWatchdogMs, 6000);
+        QCOMPARE(t::kConfigurationWaitMs, 10000);
+        QCOMPARE(t::kMeasuringDelayMs, 1000);
+        QCOMPARE(t::kRecordingCheckMs, 1000);
+        QCOMPARE(t::kAfterStopMs, 150);
+        QCOMPARE(t::kAfterSettingsModeMs, 200);
+        QCOMPARE(t::kUploadAfterStopMs, 100);
+        QCOMPARE(t::kFlashSavePauseMs, 100);
+        QCOMPARE(t::kRateSwitchPauseMs, 10);
+        QCOMPARE(t::kMaxConfigRetries, 3);
+        QCOMPARE(t::kMaxConfigExtensions, 3);
+        QCOMPARE(t::kStillReceivingSilenceMs, 2000);
+        QCOMPARE(t::kFlashPollIntervalMs, 100);
+        QCOMPARE(t::kMaxFlashPolls, 100);
+        QCOMPARE(t::kReadbackDelayMs, 500);
+    }
+
+    void constructionMakesTheFolderTree()
+    {
+        for (const char* sub : {"", "/Data", "/Configuration", "/Graph"}) {
+            QVERIFY2(QDir(base() + sub).exists(), sub);
+        }
+        QCOMPARE(m_controller->getGUIVersion(), QStringLiteral("4.02"));
+        QCOMPARE(m_controller->getCardVersion(), QStringLiteral("0.00"));
+        QCOMPARE(m_controller->getFrequency(), quint16(20));
+        QVERIFY(m_controller->shouldRefreshPlot());
+        QVERIFY(!m_controller->isDeviceConnected());
+        QVERIFY(!m_controller->isMeasurementBackendActive());
+        QCOMPARE(m_controller->getLocale().decimalPoint(), QStringLiteral("."));
+    }
+
+    void tickCarriesTheTimebase()
+    {
+        QSignalSpy tick(m_controller.get(), &MainWindow::send_m_zaman_toNewGUI);
+        QVERIFY(tick.wait(5000));
+    }
+
+    void flagsNotifyOnlyOnChange()
+    {
+        MainWindow& c = *m_controller;
+        QSignalSpy connected(&c, &MainWindow::isDeviceConnectedChanged);
+        QSignalSpy plotting(&c, &MainWindow::isPlottingActiveChanged);
+        QSignalSpy refresh(&c, &MainWindow::shouldRefreshPlotChanged);
+        QSignalSpy recording(&c, &MainWindow::isRecordingInProgressChanged);
+        c.set_isDeviceConnected(false);
+        c.set_isPlottingActive(false);
+        c.set_shouldRefreshPlot(true);
+        c.setIsRecordingInProgress(false);
+        QCOMPARE(connected.size() + plotting.size() + refresh.size() + recording.size(), 0);
+        c.setProperty("isDeviceConnected", true);
+        c.setProperty("isDeviceConnected", true);
+        c.set_shouldRefreshPlot(false);
+        c.setIsRecordingInProgress(true);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(refresh.size(), 1);
+        QCOMPARE(recording.size(), 1);
+        QVERIFY(c.isMeasurementBackendActive());
+    }
+
+    void missingTranslationKeepsEnglish()
+    {
+        m_controller->getSettingsManager()->set_appLanguage(1);
+        QTest::ignoreMessage(QtWarningMsg, "Failed to load language package!");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Translation update failed due to qml engine being null.");
+        m_controller->onRequestToChangeLanguage();
+    }
+
+    void closingBeforeAnyConnection()
+    {
+        QSignalSpy written(m_controller.get(), &MainWindow::serial_write_buffer);
+        QSignalSpy closed(m_controller.get(), &MainWindow::serial_close);
+        m_controller->getSettingsManager()->set_an_in2_name(QStringLiteral("kept"));
+        m_controller->onExitGUIHandler();
+        QVERIFY(written.isEmpty());
+        QCOMPARE(closed.size(), 1);
+
+        // The settings reach the working file and come back with the next controller.
+        m_controller.reset();
+        QVERIFY(QFile::exists(base() + "/Configuration/KOLIX-9RX.ini"));
+        m_controller = std::make_unique<MainWindow>(nullptr);
+        QCOMPARE(m_controller->getSettingsManager()->an_in2_name(), QStringLiteral("kept"));
+        m_controller->getSettingsManager()->set_an_in2_name(QStringLiteral("Channel 2"));
+        m_controller->onExitGUIHandler();
+    }
+
+    void trailingNulls()
+    {
+        QString text = QStringLiteral("AI1") + QChar(u'\0') + QChar(u'\0');
+        m_controller->removeTrailingNullChars(text);
+        QCOMPARE(text, QStringLiteral("AI1"));
+        text = QString(3, QChar(u'\0'));
+        m_controller->removeTrailingNullChars(text);
+        QVERIFY(text.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LifetimeTest)
+#include "tst_lifetime.moc"
