@@ -72,12 +72,12 @@ void CsvRowFormatter::appendDateTime(qint64 ms)
     m_row += QLatin1String(digits, 4);
 }
 
-const QString& CsvRowFormatter::formatRow(double time, double saveTime,
+const QString& CsvRowFormatter::formatRow(qint64 timeMs, double saveTime,
                                           const std::array<float, 4>& values,
                                           const std::array<bool, 4>& saved, int decimals)
 {
     m_row.clear();
-    appendDateTime(qint64(time * 1000.0));
+    appendDateTime(timeMs);
     m_row += QLatin1Char(';');
     m_numbers.append(m_row, saveTime, 3);
     for (int ch = 0; ch < 4; ++ch) {
@@ -89,11 +89,11 @@ const QString& CsvRowFormatter::formatRow(double time, double saveTime,
     return m_row;
 }
 
-void CsvRowFormatter::writeRow(QTextStream& out, double time, double saveTime,
+void CsvRowFormatter::writeRow(QTextStream& out, qint64 timeMs, double saveTime,
                                const std::array<float, 4>& values, const std::array<bool, 4>& saved,
                                int decimals)
 {
-    out << formatRow(time, saveTime, values, saved, decimals);
+    out << formatRow(timeMs, saveTime, values, saved, decimals);
 }
 
 } // namespace kolix::measurement

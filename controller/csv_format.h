@@ -46,13 +46,13 @@ class CsvRowFormatter
 public:
     explicit CsvRowFormatter(const QLocale& locale);
 
-    // `time` is the timebase in seconds since the epoch.
-    void writeRow(QTextStream& out, double time, double saveTime,
+    // `timeMs` is the timebase in whole milliseconds since the epoch.
+    void writeRow(QTextStream& out, qint64 timeMs, double saveTime,
                   const std::array<float, 4>& values, const std::array<bool, 4>& saved,
                   int decimals);
 
     // The row without writing it, for checks and tools.
-    const QString& formatRow(double time, double saveTime, const std::array<float, 4>& values,
+    const QString& formatRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
                              const std::array<bool, 4>& saved, int decimals);
 
 private:

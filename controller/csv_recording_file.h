@@ -34,11 +34,11 @@ public:
     bool start(const QString& dataFolder, const QDateTime& startTime, const QString& notes,
                const ChannelTitles& titles);
 
-    void writeRow(double time, double saveTime, const std::array<float, 4>& values,
+    void writeRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
                   const std::array<bool, 4>& saved, int decimals)
     {
         if (m_stream)
-            m_rows.writeRow(*m_stream, time, saveTime, values, saved, decimals);
+            m_rows.writeRow(*m_stream, timeMs, saveTime, values, saved, decimals);
     }
 
     // The 1000 ms tick: pushes the buffered rows to the disk, then continues in the next part

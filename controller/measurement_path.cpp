@@ -30,7 +30,7 @@ MeasurementPath::Summary MeasurementPath::processChunk(const char* data, qsizety
         if (!recordIsAcceptable(record.values))
             continue;
         m_statistics.add(record.values);
-        sink.acceptedRecord(record.values, m_timebase.time(), m_saveTime);
+        sink.acceptedRecord(record.values, m_timebase.time(), m_timebase.timeMs(), m_saveTime);
     }
 
     ticks = uchar(ticks + summaryTicksPerChunk(frequency));

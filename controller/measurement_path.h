@@ -19,7 +19,9 @@ public:
         virtual ~Sink() = default;
         // Whether a recording file is open and taking rows right now.
         virtual bool recordingOpen() const = 0;
-        virtual void acceptedRecord(const std::array<float, 4>& values, double time,
+        // `time` in seconds and `timeMs` in whole milliseconds since the epoch; `saveTime`
+        // is the recording clock in seconds.
+        virtual void acceptedRecord(const std::array<float, 4>& values, double time, qint64 timeMs,
                                     double saveTime) = 0;
     };
 

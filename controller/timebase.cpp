@@ -14,6 +14,8 @@ namespace {
 constexpr quint32 kDeviceResetJumpMs = 3599999;
 // A jump above this many periods is held back one record to see whether it was real.
 constexpr double kGapPeriods = 10.0;
+// Sums of fractional steps land a hair below the whole millisecond they add up to.
+constexpr double kWholeMsTolerance = 1e-6;
 
 qint64 localNowMs()
 {
@@ -37,7 +39,8 @@ double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
     m_lastEvent = Event::None;
     if (!m_started) {
         m_started = true;
-        m_time = double(m_clock()) / 1000.0;
+        m_anchorMs = m_clock();
+        m_elapsedMs = 0.0;
         m_lastDeviceTime = deviceTimeMs;
         return 0.0;
     }
@@ -45,25 +48,30 @@ double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
     const double e = frequency > 0 ? 1000.0 / frequency : 1000.0;
     const quint32 dtsInt = deviceTimeMs - m_lastDeviceTime; // wraps when the clock goes back
     const double dts = double(dtsInt);
-    double step;
+    double stepMs;
     if (m_gapPending) {
         m_gapPending = false;
         m_lastDeviceTime = deviceTimeMs;
-        step = stepAfterPendingGap(dts, dtsInt, e);
+        stepMs = stepAfterPendingGap(dts, dtsInt, e);
     } else if (dts <= kGapPeriods * e) {
         m_lastDeviceTime = deviceTimeMs;
         const double x = m_carryMs + (dts - e);
         const double correction = std::clamp(x, -0.1 * e, 0.1 * e);
         m_carryMs = x - correction;
-        step = (e + correction) / 1000.0;
+        stepMs = e + correction;
     } else {
         // Keep the last device time: the next record measures from before the jump.
         m_gapPending = true;
         m_pendingGapMs = dts;
-        step = e / 1000.0;
+        stepMs = e;
     }
-    m_time += step;
-    return step;
+    m_elapsedMs += stepMs;
+    return stepMs / 1000.0;
+}
+
+qint64 Timebase::timeMs() const
+{
+    return m_anchorMs + qint64(std::floor(m_elapsedMs + kWholeMsTolerance));
 }
 
 double Timebase::stepAfterPendingGap(double dts, quint32 dtsInt, double e)
@@ -73,16 +81,16 @@ double Timebase::stepAfterPendingGap(double dts, quint32 dtsInt, double e)
         m_carryMs = 0.0;
         m_lastEvent = Event::DeviceReset;
         qWarning().noquote() << deviceResetLogLine(m_pendingGapMs);
-        return e / 1000.0;
+        return e;
     }
     if (std::fabs(d) > 2.0 * e) {
         ++m_gapEvents;
         m_lastEvent = Event::Gap;
         qWarning().noquote() << gapLogLine(d, m_pendingGapMs, m_gapEvents);
-        return (dts - e) / 1000.0;
+        return dts - e;
     }
     // A single bad time stamp: the two records together advance by the real distance.
-    return std::max(dts - e, 0.0) / 1000.0;
+    return std::max(dts - e, 0.0);
 }
 
 QString Timebase::gapLogLine(double gapMs, double pendingGapMs, quint32 eventCount)

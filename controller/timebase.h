@@ -33,7 +33,10 @@ public:
     // Advances by one record with device time `deviceTimeMs`; returns the step in seconds.
     double advance(quint32 deviceTimeMs, quint16 frequency);
 
-    double time() const { return m_time; }
+    // Seconds since the epoch, for the samples.
+    double time() const { return (double(m_anchorMs) + m_elapsedMs) / 1000.0; }
+    // Whole milliseconds since the epoch (truncated), for the recording's time column.
+    qint64 timeMs() const;
     double carryMs() const { return m_carryMs; }
     quint32 gapEventCount() const { return m_gapEvents; }
     Event lastEvent() const { return m_lastEvent; }
@@ -46,7 +49,11 @@ private:
     double stepAfterPendingGap(double dts, quint32 dtsInt, double e);
 
     WallClock m_clock;
-    double m_time = 0.0;
+    // Kept as an anchor plus the milliseconds elapsed since it: adding periods to a double of
+    // about 1.7e9 seconds would lose a fraction of every step (a quarter second an hour at
+    // 1000 Hz, and repeated time stamps).
+    qint64 m_anchorMs = 0;
+    double m_elapsedMs = 0.0;
     bool m_started = false;
     bool m_gapPending = false;
     quint32 m_lastDeviceTime = 0;

@@ -22,7 +22,8 @@ struct RecordingSink : MeasurementPath::Sink
     QList<double> saveTimes;
 
     bool recordingOpen() const override { return open; }
-    void acceptedRecord(const std::array<float, 4>& v, double time, double saveTime) override
+    void acceptedRecord(const std::array<float, 4>& v, double time, qint64,
+                        double saveTime) override
     {
         values << v;
         times << time;

@@ -86,6 +86,46 @@ private slots:
         QVERIFY(qAbs(tb.carryMs()) < 1e-9);
     }
 
+    // Long runs keep the exact period: no drift of the time and no repeated millisecond,
+    // also when steps carry fractions.
+    void longRunsStayExact_data()
+    {
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<int>("lateEvery"); // one record 1 ms late every so many
+        QTest::newRow("1000 Hz for an hour") << 1000 << 0;
+        QTest::newRow("200 Hz for an hour") << 200 << 0;
+        QTest::newRow("1000 Hz, carry corrections") << 1000 << 1000;
+    }
+    void longRunsStayExact()
+    {
+        QFETCH(int, frequency);
+        QFETCH(int, lateEvery);
+        const qint64 anchorMs = 1765550000123;
+        Timebase tb([&] { return anchorMs; });
+        const int period = 1000 / frequency;
+        const int records = 3600 * frequency;
+        quint32 deviceTime = 1;
+        qint64 previousMs = 0;
+        for (int i = 0; i < records; ++i) {
+            deviceTime += quint32(period);
+            if (lateEvery && i % lateEvery == 500)
+                deviceTime += 1;
+            tb.advance(deviceTime, quint16(frequency));
+            const qint64 ms = tb.timeMs();
+            if (i > 0 && !lateEvery && ms - previousMs != period)
+                QFAIL(qPrintable(
+                    QStringLiteral("record %1 stepped %2 ms").arg(i).arg(ms - previousMs)));
+            if (i > 0 && lateEvery && (ms - previousMs < period || ms - previousMs > period + 1))
+                QFAIL(qPrintable(
+                    QStringLiteral("record %1 stepped %2 ms").arg(i).arg(ms - previousMs)));
+            previousMs = ms;
+        }
+        const double expectedMs =
+            double(records - 1) * period + (lateEvery ? records / lateEvery : 0);
+        QVERIFY(qAbs(tb.timeMs() - anchorMs - expectedMs) <= 1.0);
+        QVERIFY(qAbs(tb.time() - (anchorMs + expectedMs) / 1000.0) < 0.0011);
+    }
+
     // Start re-anchors at the wall clock and forgets carry and pending gaps; the gap count
     // lives on.
     void rearmAnchorsAgain()
@@ -101,6 +141,7 @@ private slots:
         tb.rearm();
         QCOMPARE(tb.advance(1, 1000), 0.0);
         QCOMPARE(tb.time(), 7000.0);
+        QCOMPARE(tb.timeMs(), qint64(7000000));
         QCOMPARE(tb.carryMs(), 0.0);
         QCOMPARE(tb.advance(2, 1000), 0.001); // no pending gap left to resolve
     }

@@ -172,12 +172,12 @@ private slots:
     void rows_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<double>("time");
+        QTest::addColumn<qint64>("timeMs");
         QTest::addColumn<double>("saveTime");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QList<bool>>("saved");
         QTest::addColumn<QString>("expected");
-        const double t = 1796481000.125; // 2026-12-05 17:30:00.125 in Istanbul
+        const qint64 t = 1796481000125; // 2026-12-05 17:30:00.125 in Istanbul
         const QList<bool> all{true, true, true, true};
         QTest::newRow("C, all channels")
             << withoutGroups(QLocale::c()) << t << 12.5 << 4 << all
@@ -192,13 +192,13 @@ private slots:
                                               << QList<bool>{false, true, false, false}
                                               << "2026-12-05T17:30:00.125;0.001;;-3.5000;;\n";
         QTest::newRow("nothing saved")
-            << withoutGroups(QLocale::c()) << t + 59.8749 << 60.0 << 4
+            << withoutGroups(QLocale::c()) << t + 59874 << 60.0 << 4
             << QList<bool>{false, false, false, false} << "2026-12-05T17:30:59.999;60.000;;;;\n";
     }
     void rows()
     {
         QFETCH(QLocale, locale);
-        QFETCH(double, time);
+        QFETCH(qint64, timeMs);
         QFETCH(double, saveTime);
         QFETCH(int, decimals);
         QFETCH(QList<bool>, saved);
@@ -206,7 +206,7 @@ private slots:
         CsvRowFormatter rows(locale);
         const std::array<float, 4> values{1.2345f, -3.5f, 1234567.0f, 0.0f};
         const std::array<bool, 4> mask{saved[0], saved[1], saved[2], saved[3]};
-        QCOMPARE(rows.formatRow(time, saveTime, values, mask, decimals), expected);
+        QCOMPARE(rows.formatRow(timeMs, saveTime, values, mask, decimals), expected);
     }
 
     // The row's numbers are built without QLocale::toString; they must equal it to the byte,
@@ -274,7 +274,7 @@ private slots:
         setTimeZone(timeZone.constData());
         CsvRowFormatter rows(QLocale::c());
         for (qint64 ms = startMs; ms < startMs + 2010; ms += 3) {
-            const QString row = rows.formatRow(ms / 1000.0 + 0.0000001, 0.0, {}, {}, 1);
+            const QString row = rows.formatRow(ms, 0.0, {}, {}, 1);
             const QString fresh = QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODateWithMs);
             QCOMPARE(row.section(';', 0, 0), fresh);
         }

@@ -44,7 +44,7 @@ QList<QByteArray> dataRows(const QByteArray& file)
 void writeRows(CsvRecordingFile& rec, int from, int count)
 {
     for (int i = from; i < from + count; ++i)
-        rec.writeRow(1796481000.0 + i / 1000.0, i / 1000.0, {float(i), 0, 0, 0}, kAllSaved, 4);
+        rec.writeRow(1796481000000 + i, i / 1000.0, {float(i), 0, 0, 0}, kAllSaved, 4);
 }
 
 // A file-size limit makes writes fail with EFBIG, as on a full disk.
