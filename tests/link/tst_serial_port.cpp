@@ -1,0 +1,465 @@
+#include "link/device_command.h"
+#include "link/link_log.h"
+#include "link/serial_port.h"
+#include "link/serial_reader.h"
+#include "platform/timescale.h"
+#include "support/pty_pair.h"
+#include "tools/emulator/device_emulator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using kolix::emu::CapturedFrame;
+using kolix::emu::DeviceEmulator;
+using kolix::emu::EmulatorOptions;
+using kolix::platform::setTimeScale;
+using linktest::LogTail;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString linkLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kSerialPortLogName);
+}
+QString commandLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kCommandLogName);
+}
+
+// Index of the first captured frame equal to `bytes` from `from` on, or -1.
+qsizetype indexOf(const QList<CapturedFrame>& frames, const QByteArray& bytes, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < frames.size(); ++i) {
+        if (frames.at(i).bytes == bytes)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype lastIndexOf(const QList<CapturedFrame>& frames, const QByteArray& bytes)
+{
+    for (qsizetype i = frames.size() - 1; i >= 0; --i) {
+        if (frames.at(i).bytes == bytes)
+            return i;
+    }
+    return -1;
+}
+
+int countOf(const QList<CapturedFrame>& frames, const QByteArray& bytes)
+{
+    int n = 0;
+    for (const CapturedFrame& f : frames)
+        n += f.bytes == bytes ? 1 : 0;
+    return n;
+}
+
+// Order of first appearance of each prefix in the log; -1 where missing.
+QList<int> positions(const QStringList& lines, const QStringList& prefixes)
+{
+    QList<int> out;
+    for (const QString& p : prefixes) {
+        int at = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(p)) {
+                at = i;
+                break;
+            }
+        }
+        out << at;
+    }
+    return out;
+}
+
+// An emulator on a pty and a link opened on it, as the controller would do it.
+struct Rig
+{
+    explicit Rig(int firmwareId = 404)
+    {
+        EmulatorOptions options;
+        options.firmwareId = firmwareId;
+        emu = std::make_unique<DeviceEmulator>(options);
+        ok = emu->start();
+        // The pty never shows up in the system's port list; the override makes it count.
+        qputenv("KOLIX_PORT", emu->portPath().toLocal8Bit());
+        link = std::make_unique<serial_port>();
+        link->set_serial_port(QStringLiteral("921600"), emu->portPath());
+    }
+    ~Rig()
+    {
+        link.reset();
+        emu->stop();
+        qunsetenv("KOLIX_PORT");
+    }
+
+    bool open()
+    {
+        QSignalSpy state(link.get(), &serial_port::serial_port_state);
+        link->open_serial();
+        return state.wait(kWaitMs) && state.last().at(0).toBool();
+    }
+
+    // Starts the stream at a rate the way the controller's start sequence does.
+    void startStream(int hz)
+    {
+        link->set_add_queue(false);
+        link->set_frequency(ushort(hz));
+        link->write_serial(kolix::link::DeviceCommand::rate(kolix::link::rateCodeForFrequency(hz)));
+        link->write_serial(serial_port::CMD_NORMAL);
+        link->write_serial(serial_port::CMD_START);
+        link->set_add_queue(true);
+    }
+
+    std::unique_ptr<DeviceEmulator> emu;
+    std::unique_ptr<serial_port> link;
+    bool ok = false;
+};
+
+quint16 seqOf(const QByteArray& chunk, qsizetype record)
+{
+    return quint16(uchar(chunk[record * 40 + 27]) | uchar(chunk[record * 40 + 28]) << 8);
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { setTimeScale(1.0); }
+    void cleanup() { setTimeScale(1.0); }
+
+    void openWithoutConfigurationFails();
+    void queuePacesSixBytesPerTick();
+    void payloadsStayWholeAndDirectSendsOvertake();
+    void heartbeatAndItsPause();
+    void closeStopsTheDeviceFirst();
+    void recordsFlowAtEveryRate_data();
+    void recordsFlowAtEveryRate();
+    void replyTriggersAndTheStatusDumpGuard();
+    void silentDeviceClimbsTheLadderToGiveUp();
+    void unpluggedPortIsReopenedAfterReplug();
+    void neverReplugedPortGivesUp();
+};
+
+void TestSerialPort::openWithoutConfigurationFails()
+{
+    serial_port link;
+    QSignalSpy state(&link, &serial_port::serial_port_state);
+    LogTail log(linkLog());
+    link.set_serial_port(QStringLiteral("abc"), QStringLiteral("/dev/null"));
+    link.open_serial();
+    QCOMPARE(state.size(), 1);
+    QCOMPARE(state.at(0).at(0).toBool(), false);
+    QVERIFY(!link.isConnectEnabled());
+    QVERIFY(log.contains(QStringLiteral("ERROR: serial_port::open_serial - Port not configured!")));
+}
+
+void TestSerialPort::queuePacesSixBytesPerTick()
+{
+    Rig rig;
+    QVERIFY(rig.ok);
+    serial_port& link = *rig.link;
+
+    // Bytes queued before an open are discarded by it.
+    link.write_serial(QByteArray(18, '\x34'));
+    LogTail log(linkLog());
+    QVERIFY(rig.open());
+    QVERIFY(log.contains(
+        QStringLiteral("SP BUFFER_CLEAR: Clearing 18 bytes from command buffer before open")));
+    QCOMPARE(link.pendingTxBytes(), 0);
+
+    // Ticks driven by hand: no event loop runs between them, so the real timer cannot interfere.
+    rig.emu->clearCapture();
+    link.write_serial(QByteArray::fromHex("340000000000") +
+                      QByteArray::fromHex("3400000000000102"));
+    QCOMPARE(link.pendingTxBytes(), 14);
+    link.timeout();
+    QCOMPARE(link.pendingTxBytes(), 8);
+    link.timeout();
+    QCOMPARE(link.pendingTxBytes(), 2);
+    link.timeout();
+    QCOMPARE(link.pendingTxBytes(), 2); // a partial frame never leaves
+    QVERIFY(rig.emu->waitForFrame(QByteArray(1, '\x34'), kWaitMs) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.emu->heartbeatCount(), quint64(2), kWaitMs);
+    link.reset_buffer();
+    QCOMPARE(link.pendingTxBytes(), 0);
+}
+
+void TestSerialPort::payloadsStayWholeAndDirectSendsOvertake()
+{
+    setTimeScale(0.2); // 2 ms ticks
+    Rig rig;
+    QVERIFY(rig.ok);
+    serial_port& link = *rig.link;
+    QVERIFY(rig.open());
+    rig.emu->clearCapture();
+    LogTail commands(commandLog());
+
+    QByteArray block = kolix::emu::ConfigurationImage::defaults(404, 1).bytes();
+    link.write_serial(QByteArray::fromHex("310000000001"));
+    link.write_serial(block);
+    link.write_serial(serial_port::CMD_START);
+    // The pump runs on this thread: wait with the event loop running.
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(rig.emu->capturedFrames(), serial_port::CMD_START) >= 0,
+                             kWaitMs);
+    const auto frames = rig.emu->capturedFrames();
+    const qsizetype payload = indexOf(frames, block);
+    QVERIFY2(payload >= 0, "the configuration block did not arrive whole");
+    QCOMPARE(frames.at(payload - 1).bytes, QByteArray::fromHex("310000000001"));
+    QCOMPARE(frames.at(payload + 1).bytes, serial_port::CMD_START);
+    // Every piece left as its own 6-byte write (heartbeats may join them).
+    const QStringList lines = commands.lines();
+    QVERIFY(lines.size() >= 1 + 200 + 1);
+    for (const QString& l : lines)
+        QVERIFY2(l.contains(QStringLiteral(" len=6 data=")), qPrintable(l));
+
+    // Direct writes overtake what is still queued.
+    rig.emu->clearCapture();
+    for (int i = 0; i < 30; ++i)
+        link.write_serial(serial_port::CMD_WAKE);
+    link.set_add_queue(false);
+    link.write_serial(serial_port::CMD_STOP);
+    link.set_add_queue(true);
+    QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(rig.emu->capturedFrames(), serial_port::CMD_WAKE) >= 30,
+                             kWaitMs);
+    const auto later = rig.emu->capturedFrames();
+    QVERIFY(indexOf(later, serial_port::CMD_STOP) < lastIndexOf(later, serial_port::CMD_WAKE));
+}
+
+void TestSerialPort::heartbeatAndItsPause()
+{
+    setTimeScale(0.02); // heartbeat every 100 ms
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 3, kWaitMs);
+
+    LogTail log(linkLog());
+    rig.link->setHeartbeatPaused(true);
+    QVERIFY(log.contains(QStringLiteral("SP HEARTBEAT PAUSED (calibration upload)")));
+    QTest::qWait(100); // let a wake-up already queued leave
+    const quint64 paused = rig.emu->heartbeatCount();
+    QTest::qWait(500);
+    QCOMPARE(rig.emu->heartbeatCount(), paused);
+
+    rig.link->setHeartbeatPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= paused + 2, kWaitMs);
+}
+
+void TestSerialPort::closeStopsTheDeviceFirst()
+{
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    rig.startStream(20);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->isStreaming(), kWaitMs);
+    rig.emu->clearCapture();
+
+    QSignalSpy state(rig.link.get(), &serial_port::serial_port_state);
+    rig.link->close_serial();
+    QVERIFY(state.wait(kWaitMs));
+    QCOMPARE(state.last().at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.emu->isHostConnected(), kWaitMs);
+    const auto frames = rig.emu->capturedFrames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).bytes, serial_port::CMD_STOP);
+    QCOMPARE(frames.at(1).bytes, serial_port::CMD_NORMAL);
+    QVERIFY(frames.at(1).monotonicNs - frames.at(0).monotonicNs >= 80'000'000);
+    QVERIFY(!rig.emu->isStreaming());
+
+    // Closing again while not connected sends nothing.
+    rig.emu->clearCapture();
+    rig.link->close_serial();
+    QTest::qWait(300);
+    QCOMPARE(rig.emu->capturedFrames().size(), 0);
+}
+
+void TestSerialPort::recordsFlowAtEveryRate_data()
+{
+    QTest::addColumn<int>("hz");
+    for (int hz : {1000, 500, 200, 100, 50, 20, 4})
+        QTest::newRow(qPrintable(QStringLiteral("%1 Hz").arg(hz))) << hz;
+}
+
+void TestSerialPort::recordsFlowAtEveryRate()
+{
+    QFETCH(int, hz);
+    Rig rig(404);
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    rig.link->setFirmwareId(404); // CRC and sequence checked
+    QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
+    rig.startStream(hz);
+    const int chunk = 40 * kolix::link::recordsPerChunk(hz);
+    const int wantRecords = qMax(8, hz / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(data.size() * chunk / 40 >= wantRecords, kWaitMs);
+
+    // Steady state: every chunk has the rate's size, and sequence numbers run without a gap.
+    int lost = 0;
+    bool first = true;
+    quint16 last = 0;
+    for (const auto& args : data) {
+        QCOMPARE(args.at(0).toULongLong(), qulonglong(chunk));
+        QCOMPARE(args.at(1).toInt(), chunk);
+        const QByteArray bytes = args.at(2).toByteArray();
+        for (qsizetype r = 0; r < bytes.size() / 40; ++r) {
+            const quint16 seq = seqOf(bytes, r);
+            if (!first)
+                lost += quint16(seq - last) - 1;
+            first = false;
+            last = seq;
+        }
+    }
+    QCOMPARE(lost, 0);
+    QCOMPARE(rig.link->reader()->crcFailTotal(), quint32(0));
+}
+
+void TestSerialPort::replyTriggersAndTheStatusDumpGuard()
+{
+    setTimeScale(0.2);
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    serial_port& link = *rig.link;
+    LogTail log(linkLog());
+
+    QSignalSpy calibration(&link, &serial_port::calibrationDataReceived);
+    link.startCalibrationDownload();
+    QVERIFY(calibration.wait(kWaitMs));
+    QCOMPARE(calibration.at(0).at(0).toByteArray().size(), 2116);
+    QVERIFY(link.isCalibrationMode());
+    link.setCalibrationMode(false);
+
+    // A second request while one is pending is refused: it would save "on" as the mode to
+    // return to and leave the watchdog and recovery switched off.
+    QSignalSpy status(&link, &serial_port::statusDumpReceived);
+    link.startStatusDump();
+    link.startStatusDump();
+    QVERIFY(log.contains(QStringLiteral("SP STATUS_DUMP ignored")));
+    QVERIFY(status.wait(kWaitMs));
+    QCOMPARE(status.at(0).at(0).toByteArray().size(), 35);
+    QVERIFY(!link.isCalibrationMode());
+    QTest::qWait(200);
+    QCOMPARE(status.size(), 1);
+
+    // Started in calibration mode, it returns to calibration mode.
+    link.setCalibrationMode(true);
+    link.startStatusDump();
+    QVERIFY(status.wait(kWaitMs));
+    QVERIFY(link.isCalibrationMode());
+
+    // Without an answer it times out and still restores the mode.
+    link.setCalibrationMode(false);
+    auto faults = rig.emu->faults();
+    faults.reply = kolix::emu::EmulatorFaults::Reply::None;
+    rig.emu->setFaults(faults);
+    QSignalSpy timedOut(&link, &serial_port::statusDumpTimedOut);
+    link.startStatusDump();
+    QVERIFY(timedOut.wait(kWaitMs));
+    QVERIFY(!link.isCalibrationMode());
+}
+
+void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
+{
+    setTimeScale(0.02);
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
+    rig.startStream(20);
+    QVERIFY(data.wait(kWaitMs));
+
+    LogTail log(linkLog());
+    QSignalSpy started(rig.link.get(), &serial_port::recoveryStarted);
+    QSignalSpy needed(rig.link.get(), &serial_port::recoveryNeeded);
+    QSignalSpy critical(rig.link.get(), &serial_port::criticalError);
+    auto faults = rig.emu->faults();
+    faults.silent = true;
+    rig.emu->setFaults(faults);
+
+    QTRY_VERIFY_WITH_TIMEOUT(needed.size() >= 1, kWaitMs);
+    QCOMPARE(needed.first().at(0).toInt(), 5);
+    QVERIFY(started.size() >= 1);
+    QVERIFY(critical.size() >= 1);
+    const QList<int> at =
+        positions(log.lines(), {QStringLiteral("SP RECOVER soft stage=1 (START only)"),
+                                QStringLiteral("SP RECOVER soft stage=2 (MEAS+START)"),
+                                QStringLiteral("SP RECOVER step=DRAIN"),
+                                QStringLiteral("SP RECOVER fail maxAttempts=4")});
+    QVERIFY2(at[0] >= 0 && at[1] > at[0] && at[2] > at[1] && at[3] > at[2],
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+
+    // Once the device talks again, data flows and the counters start over.
+    faults.silent = false;
+    rig.emu->setFaults(faults);
+    QSignalSpy again(rig.link.get(), &serial_port::serial_read_data);
+    QSignalSpy state(rig.link.get(), &serial_port::serial_port_state);
+    rig.link->open_serial();
+    QVERIFY(state.wait(kWaitMs));
+    rig.startStream(20);
+    QVERIFY(again.wait(kWaitMs));
+}
+
+void TestSerialPort::unpluggedPortIsReopenedAfterReplug()
+{
+    setTimeScale(0.05);
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
+    rig.startStream(50);
+    QVERIFY(data.wait(kWaitMs));
+
+    LogTail log(linkLog());
+    QSignalSpy completed(rig.link.get(), &serial_port::recoveryCompleted);
+    rig.emu->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SP REOPEN_WAIT ")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("SP REOPEN_WAIT ")) >= 2, kWaitMs);
+    QVERIFY(rig.emu->replug());
+    QTRY_VERIFY_WITH_TIMEOUT(completed.size() >= 1, kWaitMs);
+    QCOMPARE(completed.first().at(0).toBool(), true);
+    QCOMPARE(log.count(QStringLiteral("SP PORT_LOST port=")), 1);
+    QVERIFY(log.contains(QStringLiteral("SP REOPEN_PORT_FOUND")));
+    QVERIFY(
+        log.contains(QStringLiteral("SP REOPEN_INIT starting init sequence (readerPortOpen=1)")));
+
+    // The init sequence restarts the stream at the link's rate.
+    data.clear();
+    QVERIFY(data.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SP RECOVERY_SLA firstPacketMs=")),
+                             kWaitMs);
+    const QStringList backoffs = log.lines().filter(QStringLiteral("SP REOPEN_WAIT "));
+    QVERIFY(backoffs.first().endsWith(QStringLiteral("attempt=1/10 backoff=1000ms")));
+    QVERIFY(backoffs.at(1).endsWith(QStringLiteral("attempt=2/10 backoff=2000ms")));
+}
+
+void TestSerialPort::neverReplugedPortGivesUp()
+{
+    setTimeScale(0.01); // the whole back-off ladder in about two seconds
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
+    rig.startStream(1000); // a chunk every 20 ms keeps the stall watch quiet
+    QVERIFY(data.wait(kWaitMs));
+    LogTail log(linkLog());
+    QSignalSpy needed(rig.link.get(), &serial_port::recoveryNeeded);
+    QSignalSpy completed(rig.link.get(), &serial_port::recoveryCompleted);
+    rig.emu->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("SP REOPEN_RECOVERY fail reason=NOT_ENUMERATED attempts=11")),
+        kWaitMs);
+    QCOMPARE(needed.first().at(0).toInt(), 11);
+    QCOMPARE(completed.first().at(0).toBool(), false);
+    QStringList waits;
+    for (const QString& l : log.lines().filter(QStringLiteral("SP REOPEN_WAIT ")))
+        waits << l.section(QStringLiteral("backoff="), 1);
+    QCOMPARE(waits, QStringList({"1000ms", "2000ms", "4000ms", "8000ms", "16000ms", "30000ms",
+                                 "30000ms", "30000ms", "30000ms", "30000ms"}));
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serial_port.moc"
