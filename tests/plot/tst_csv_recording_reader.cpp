@@ -283,6 +283,45 @@ private slots:
                                                        localKey("2026-12-05T17:30:00.003")}));
     }
 
+    // Whatever bytes a damaged or foreign file holds, the reader only ever yields rows with a
+    // readable time, and never reads outside its buffers (checked under the sanitizers).
+    void survivesDamagedFiles()
+    {
+        QByteArray valid = kHeader;
+        for (int i = 0; i < 200; ++i)
+            valid += "2026-12-05T17:30:00." + QByteArray::number(100 + i) + ";0,5;1,25;;-3;4e2\n";
+        QRandomGenerator rng(7);
+        const char alphabet[] = "0123456789;,.-T:\n\r \xEF\xBB\xBF\xFF"
+                                "e";
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = valid;
+            const int edits = 1 + int(rng.bounded(40));
+            for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+                const qsizetype at = rng.bounded(bytes.size());
+                switch (rng.bounded(3)) {
+                case 0:
+                    bytes[at] = alphabet[rng.bounded(int(sizeof alphabet) - 1)];
+                    break;
+                case 1:
+                    bytes.remove(at, rng.bounded(30));
+                    break;
+                default:
+                    bytes.insert(at, alphabet[rng.bounded(int(sizeof alphabet) - 1)]);
+                }
+            }
+            if (rng.bounded(4) == 0)
+                bytes.truncate(rng.bounded(bytes.size() + 1));
+            const CsvRecording r = readBytes(bytes, {true, true, true, true}, QLocale("tr_TR"));
+            const qsizetype lines = bytes.count('\n') + 1;
+            QVERIFY(r.rows + r.skippedRows <= lines);
+            for (const auto& points : r.channels) {
+                QCOMPARE(points.size(), r.rows);
+                QVERIFY(std::is_sorted(points.cbegin(), points.cend(),
+                                       [](const auto& a, const auto& b) { return a.key < b.key; }));
+            }
+        }
+    }
+
     // Rows longer than nothing in particular, enough of them that lines straddle the chunks
     // the reader reads the file in.
     void longFileKeepsEveryRow()
