@@ -12,7 +12,9 @@ public:
     explicit SystemLoad(QString statPath = QStringLiteral("/proc/stat"),
                         QString meminfoPath = QStringLiteral("/proc/meminfo"));
 
-    // Busy share of all CPU time since the previous call, in percent; the first call gives 0.0.
+    // Busy share of all CPU time since the previous readable sample, in percent (idle and
+    // iowait count as idle). 0.0 for the first sample, an unreadable one, or counters that
+    // stepped back.
     double cpuLoadPercent();
     // MemTotal - MemAvailable in MiB.
     quint64 usedMemoryMb() const;
