@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kolix::emu;
@@ -171,6 +172,73 @@ private slots:
         HostPort second;
         QVERIFY(second.open(emu.portPath()));
         QVERIFY(second.readExactly(1, 300).isEmpty());
+    }
+
+    // What the host stored in flash is still there when the emulator itself is started again
+    // with the same flash file; the identity comes from the new emulator's options.
+    void flashSurvivesAnEmulatorRestart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        EmulatorOptions options;
+        options.flashFile = dir.filePath(QStringLiteral("flash.bin"));
+        ConfigurationImage block = ConfigurationImage::defaults(404, 1);
+        block.setIntSlot(0, 2);
+        block.setText(0, QStringLiteral("Kuvvet"));
+        CalibrationTable table = defaultCalibrationTable();
+        table[100] = -0.75f;
+        {
+            DeviceEmulator emu(options);
+            QVERIFY(emu.start());
+            HostPort host;
+            QVERIFY(host.open(emu.portPath()));
+            host.send("010000000000");
+            host.send("000000000000");
+            host.sendBytes(QByteArray::fromHex("310000000001") + block.bytes());
+            host.send("310000000002");
+            host.sendBytes(QByteArray::fromHex("4100000000a5") +
+                           buildCalibrationUploadPayload(table));
+            host.send("4200000000a5");
+            QTRY_VERIFY_WITH_TIMEOUT(
+                emu.eventLog().contains(QStringLiteral("calibration stored in flash")), kWaitMs);
+            // RAM changes after the store are not kept.
+            host.send("050100000004");
+            QTRY_COMPARE_WITH_TIMEOUT(emu.configuration().intSlot(0), 4, kWaitMs);
+        }
+        options.firmwareId = 403;
+        DeviceEmulator again(options);
+        QCOMPARE(again.configuration().intSlot(0), 2);
+        QCOMPARE(again.configuration().text(0), QStringLiteral("Kuvvet"));
+        QCOMPARE(again.configuration().intSlot(82), 403);
+        QCOMPARE(again.calibration(), table);
+        QCOMPARE(again.flashCalibration(), table);
+    }
+
+    // The cable comes out while the host is still sending a configuration block: the device
+    // keeps its old settings, and after the replug it reads frames from their first byte.
+    void unplugInTheMiddleOfAnUpload()
+    {
+        DeviceEmulator emu;
+        QVERIFY(emu.start());
+        EmulatorFaults faults;
+        faults.unplugAfterPayloadBytes = 600;
+        emu.setFaults(faults);
+        HostPort host;
+        QVERIFY(host.open(emu.portPath()));
+        ConfigurationImage block = ConfigurationImage::defaults(404, 1);
+        block.setIntSlot(0, 3);
+        host.sendBytes(QByteArray::fromHex("310000000001") + block.bytes());
+        QTRY_VERIFY_WITH_TIMEOUT(!emu.isPlugged(), kWaitMs);
+        QVERIFY(!QFileInfo::exists(emu.portPath()));
+        host.close();
+
+        QVERIFY(emu.replug(true));
+        QCOMPARE(emu.configuration().intSlot(0), 0);
+        HostPort again;
+        QVERIFY(again.open(emu.portPath()));
+        const QByteArray readBack = again.downloadConfiguration();
+        QCOMPARE(ConfigurationImage::fromBytes(readBack).intSlot(0), 0);
+        QCOMPARE(readBack.size(), kConfigurationBlockSize);
     }
 };
 

@@ -1,3 +1,5 @@
+#include "tools/emulator/device_emulator.h"
+#include "tools/emulator/host_parser.h"
 #include "tools/emulator/wire.h"
 
 #include <QTest>
@@ -178,6 +180,35 @@ private slots:
         c.frameSequence = 0x1234;
         c.build = 7;
         QCOMPARE(buildStatusFrame(firmwareId, c).toHex(' '), expected.toHex(' '));
+    }
+
+    // The fixed facts of the line and the formats, in one place.
+    void constants()
+    {
+        QCOMPARE(DeviceEmulator::kLineBytesPerSecond, 921600 / 10); // 8N1: ten bits a byte
+        QCOMPARE(DeviceEmulator::kMaxBurstMs, 10);
+        QCOMPARE(kRateHz, (std::array<int, 7>{1000, 500, 200, 100, 50, 20, 4}));
+        QCOMPARE(kDefaultRateCode, 5);
+        QCOMPARE(kFrameSize, 6);
+        QCOMPARE(kRecordSize, 40);
+        QCOMPARE(kConfigurationBlockSize, 1200);
+        QCOMPARE(kConfigurationBlockSize % kFrameSize, 0);
+        QCOMPARE(kCalibrationBlockSize, 2116);
+        QCOMPARE(kCalibrationPayloadSize, 2118);
+        QCOMPARE(kCalibrationPayloadSize % kFrameSize, 0);
+        QCOMPARE(kCalibrationFrameSize, 2120);
+        QCOMPARE(kLastFirmwareWithoutCrc, 402);
+        QCOMPARE(kFirstFirmwareWithBuildByte, 404);
+        QCOMPARE(ConfigurationImage::kFloatBase, 600);
+        QCOMPARE(ConfigurationImage::kTextBase, 860);
+        QCOMPARE(kCalGainBase, 252);
+        QCOMPARE(kCalCurrentSourceBase, 504);
+        QCOMPARE(kCalDacBase, 512);
+        QCOMPARE(kCalStateIndex, 528);
+        // The host sends a frame in one write and payload pieces every 10 ms: the device's
+        // resync limits must be far above both.
+        QVERIFY(HostFrameParser::kPartialFrameTimeoutMs >= 100);
+        QVERIFY(HostFrameParser::kPayloadIdleTimeoutMs >= 1000);
     }
 };
 
