@@ -236,6 +236,8 @@ void TestSerialPort::heartbeatAndItsPause()
     QVERIFY(rig.ok);
     QVERIFY(rig.open());
     QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 3, kWaitMs);
+    // The system monitor runs while connected; its first CPU figure has nothing to compare to.
+    QTRY_VERIFY_WITH_TIMEOUT(LogTail(linkLog(), 0).contains(QStringLiteral("SP SYSTEM cpu=0.0 ram=")), kWaitMs);
 
     LogTail log(linkLog());
     rig.link->setHeartbeatPaused(true);

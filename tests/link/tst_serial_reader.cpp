@@ -50,6 +50,7 @@ private slots:
     void aVanishedPortIsReportedOnceAsLost();
     void healthCheckReportsClosedPortsAndStalls();
     void flushAndSnapshot();
+    void hardResetOnAPtyKeepsThePort();
 };
 
 void TestSerialReader::openingAnOpenPortKeepsItOpen()
@@ -303,6 +304,26 @@ void TestSerialReader::flushAndSnapshot()
     QVERIFY(pty.write(makeRecords(1, 99)));
     QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 31, kWaitMs);
     QCOMPARE(packets.last().at(2).toByteArray(), makeRecords(1, 99));
+}
+
+void TestSerialReader::hardResetOnAPtyKeepsThePort()
+{
+    setTimeScale(0.1);
+    PtyPair pty;
+    SerialReader reader;
+    QSignalSpy lost(&reader, &SerialReader::portLost);
+    LogTail log(readerLog());
+    reader.hardResetPort();
+    QVERIFY(log.contains(QStringLiteral("SR HARD_RESET skipped - port not open")));
+    reader.openPort(pty.portPath(), 921600);
+    reader.drainBuffer(50);
+    QVERIFY(log.contains(QStringLiteral("SR DRAIN drained=0 ms=")));
+    // A pty refuses DTR/RTS; that is no lost port.
+    reader.hardResetPort();
+    QVERIFY(log.contains(QStringLiteral("SR HARD_RESET done - isOpen=1 ")));
+    QTest::qWait(50);
+    QVERIFY(reader.isPortOpen());
+    QCOMPARE(lost.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialReader)

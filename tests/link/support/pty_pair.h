@@ -98,6 +98,7 @@ class LogTail
 {
 public:
     explicit LogTail(QString path) : m_path(std::move(path)) { mark(); }
+    LogTail(QString path, qint64 offset) : m_path(std::move(path)), m_offset(offset) {}
     void mark()
     {
         QFile f(m_path);

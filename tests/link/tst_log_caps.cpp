@@ -1,0 +1,110 @@
+// The link's per-record and per-tick log caps count from program start, process-wide. Each
+// scenario therefore runs in a fresh process: the test starts itself again with the scenario's
+// name and then reads the log files the child wrote.
+#include "link/link_log.h"
+#include "link/serial_port.h"
+#include "link/serial_reader.h"
+#include "support/pty_pair.h"
+#include "support/records.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using linktest::LogTail;
+
+namespace {
+
+QString portLog() { return kolix::link::linkLogPath(kolix::link::kSerialPortLogName); }
+QString readerLog() { return kolix::link::linkLogPath(kolix::link::kSerialReaderLogName); }
+
+// Two link controllers, never connected, each ticking its pump 60 times.
+int scenarioPump()
+{
+    serial_port a;
+    serial_port b;
+    for (int i = 0; i < 60; ++i) {
+        a.timeout();
+        b.timeout();
+    }
+    return 0;
+}
+
+// Two readers in turn, each reading records in many small reads and writing commands.
+int scenarioReader()
+{
+    for (int round = 0; round < 2; ++round) {
+        linktest::PtyPair pty;
+        SerialReader reader;
+        QSignalSpy packets(&reader, &SerialReader::packetsReady);
+        reader.openPort(pty.portPath(), 921600);
+        for (int i = 0; i < 8; ++i) {
+            pty.write(linktest::makeRecords(1, quint16(i)));
+            if (!packets.wait(5000))
+                return 2;
+            reader.writeData(serial_port::CMD_WAKE);
+        }
+    }
+    return 0;
+}
+
+int runScenario(const QString& name)
+{
+    if (name == QLatin1String("pump"))
+        return scenarioPump();
+    if (name == QLatin1String("reader"))
+        return scenarioReader();
+    return 3;
+}
+
+bool runChild(const QString& scenario)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scenario"), scenario});
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+} // namespace
+
+class TestLogCaps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pumpWarningAtMostFivePerRun();
+    void readerNoticesCappedPerRun();
+};
+
+void TestLogCaps::pumpWarningAtMostFivePerRun()
+{
+    LogTail log(portLog());
+    QVERIFY(runChild(QStringLiteral("pump")));
+    QCOMPARE(log.count(QStringLiteral(
+                 "WARNING: serial_port::timeout - m_connectEnable is false, commands not sent")),
+             5);
+}
+
+void TestLogCaps::readerNoticesCappedPerRun()
+{
+    LogTail log(readerLog());
+    QVERIFY(runChild(QStringLiteral("reader")));
+    QCOMPARE(log.count(QStringLiteral("SerialReader::onReadyRead - Available: ")), 3);
+    QCOMPARE(log.count(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received ")), 3);
+    QCOMPARE(log.count(QStringLiteral("SerialReader::writeData - Written ")), 5);
+    QCOMPARE(log.count(QStringLiteral("SR PACKET_OK validPackets=")), 5);
+    QCOMPARE(log.count(QStringLiteral("SR EMIT ")), 5);
+    QCOMPARE(log.lines().filter(QStringLiteral("SerialReader::writeData - Written ")).first(),
+             QStringLiteral("SerialReader::writeData - Written 6 bytes (data: 34 00 00 00 00 00)"));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--scenario")
+        return runScenario(QString::fromLocal8Bit(argv[2]));
+    TestLogCaps test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_log_caps.moc"
