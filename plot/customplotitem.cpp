@@ -317,21 +317,7 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
     markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         QCPRange joined;
-        bool anyFound = false;
-        for (int i = 0; i < 4; ++i) {
-            if (!plot->graph(i)->visible())
-                continue;
-            bool found = false;
-            const QCPRange r =
-                plot->graph(i)->getValueRange(found, QCP::sdBoth, plot->xAxis->range());
-            if (!found)
-                continue;
-            joined = anyFound ? QCPRange(std::min(joined.lower, r.lower),
-                                         std::max(joined.upper, r.upper))
-                              : r;
-            anyFound = true;
-        }
-        if (anyFound) {
+        if (visibleValueRange(joined)) {
             const double span = joined.upper - joined.lower;
             plot->yAxis->setRange(joined.lower - 0.1 * span, joined.upper + 0.1 * span);
         }

@@ -146,6 +146,8 @@ private:
     void onXRangeChanged(const QCPRange& newRange);
     void routeMouseEvents(QMouseEvent* event);
     bool isThereDataInGraphs() const;
+    // Joins the value ranges of the visible graphs' points inside the current key range.
+    bool visibleValueRange(QCPRange& joined) const;
     void findMinMax(QCPGraph* graph, double& min, double& max) const;
     void continueProcessingCSVFile(const QString& aCSVFilePath, const QString& ch1Name,
                                    const QString& ch2Name, const QString& ch3Name,

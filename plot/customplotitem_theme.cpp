@@ -18,8 +18,9 @@ constexpr int kImageExportHeight = 768;
 constexpr int kPdfExportWidth = 1000;
 constexpr int kPdfExportHeight = 550;
 
-// Joins the value ranges of the visible graphs' points inside the current key range.
-bool visibleValueRange(QCustomPlot* plot, QCPRange& joined)
+} // namespace
+
+bool CustomPlotItem::visibleValueRange(QCPRange& joined) const
 {
     bool anyFound = false;
     for (int i = 0; i < plot->graphCount(); ++i) {
@@ -37,8 +38,6 @@ bool visibleValueRange(QCustomPlot* plot, QCPRange& joined)
     }
     return anyFound;
 }
-
-} // namespace
 
 void CustomPlotItem::applyThemeColors()
 {
@@ -182,7 +181,7 @@ void CustomPlotItem::autoScalePlot()
         return;
     if (shouldRefreshPlot) {
         QCPRange joined;
-        if (!visibleValueRange(plot, joined))
+        if (!visibleValueRange(joined))
             return;
         plot->yAxis->setRange(joined);
     } else {
