@@ -237,7 +237,8 @@ void TestSerialPort::heartbeatAndItsPause()
     QVERIFY(rig.open());
     QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 3, kWaitMs);
     // The system monitor runs while connected; its first CPU figure has nothing to compare to.
-    QTRY_VERIFY_WITH_TIMEOUT(LogTail(linkLog(), 0).contains(QStringLiteral("SP SYSTEM cpu=0.0 ram=")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        LogTail(linkLog(), 0).contains(QStringLiteral("SP SYSTEM cpu=0.0 ram=")), kWaitMs);
 
     LogTail log(linkLog());
     rig.link->setHeartbeatPaused(true);
@@ -386,13 +387,17 @@ void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
     QCOMPARE(needed.first().at(0).toInt(), 5);
     QVERIFY(started.size() >= 1);
     QVERIFY(critical.size() >= 1);
-    const QList<int> at =
-        positions(log.lines(), {QStringLiteral("SP RECOVER soft stage=1 (START only)"),
-                                QStringLiteral("SP RECOVER soft stage=2 (MEAS+START)"),
-                                QStringLiteral("SP RECOVER step=DRAIN"),
-                                QStringLiteral("SP RECOVER fail maxAttempts=4")});
-    QVERIFY2(at[0] >= 0 && at[1] > at[0] && at[2] > at[1] && at[3] > at[2],
-             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    // Soft START, then MEAS+START, then a full or a hard path (which one depends on whether
+    // the stall reports or the first-packet deadlines reach three first), then the limit.
+    const QStringList lines = log.lines();
+    const QList<int> at = positions(lines, {QStringLiteral("SP RECOVER soft stage=1 (START only)"),
+                                            QStringLiteral("SP RECOVER soft stage=2 (MEAS+START)"),
+                                            QStringLiteral("SP RECOVER step=DRAIN"),
+                                            QStringLiteral("SP RECOVER step=HARD_RESET"),
+                                            QStringLiteral("SP RECOVER fail maxAttempts=4")});
+    const int heavier = at[2] < 0 ? at[3] : (at[3] < 0 ? at[2] : qMin(at[2], at[3]));
+    QVERIFY2(at[0] >= 0 && at[1] > at[0] && heavier > at[1] && at[4] > heavier,
+             qPrintable(lines.join(QLatin1Char('\n'))));
 
     // Once the device talks again, data flows and the counters start over.
     faults.silent = false;
