@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/configuration_block.h"
+#include "controller/csv_recording_file.h"
+#include "controller/measurement_path.h"
 #include "controller/devicestreamdata.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
@@ -296,12 +298,14 @@ private:
     // measurement data path
     double m_zaman = 0.0;
     QDateTime m_startDateTime;
-    QFile m_recordingFile;
+    kolix::measurement::MeasurementPath m_measurementPath;
+    kolix::measurement::CsvRecordingFile m_recording;
     QString m_recordingFileName;
-    std::array<double, 4> m_statSum{};
-    quint32 m_statCount = 0;
-    std::array<double, 8> m_statMinMax{};
-    std::array<float, 4> m_statLast{};
-    bool m_statResetPending = true;
+    DeviceStreamData m_streamSample; // reused, so a record costs no allocation
+    int invalidPacketCount = 0;
+    uchar textboxUpdateTimer = 0;
+    void stopRecordingWithWarning(const QString& reason);
+    void stopRecordingWhenDeviceGone();
+    kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path
 };

@@ -1,8 +1,64 @@
 // Received chunks, the measurement data path and the CSV recording.
 #include "controller/mainwindow.h"
 
+#include "controller/controller_timing.h"
+#include "controller/measurement_record.h"
+#include "platform/timescale.h"
+#include "settings/settingsmanager.h"
+
+#include <QDebug>
 #include <QTextStream>
 #include <QTimer>
+
+using namespace kolix::measurement;
+
+namespace {
+
+// One live-value update per this many chunks (once a second at the idle 20 Hz stream).
+constexpr uchar kLiveValueChunks = 20;
+// Bad chunks 6 to 10 in a row ask the link to clear its input; the 11th starts over.
+constexpr int kFirstBufferReset = 6;
+constexpr int kLastBufferReset = 10;
+
+// Hands the accepted records of one chunk to the plug-ins, the plot and the recording.
+class StreamSink final : public MeasurementPath::Sink
+{
+public:
+    StreamSink(MainWindow& window, DeviceStreamData& sample, CsvRecordingFile& recording,
+               bool recordingInProgress, double& zaman, std::array<bool, 4> saved, int decimals)
+        : m_window(window), m_sample(sample), m_recording(recording),
+          m_recordingInProgress(recordingInProgress), m_zaman(zaman), m_saved(saved),
+          m_decimals(decimals)
+    {
+    }
+
+    bool recordingOpen() const override { return m_recordingInProgress && m_recording.isOpen(); }
+
+    void acceptedRecord(const std::array<float, 4>& values, double time, qint64 timeMs,
+                        double saveTime) override
+    {
+        m_zaman = time;
+        // Written in place: the list stays unshared between records, so nothing is allocated.
+        float* data = m_sample.analogData.data();
+        for (int ch = 0; ch < 4; ++ch)
+            data[ch] = values[ch];
+        m_sample.timeOfMeasurement = time;
+        emit m_window.newValueReceived(m_sample);
+        if (recordingOpen())
+            m_recording.writeRow(timeMs, saveTime, values, m_saved, m_decimals);
+    }
+
+private:
+    MainWindow& m_window;
+    DeviceStreamData& m_sample;
+    CsvRecordingFile& m_recording;
+    bool m_recordingInProgress;
+    double& m_zaman;
+    std::array<bool, 4> m_saved;
+    int m_decimals;
+};
+
+} // namespace
 
 void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in)
 {
@@ -13,61 +69,161 @@ void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByt
         m_isConnectedTimer->start();
         return;
     }
-    processMeasurementData(data_in);
+    if (chunkHasTrailer(data_in.constData(), data_in.size())) {
+        processMeasurementData(data_in);
+        m_isConnectedTimer->start();
+        return;
+    }
+    ++invalidPacketCount;
+    if (invalidPacketCount >= kFirstBufferReset && invalidPacketCount <= kLastBufferReset) {
+        emit reset_read_buffer();
+    } else if (invalidPacketCount > kLastBufferReset) {
+        qWarning() << "MainWindow::read_from_uart - Too many invalid packets, recovery should be "
+                      "triggered by SerialReader";
+        invalidPacketCount = 0;
+    }
     m_isConnectedTimer->start();
 }
 
 void MainWindow::processMeasurementData(const QByteArray& data)
 {
-    Q_UNUSED(data);
+    if (measuring)
+        addDataToGraphs(data, textboxUpdateTimer);
+    else
+        clearDataInGraphs(data, textboxUpdateTimer);
 }
 
 void MainWindow::clearDataInGraphs(const QByteArray& data, uchar& textboxUpdateTimer)
 {
-    Q_UNUSED(data);
-    Q_UNUSED(textboxUpdateTimer);
+    const MeasurementRecord record = decodeRecord(data.constData());
+    if (!linkUsed)
+        return;
+    if (textboxUpdateTimer + 1 < kLiveValueChunks) {
+        ++textboxUpdateTimer;
+        return;
+    }
+    textboxUpdateTimer = 0;
+    emit newAnalogInputValuesAvailable(m_cLocale.toString(record.values[0], 'f', decimals),
+                                       m_cLocale.toString(record.values[1], 'f', decimals),
+                                       m_cLocale.toString(record.values[2], 'f', decimals),
+                                       m_cLocale.toString(record.values[3], 'f', decimals));
 }
 
 void MainWindow::addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTimer)
 {
-    Q_UNUSED(data);
-    Q_UNUSED(textboxUpdateTimer);
+    const SettingsManager& s = *m_settingsManager;
+    StreamSink sink(
+        *this, m_streamSample, m_recording, m_isRecordingInProgress, m_zaman,
+        {s.save_ain1_enable(), s.save_ain2_enable(), s.save_ain3_enable(), s.save_ain4_enable()},
+        decimals);
+    const auto summary = m_measurementPath.processChunk(
+        data.constData(), data.size(), frequency, m_shouldRefreshPlot, textboxUpdateTimer, sink);
+    if (summary == MeasurementPath::Summary::NotDue)
+        return;
+    m_startDateTime = QDateTime::currentDateTime();
+    if (summary != MeasurementPath::Summary::Due)
+        return;
+    ChannelDisplay display;
+    display.enabled = {s.ain_enable_1(), s.ain_enable_2(), s.ain_enable_3(), s.ain_enable_4()};
+    display.units = {s.an_in1_unit(), s.an_in2_unit(), s.an_in3_unit(), s.an_in4_unit()};
+    emit newStatisticsDataAvailable(
+        makeStatisticsData(m_measurementPath.statistics(), display, decimals, m_cLocale));
+}
+
+ChannelTitles MainWindow::currentChannelTitles() const
+{
+    const SettingsManager& s = *m_settingsManager;
+    ChannelTitles titles;
+    titles.names = {s.an_in1_name(), s.an_in2_name(), s.an_in3_name(), s.an_in4_name()};
+    titles.units = {s.an_in1_unit(), s.an_in2_unit(), s.an_in3_unit(), s.an_in4_unit()};
+    return titles;
 }
 
 void MainWindow::onSaveFilePushButtonClicked(QString aNotesText)
 {
-    Q_UNUSED(aNotesText);
+    const SettingsManager& s = *m_settingsManager;
+    const bool anySelected = s.save_ain1_enable() || s.save_ain2_enable() || s.save_ain3_enable() ||
+                             s.save_ain4_enable() || s.save_temperature_enable();
+    if (anySelected && m_recording.isOpen()) {
+        emit showWarningMessage(tr("Warning"), tr("Unable to access because file is open."));
+    } else if (anySelected) {
+        m_startDateTime = QDateTime::currentDateTime();
+        const QString dataFolder =
+            m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Data");
+        if (m_recording.start(dataFolder, m_startDateTime, aNotesText, currentChannelTitles())) {
+            m_recordingFileName = m_recording.fileName();
+            // A recording must not outlive the device it records.
+            connect(this, &MainWindow::isDeviceConnectedChanged, this,
+                    &MainWindow::stopRecordingWhenDeviceGone, Qt::UniqueConnection);
+            setIsRecordingInProgress(true);
+            m_saveTimer->start(
+                kolix::platform::scaledMs(kolix::controller::timing::kRecordingCheckMs));
+        } else {
+            stopRecordingWithWarning(m_recording.errorString());
+        }
+    }
     set_shouldRefreshPlot(true);
+}
+
+void MainWindow::writeCsvHeader(QTextStream& output, QString aNotesText)
+{
+    kolix::measurement::writeCsvHeader(output, m_recording.saveTimeText(), aNotesText,
+                                       currentChannelTitles());
+}
+
+void MainWindow::save_timer_timeout()
+{
+    if (!m_recording.tick(currentChannelTitles())) {
+        stopRecordingWithWarning(m_recording.errorString());
+        return;
+    }
+    m_recordingFileName = m_recording.fileName();
 }
 
 void MainWindow::onStopSavePushButtonClicked()
 {
     setIsRecordingInProgress(false);
+    m_recordingFileName.clear();
     m_saveTimer->stop();
-    closeRecordingFile();
+    if (!m_recording.stop())
+        stopRecordingWithWarning(m_recording.errorString());
 }
 
-void MainWindow::writeCsvHeader(QTextStream& output, QString aNotesText)
+void MainWindow::stopRecordingWithWarning(const QString& reason)
 {
-    Q_UNUSED(output);
-    Q_UNUSED(aNotesText);
+    setIsRecordingInProgress(false);
+    m_recordingFileName.clear();
+    m_saveTimer->stop();
+    m_recording.stop();
+    qWarning().noquote() << "GUI: recording stopped -" << reason;
+    emit showWarningMessage(tr("Warning"),
+                            tr("The recording was stopped because its file could not be "
+                               "written:\n%1")
+                                .arg(reason));
 }
 
-void MainWindow::save_timer_timeout() {}
+void MainWindow::stopRecordingWhenDeviceGone()
+{
+    if (!m_isDeviceConnected && (m_isRecordingInProgress || m_recording.isOpen()))
+        onStopSavePushButtonClicked();
+}
 
 void MainWindow::on_reset_statistic_toolButton_clicked()
 {
-    markStatisticsForReset();
+    m_measurementPath.statistics().reset();
 }
 
-void MainWindow::rearmMeasurementTimebase() {}
+void MainWindow::rearmMeasurementTimebase()
+{
+    m_measurementPath.timebase().rearm();
+}
 
 void MainWindow::markStatisticsForReset()
 {
-    m_statResetPending = true;
+    m_measurementPath.statistics().requestReseed();
 }
 
 void MainWindow::closeRecordingFile()
 {
-    m_recordingFile.close();
+    m_recording.stop();
 }

@@ -1,0 +1,131 @@
+// The controller's entry for link chunks, without a device: chunks are handed to
+// read_from_uart directly.
+#include "controller/mainwindow.h"
+#include "platform/timescale.h"
+#include "record_bytes.h"
+#include "settings/settingsmanager.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+constexpr int kRateIndex1000Hz = 0;
+
+QByteArray badChunk()
+{
+    QByteArray chunk = recordbytes::record(1.0f, 1);
+    chunk[39] = 0x54;
+    return chunk;
+}
+
+} // namespace
+
+class TestChunkEntry : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<MainWindow> m_window;
+
+    void feed(const QByteArray& chunk)
+    {
+        m_window->read_from_uart(quint64(chunk.size()), quint16(chunk.size()), chunk);
+    }
+
+private slots:
+    void init()
+    {
+        kolix::platform::setTimeScale(0.01);
+        m_window = std::make_unique<MainWindow>(qGuiApp);
+    }
+    void cleanup() { m_window.reset(); }
+
+    // Bad chunks 6 to 10 ask the link to clear its input; the 11th is logged and the count
+    // starts over. Good chunks in between do not reset it. Any chunk marks the device
+    // connected.
+    void badChunksAskForAClearInput()
+    {
+        QSignalSpy clears(m_window.get(), &MainWindow::reset_read_buffer);
+        QSignalSpy connected(m_window.get(), &MainWindow::isDeviceConnectedChanged);
+        QList<int> clearedAt;
+        for (int n = 1; n <= 22; ++n) {
+            if (n == 3)
+                feed(recordbytes::record(1.0f, 1)); // a good one does not reset the count
+            if (n == 11 || n == 22)
+                QTest::ignoreMessage(QtWarningMsg,
+                                     "MainWindow::read_from_uart - Too many invalid packets, "
+                                     "recovery should be triggered by SerialReader");
+            const int before = clears.size();
+            feed(badChunk());
+            if (clears.size() > before)
+                clearedAt << n;
+        }
+        QCOMPARE(clearedAt, (QList<int>{6, 7, 8, 9, 10, 17, 18, 19, 20, 21}));
+        QCOMPARE(connected.size(), 1);
+        QVERIFY(m_window->isDeviceConnected());
+    }
+
+    // Live values need a configured device; a fresh controller shows none.
+    void noLiveValuesBeforeConfiguration()
+    {
+        QSignalSpy live(m_window.get(), &MainWindow::newAnalogInputValuesAvailable);
+        for (int i = 0; i < 45; ++i)
+            feed(recordbytes::record(2.5f, quint32(1 + 50 * i)));
+        QCOMPARE(live.size(), 0);
+    }
+
+    // While measuring, each accepted record goes out once with its time, a dropped one does
+    // not, and a summary with the channels' units follows after 40 chunks.
+    void measuringEmitsSamplesAndSummaries()
+    {
+        SettingsManager& settings = *m_window->getSettingsManager();
+        settings.set_freq_sel(kRateIndex1000Hz);
+        settings.set_an_in1_unit("mV");
+        settings.set_ain_enable_1(true);
+        settings.set_ain_enable_2(true);
+        settings.set_ain_enable_3(true);
+        settings.set_ain_enable_4(false);
+        m_window->on_start_pushbutton_clicked();
+        QTRY_VERIFY(m_window->isMeasurementBackendActive());
+
+        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        QSignalSpy summaries(m_window.get(), &MainWindow::newStatisticsDataAvailable);
+        quint32 t = 1000;
+        for (int c = 0; c < 40; ++c) {
+            QByteArray chunk;
+            for (int r = 0; r < 20; ++r, ++t) {
+                const float v =
+                    (c == 5 && r == 7) ? std::numeric_limits<float>::quiet_NaN() : float(t % 100);
+                chunk += recordbytes::record({v, -v, 0.5f, 1e5f}, t);
+            }
+            feed(chunk);
+        }
+        QCOMPARE(samples.size(), 799);
+        const auto first = samples.first()[0].value<DeviceStreamData>();
+        const auto last = samples.last()[0].value<DeviceStreamData>();
+        QCOMPARE(last.analogData,
+                 (QList<float>{float(1799 % 100), -float(1799 % 100), 0.5f, 1e5f}));
+        QVERIFY(qAbs(last.timeOfMeasurement - first.timeOfMeasurement - 0.799) < 1e-6);
+        QCOMPARE(m_window->get_m_zaman(), last.timeOfMeasurement);
+
+        QCOMPARE(summaries.size(), 1);
+        const auto summary = summaries.first()[0].value<StatisticsData>();
+        QCOMPARE(summary.values[0], QStringLiteral("99.0000 mV"));
+        QCOMPARE(summary.maxs[1], QStringLiteral("0.0000 ") + settings.an_in2_unit());
+        QCOMPARE(summary.mins[0], QStringLiteral("0.0000 mV"));
+        QCOMPARE(summary.means[2], QStringLiteral("0.5000 ") + settings.an_in3_unit());
+        QCOMPARE(summary.means[3], QString()); // channel 4 is off
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    TestChunkEntry test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_chunk_entry.moc"

@@ -1,0 +1,437 @@
+// Records from the device emulator through the real link and controller, then reads the CSV
+// parts back. Built twice: with the system language English (all rates, the failure cases)
+// and Turkish (decimal commas, translated header words).
+#include "controller/mainwindow.h"
+#include "settings/settingsmanager.h"
+#include "tools/emulator/device_emulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+using kolix::emu::DeviceEmulator;
+using kolix::emu::EmulatorOptions;
+using kolix::emu::Waveform;
+
+namespace {
+
+constexpr int kRates[] = {1000, 500, 200, 100, 50, 20, 4}; // by rate index
+constexpr int kDownloadMode = 1;
+constexpr int kWaitMs = 20000; // generous: the suite runs in parallel and under sanitizers
+
+// The program's Turkish words for the header, standing in for the translation file.
+class TurkishHeaderWords : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "MainWindow") != 0)
+            return {};
+        static const QHash<QByteArray, QString> words{
+            {"Save time: ", QStringLiteral("Kayıt zamanı: ")},
+            {"Notes: ", QStringLiteral("Notlar: ")},
+            {"Time", QStringLiteral("Zaman")},
+            {"Sample", QStringLiteral("Örnek")},
+        };
+        return words.value(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+struct FileSizeLimit
+{
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct CsvParts
+{
+    QList<QByteArray> headers; // the five lines of each part, BOM included
+    QList<QList<QByteArray>> rows;
+};
+
+// Reads every part of the recording whose part 0 is `part0`, in order.
+CsvParts readParts(const QString& part0)
+{
+    CsvParts parts;
+    for (int n = 0;; ++n) {
+        QString path = part0;
+        path.replace(QLatin1String("_Save_part_0.csv"), QStringLiteral("_Save_part_%1.csv").arg(n));
+        if (!QFile::exists(path))
+            break;
+        QByteArray bytes = readAll(path);
+        if (bytes.contains('\0'))
+            bytes.truncate(bytes.indexOf('\0')); // padding of a size forced from outside
+        QList<QByteArray> lines = bytes.split('\n');
+        const bool complete = lines.last().isEmpty();
+        lines.removeLast();
+        if (!complete)
+            parts.headers << QByteArray("incomplete last line");
+        parts.headers << lines.mid(0, 5).join('\n') + '\n';
+        QList<QList<QByteArray>> rows;
+        for (const QByteArray& line : lines.mid(5))
+            parts.rows << line.split(';');
+    }
+    return parts;
+}
+
+} // namespace
+
+class TestRecordingE2E : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DeviceEmulator> m_device;
+    std::unique_ptr<MainWindow> m_window;
+    SettingsManager* m_settings = nullptr;
+    QString m_dataFolder;
+    TurkishHeaderWords m_turkish;
+    bool m_inTurkish = false;
+
+    QLocale systemLocale() const
+    {
+        QLocale l = QLocale::system();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }
+
+    // Restarts of the stream by the link (a suspected port loss, a stall) lose records below
+    // the controller; a run with one is checked against the records the controller received.
+    int linkRestarts() const
+    {
+        const QByteArray log =
+            readAll(m_window->getDocumentAddress() + "/KOLIX-9RX_serial_port.log");
+        return int(log.count("SP PORT_LOST") + log.count("SP RECOVER") + log.count("SP REOPEN"));
+    }
+
+    QStringList partFiles() const
+    {
+        return QDir(m_dataFolder).entryList({"*_Save_part_0.csv"}, QDir::Files, QDir::Time);
+    }
+
+    // Starts a measurement at `rateIndex` and waits until the 1 s pause is over.
+    void startMeasuring(int rateIndex)
+    {
+        m_settings->set_freq_sel(rateIndex);
+        m_window->on_start_pushbutton_clicked();
+        QSignalSpy values(m_window.get(), &MainWindow::newValueReceived);
+        QVERIFY(values.wait(kWaitMs));
+    }
+
+    QString startRecording(const QString& notes)
+    {
+        const QStringList before = partFiles();
+        m_window->onSaveFilePushButtonClicked(notes);
+        if (!m_window->isRecordingInProgress())
+            return {};
+        const QStringList after = partFiles();
+        for (const QString& name : after) {
+            if (!before.contains(name))
+                return m_dataFolder + "/" + name;
+        }
+        return {};
+    }
+
+    QByteArray expectedHeader(const QString& saveTime, const QString& notes) const
+    {
+        QString text = QString(QChar(0xFEFF)) +
+                       (m_inTurkish ? QStringLiteral("Kayıt zamanı: ") : "Save time: ") + saveTime +
+                       "\n" + (m_inTurkish ? QStringLiteral("Notlar: ") : "Notes: ") + notes +
+                       "\n\n" + (m_inTurkish ? QStringLiteral("Zaman;Örnek") : "Time;Sample");
+        const QStringList names{m_settings->an_in1_name(), m_settings->an_in2_name(),
+                                m_settings->an_in3_name(), m_settings->an_in4_name()};
+        const QStringList units{m_settings->an_in1_unit(), m_settings->an_in2_unit(),
+                                m_settings->an_in3_unit(), m_settings->an_in4_unit()};
+        for (int ch = 0; ch < 4; ++ch)
+            text += ";" + names[ch] + " [" + units[ch] + "]";
+        return (text + "\n\n").toUtf8();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_inTurkish = QLocale::system().language() == QLocale::Turkish;
+        if (m_inTurkish)
+            QCoreApplication::installTranslator(&m_turkish);
+
+        EmulatorOptions options;
+        // Channel 1 counts records, so a lost or repeated row shows as a step other than 1.
+        options.waveforms = {Waveform::ramp(1.0, 1.0), Waveform::constant(-2.5),
+                             Waveform::sine(0.0, 5.0, 0.5), Waveform::constant(0.125)};
+        m_device = std::make_unique<DeviceEmulator>(options);
+        QVERIFY2(m_device->start(), qPrintable(m_device->errorString()));
+        qputenv("KOLIX_PORT", m_device->portPath().toLocal8Bit());
+
+        m_window = std::make_unique<MainWindow>(qGuiApp);
+        m_settings = m_window->getSettingsManager();
+        m_dataFolder = m_window->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data";
+        QSignalSpy configured(m_window.get(), &MainWindow::configurationProcessingCompleted);
+        m_window->onConnectToDeviceButtonClicked(kDownloadMode);
+        QVERIFY(configured.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isDeviceConnected(), kWaitMs);
+
+        // Channels 1, 3 and 4 recorded; channel 2 stays an empty field.
+        m_settings->set_save_ain1_enable(true);
+        m_settings->set_save_ain2_enable(false);
+        m_settings->set_save_ain3_enable(true);
+        m_settings->set_save_ain4_enable(true);
+        m_settings->set_significant_digit(4);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window) {
+            m_window->on_stop_pushbutton_clicked();
+            m_window->disconnectFromDevice();
+        }
+        m_window.reset();
+        m_device.reset();
+    }
+
+    void everyRate_data()
+    {
+        QTest::addColumn<int>("rateIndex");
+        QTest::addColumn<double>("seconds");
+        const QList<int> indexes = m_inTurkish ? QList<int>{0, 6} : QList<int>{0, 1, 2, 3, 4, 5, 6};
+        for (int i : indexes)
+            QTest::addRow("%d Hz", kRates[i]) << i << (kRates[i] == 4 ? 2.6 : 1.6);
+    }
+
+    // Every record accepted while recording becomes exactly one row, in order, stamped with
+    // the timebase and the recording clock.
+    void everyRate()
+    {
+        QFETCH(int, rateIndex);
+        QFETCH(double, seconds);
+        const int rate = kRates[rateIndex];
+        const double periodMs = 1000.0 / rate;
+        startMeasuring(rateIndex);
+
+        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        const int restarts = linkRestarts();
+        const QString notes = QStringLiteral("rate %1\nsecond line").arg(rate);
+        const QString path = startRecording(notes);
+        QVERIFY(!path.isEmpty());
+        const QString saveTime = QFileInfo(path).fileName().section("_Save_part_", 0, 0);
+        const int wanted = qMax(6, int(rate * seconds));
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= wanted, kWaitMs);
+        m_window->onStopSavePushButtonClicked();
+        QVERIFY(!m_window->isRecordingInProgress());
+        m_window->on_stop_pushbutton_clicked();
+
+        const CsvParts parts = readParts(path);
+        QCOMPARE(parts.headers.size(), 1);
+        QCOMPARE(parts.headers[0],
+                 expectedHeader(saveTime, QStringLiteral("rate %1 second line").arg(rate)));
+        QCOMPARE(parts.rows.size(), samples.size());
+        const bool streamWhole = linkRestarts() == restarts;
+        if (!streamWhole)
+            qWarning("the link restarted the stream during the run: rows checked against the "
+                     "received records only");
+
+        const QLocale locale = systemLocale();
+        const qint64 firstMs =
+            QDateTime::fromString(QString::fromLatin1(parts.rows[0][0]), Qt::ISODateWithMs)
+                .toMSecsSinceEpoch();
+        for (int i = 0; i < parts.rows.size(); ++i) {
+            const QList<QByteArray>& row = parts.rows[i];
+            const auto sample = samples[i][0].value<DeviceStreamData>();
+            QCOMPARE(row.size(), 6);
+            QCOMPARE(QString::fromLatin1(row[0]),
+                     QDateTime::fromMSecsSinceEpoch(qint64(sample.timeOfMeasurement * 1000.0))
+                         .toString(Qt::ISODateWithMs));
+            const qint64 ms = QDateTime::fromString(QString::fromLatin1(row[0]), Qt::ISODateWithMs)
+                                  .toMSecsSinceEpoch();
+            bool ok = false;
+            const double clock = locale.toDouble(QString::fromLatin1(row[1]), &ok);
+            QVERIFY(ok);
+            if (streamWhole) {
+                QVERIFY2(qAbs(ms - firstMs - i * periodMs) <= 1.0, row[0].constData());
+                QVERIFY(qAbs(clock - i * periodMs / 1000) < 0.0015);
+            }
+            QCOMPARE(row[2], locale.toString(sample.analogData[0], 'f', 4).toUtf8());
+            QCOMPARE(row[3], QByteArray());
+            QCOMPARE(row[4], locale.toString(sample.analogData[2], 'f', 4).toUtf8());
+            QCOMPARE(row[5], locale.toString(0.125, 'f', 4).toUtf8());
+            if (i > 0 && streamWhole)
+                QCOMPARE(sample.analogData[0] -
+                             samples[i - 1][0].value<DeviceStreamData>().analogData[0],
+                         1.0f);
+        }
+        QCOMPARE(parts.rows[0][1], locale.toString(0.0, 'f', 3).toUtf8());
+        if (m_inTurkish) {
+            QVERIFY(parts.rows.last()[1].contains(','));
+            QVERIFY(parts.rows.last()[5] == "0,1250");
+        }
+    }
+
+    // A part passing the limit (forced from outside here) is followed at the next tick by
+    // the next part: same save time, full header, no row lost or split.
+    void rollOverKeepsEveryRow()
+    {
+        if (m_inTurkish)
+            QSKIP("covered in the English run");
+        startMeasuring(3); // 100 Hz
+        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        const int restarts = linkRestarts();
+        const QString path = startRecording("roll");
+        QVERIFY(!path.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 50, kWaitMs);
+        QVERIFY(QFile::resize(path, 51100001));
+        QString part1 = path;
+        part1.replace("_Save_part_0", "_Save_part_1");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(part1), kWaitMs);
+        const int atRollOver = samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= atRollOver + 50, kWaitMs);
+        m_window->onStopSavePushButtonClicked();
+        m_window->on_stop_pushbutton_clicked();
+
+        const CsvParts parts = readParts(path);
+        QCOMPARE(parts.headers.size(), 2);
+        QCOMPARE(parts.headers[1], parts.headers[0]);
+        QCOMPARE(parts.rows.size(), samples.size());
+        const bool streamWhole = linkRestarts() == restarts;
+        for (int i = 0; i < parts.rows.size(); ++i) {
+            const float value = samples[i][0].value<DeviceStreamData>().analogData[0];
+            QCOMPARE(parts.rows[i][2], QByteArray::number(value, 'f', 4));
+            if (i > 0 && streamWhole)
+                QCOMPARE(parts.rows[i][2].toDouble() - parts.rows[i - 1][2].toDouble(), 1.0);
+        }
+    }
+
+    // A second recording started right after the first never empties the first file.
+    void quickRestartKeepsFirstFile()
+    {
+        if (m_inTurkish)
+            QSKIP("covered in the English run");
+        startMeasuring(0);
+        const QString first = startRecording("first");
+        QVERIFY(!first.isEmpty());
+        m_window->onStopSavePushButtonClicked();
+        const QByteArray firstBytes = readAll(first);
+        const QString second = startRecording("second");
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
+        m_window->onStopSavePushButtonClicked();
+        m_window->on_stop_pushbutton_clicked();
+        QCOMPARE(readAll(first), firstBytes);
+        const QByteArray secondBytes = readAll(second);
+        const QString secondSaveTime = QFileInfo(second).fileName().section("_Save_part_", 0, 0);
+        QVERIFY(secondBytes.startsWith("\xEF\xBB\xBFSave time: " + secondSaveTime.toUtf8() + "\n"));
+    }
+
+    // A recording that cannot be written stops, with a warning that names the file and why.
+    void unwritableRecordingStopsWithMessage_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("Data folder unusable") << false;
+        QTest::newRow("disk full while recording") << true;
+    }
+    void unwritableRecordingStopsWithMessage()
+    {
+        if (m_inTurkish)
+            QSKIP("covered in the English run");
+        QFETCH(bool, diskFull);
+        QSignalSpy warnings(m_window.get(), &MainWindow::showWarningMessage);
+        QSignalSpy recording(m_window.get(), &MainWindow::isRecordingInProgressChanged);
+        startMeasuring(0);
+        QString failingPath;
+        std::optional<FileSizeLimit> limit;
+        const QString movedAway = m_dataFolder + ".moved";
+        if (!diskFull) {
+            QVERIFY(QDir().rename(m_dataFolder, movedAway));
+            QFile notAFolder(m_dataFolder);
+            QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+            m_window->onSaveFilePushButtonClicked("n");
+            failingPath = m_dataFolder + "/";
+            QVERIFY(!m_window->isRecordingInProgress());
+            QVERIFY(QFile::remove(m_dataFolder));
+            QVERIFY(QDir().rename(movedAway, m_dataFolder));
+        } else {
+            failingPath = startRecording("n");
+            QVERIFY(!failingPath.isEmpty());
+            limit.emplace(QFileInfo(failingPath).size() + 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isRecordingInProgress(), kWaitMs);
+            limit.reset();
+            QCOMPARE(recording.size(), 2); // on, then off
+        }
+        m_window->on_stop_pushbutton_clicked();
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0][1].toString().contains(failingPath),
+                 qPrintable(warnings[0][1].toString()));
+        if (diskFull) {
+            const qint64 size = QFileInfo(failingPath).size();
+            QTest::qWait(1500); // two save ticks would have passed; the file must stay as it is
+            QCOMPARE(QFileInfo(failingPath).size(), size);
+        }
+    }
+
+    // Losing the device ends the recording and closes its file with every row on disk.
+    void deviceGoneClosesRecording_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("disconnected by the user") << false;
+        QTest::newRow("cable pulled") << true;
+    }
+    void deviceGoneClosesRecording()
+    {
+        if (m_inTurkish)
+            QSKIP("covered in the English run");
+        QFETCH(bool, unplugged);
+        if (!m_window->isDeviceConnected()) {
+            QSignalSpy configured(m_window.get(), &MainWindow::configurationProcessingCompleted);
+            m_window->onConnectToDeviceButtonClicked(kDownloadMode);
+            QVERIFY(configured.wait(kWaitMs));
+        }
+        startMeasuring(2);
+        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        const QString path = startRecording("gone");
+        QVERIFY(!path.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 100, kWaitMs);
+        if (unplugged) {
+            m_device->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isRecordingInProgress(), 3 * kWaitMs);
+        } else {
+            m_window->disconnectFromDevice();
+            QVERIFY(!m_window->isRecordingInProgress());
+        }
+        QVERIFY(!m_window->isDeviceConnected());
+        const CsvParts parts = readParts(path);
+        QCOMPARE(parts.headers.size(), 1);
+        QCOMPARE(parts.rows.size(), samples.size());
+        if (unplugged)
+            QVERIFY(m_device->replug());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The system language is read once; set it before anything asks.
+    qputenv("LC_ALL", KOLIX_TEST_SYSTEM_LOCALE);
+    qputenv("TZ", "Europe/Istanbul");
+    QGuiApplication app(argc, argv);
+    TestRecordingE2E test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recording_e2e.moc"
