@@ -1,5 +1,9 @@
 # kolix_controller: MainWindow, the one controller, split by topic, with its pure helpers
 # (command frames, configuration block, range tables).
+# Device maintenance sources live in their own folder but are members of MainWindow.
+set(KOLIX_MAINTENANCE_SOURCES
+    ${CMAKE_SOURCE_DIR}/maintenance/settings_maintenance.cpp
+)
 add_library(kolix_controller STATIC
     controller_timing.h
     device_commands.cpp device_commands.h
@@ -11,7 +15,7 @@ add_library(kolix_controller STATIC
     settings_save_load.cpp
     settings_file_operations.cpp
     mainwindow_measurement.cpp
-    mainwindow_maintenance_stub.cpp
+    ${KOLIX_MAINTENANCE_SOURCES}
 )
 target_link_libraries(kolix_controller PUBLIC
     kolix_platform kolix_link kolix_settings kolix_plugin_host kolix_measurement

@@ -308,4 +308,41 @@ private:
     void stopRecordingWhenDeviceGone();
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path
+
+    // device maintenance
+public slots:
+    void onADCOffsetCalibrationRequest(int aChannelIndex, int aVoltageRangeIndex);
+    void onADCGainCalibrationRequest(int aChannelIndex, int aVoltageRangeIndex);
+    void onCurrentSourceCalibrationRequest(int aChannelIndex);
+    void on_calibration_pushButton_clicked();
+    void on_back_pushButton_clicked();
+    void on_download_calibration_pushButton_clicked();
+    void uploadCalibrationFromFile(const QString& filePath);
+    void saveCalibrationToFlash();
+    void requestDeviceStatusDump();
+    void attemptFirmwareUpdate(const QString& imagePath);
+
+public:
+    void armCalibrationMenu();
+    QString writeCalibrationBackupFile(const QByteArray& data);
+
+private slots:
+    void saveCalibrationToFile(QByteArray data);
+
+private:
+    void ensureSettingsModeForCalibration();
+    void pollCalibrationTxCompletion();
+    void abortCalibrationFlow(const QString& reason);
+    void startCalibrationReadback();
+    void sendCalibrationStep(int aChannelIndex, quint8 rangeByte, quint8 step,
+                             const QString& busyText, int durationMs);
+    QString flashLoaderPortArgument() const;
+
+    qint32 calibFlowState = 0;
+    qint32 calibDownloadAttempts = 0;
+    bool calibTxIsFlashSave = false;
+    qint32 calibTxPollCount = 0;
+    QByteArray calibUploadPayload;
+    QByteArray calibVerifyBlock;
+    // end of device maintenance
 };
