@@ -346,8 +346,9 @@ void CustomPlotItem::addDataPointForPostProcessing(int graphIndex, double x, dou
     scheduleRender();
 }
 
-void CustomPlotItem::setLegendNames(QString legendName1, QString legendName2, QString legendName3,
-                                    QString legendName4, QString legendName5)
+void CustomPlotItem::setLegendNames(const QString& legendName1, const QString& legendName2,
+                                    const QString& legendName3, const QString& legendName4,
+                                    const QString& legendName5)
 {
     if (!plot)
         return;

@@ -71,25 +71,27 @@ public:
     Q_INVOKABLE void updateTime(double aTime);
     Q_INVOKABLE void set_shouldRefreshPlot(bool aNewStatus);
     Q_INVOKABLE void addDataPointForPostProcessing(int graphIndex, double x, double y);
-    Q_INVOKABLE void setLegendNames(QString legendName1, QString legendName2, QString legendName3,
-                                    QString legendName4, QString legendName5);
+    Q_INVOKABLE void setLegendNames(const QString& legendName1, const QString& legendName2,
+                                    const QString& legendName3, const QString& legendName4,
+                                    const QString& legendName5);
     Q_INVOKABLE void setGraphVisibility(bool isAnalog1Selected, bool isAnalog2Selected,
                                         bool isAnalog3Selected, bool isAnalog4Selected,
                                         bool isEncoderSelected);
-    Q_INVOKABLE void saveGraphToFile(QString aFileName, QString aSelectedNameFilter);
-    Q_INVOKABLE void setZoomAxis(QString aZoomAxis);
+    Q_INVOKABLE void saveGraphToFile(const QString& aFileName, const QString& aSelectedNameFilter);
+    Q_INVOKABLE void setZoomAxis(const QString& aZoomAxis);
     Q_INVOKABLE void zoomWithRubberBand(double startX, double startY, double width, double height);
     Q_INVOKABLE QStringList getSignalNamesModel();
-    Q_INVOKABLE void setMaxMinForSelectedSignal(QString aSelectedSignalName);
+    Q_INVOKABLE void setMaxMinForSelectedSignal(const QString& aSelectedSignalName);
     Q_INVOKABLE void autoScalePlot();
     Q_INVOKABLE void clearPreviousData();
     Q_INVOKABLE void clearCurrentGraph();
-    Q_INVOKABLE void saveGraphAsPdf(QString aUrlString);
+    Q_INVOKABLE void saveGraphAsPdf(const QString& aUrlString);
     Q_INVOKABLE bool checkIfDataExistsInGraph();
     Q_INVOKABLE void onSliderValueChanged(double aTimeValue);
-    Q_INVOKABLE void processCSVFile(QString aCSVFilePath, QString ch1Name, QString ch2Name,
-                                    QString ch3Name, QString ch4Name, bool isCh1Selected,
-                                    bool isCh2Selected, bool isCh3Selected, bool isCh4Selected);
+    Q_INVOKABLE void processCSVFile(const QString& aCSVFilePath, const QString& ch1Name,
+                                    const QString& ch2Name, const QString& ch3Name,
+                                    const QString& ch4Name, bool isCh1Selected, bool isCh2Selected,
+                                    bool isCh3Selected, bool isCh4Selected);
 
     // The last rendered frame (what paint() draws); for tests and benchmarks.
     const QImage& renderedFrame() const { return buffer; }

@@ -8,9 +8,10 @@
 
 using namespace kolix::plot;
 
-void CustomPlotItem::processCSVFile(QString aCSVFilePath, QString ch1Name, QString ch2Name,
-                                    QString ch3Name, QString ch4Name, bool isCh1Selected,
-                                    bool isCh2Selected, bool isCh3Selected, bool isCh4Selected)
+void CustomPlotItem::processCSVFile(const QString& aCSVFilePath, const QString& ch1Name,
+                                    const QString& ch2Name, const QString& ch3Name,
+                                    const QString& ch4Name, bool isCh1Selected, bool isCh2Selected,
+                                    bool isCh3Selected, bool isCh4Selected)
 {
     if (!plot)
         return;

@@ -64,7 +64,7 @@ void CustomPlotItem::wheelEvent(QWheelEvent* event)
     scheduleRender();
 }
 
-void CustomPlotItem::setZoomAxis(QString aZoomAxis)
+void CustomPlotItem::setZoomAxis(const QString& aZoomAxis)
 {
     if (aZoomAxis == QLatin1String("Y"))
         zoomAxis = 1;

@@ -128,7 +128,7 @@ void CustomPlotItem::findMinMax(QCPGraph* graph, double& min, double& max) const
     }
 }
 
-void CustomPlotItem::setMaxMinForSelectedSignal(QString aSelectedSignalName)
+void CustomPlotItem::setMaxMinForSelectedSignal(const QString& aSelectedSignalName)
 {
     if (!plot)
         return;
@@ -217,7 +217,7 @@ void CustomPlotItem::clearCurrentGraph()
     markDirty();
 }
 
-void CustomPlotItem::saveGraphToFile(QString aFileName, QString aSelectedNameFilter)
+void CustomPlotItem::saveGraphToFile(const QString& aFileName, const QString& aSelectedNameFilter)
 {
     if (!plot)
         return;
@@ -232,7 +232,7 @@ void CustomPlotItem::saveGraphToFile(QString aFileName, QString aSelectedNameFil
         plot->savePng(aFileName, kImageExportWidth, kImageExportHeight, 1.0, -1, 96);
 }
 
-void CustomPlotItem::saveGraphAsPdf(QString aUrlString)
+void CustomPlotItem::saveGraphAsPdf(const QString& aUrlString)
 {
     if (!plot)
         return;
