@@ -138,6 +138,8 @@ private slots:
     void recordsFlowAtEveryRate_data();
     void recordsFlowAtEveryRate();
     void replyTriggersAndTheStatusDumpGuard();
+    void firmwareIdSwitchesTheCrcGate();
+    void stallsEscalateAndModesStopRecovery();
     void silentDeviceClimbsTheLadderToGiveUp();
     void unpluggedPortIsReopenedAfterReplug();
     void neverReplugedPortGivesUp();
@@ -363,6 +365,79 @@ void TestSerialPort::replyTriggersAndTheStatusDumpGuard()
     link.startStatusDump();
     QVERIFY(timedOut.wait(kWaitMs));
     QVERIFY(!link.isCalibrationMode());
+}
+
+void TestSerialPort::firmwareIdSwitchesTheCrcGate()
+{
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    SerialReader* reader = rig.link->reader();
+    const auto gate = [reader] {
+        bool on = false;
+        QMetaObject::invokeMethod(
+            reader, [reader, &on] { on = reader->crcGate(); }, Qt::BlockingQueuedConnection);
+        return on;
+    };
+    QVERIFY(!gate());
+    rig.link->setFirmwareId(403);
+    QVERIFY(gate());
+    rig.link->setFirmwareId(402);
+    QVERIFY(!gate());
+    rig.link->setFirmwareId(404);
+    QVERIFY(gate());
+    // Every open starts with the gate off until a configuration block names the firmware.
+    QVERIFY(rig.open());
+    QVERIFY(!gate());
+}
+
+void TestSerialPort::stallsEscalateAndModesStopRecovery()
+{
+    // Unscaled: the reader's own checks and the watchdog stay out of the way while the test
+    // reports the stalls itself.
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    serial_port& link = *rig.link;
+    LogTail log(linkLog());
+    QSignalSpy started(&link, &serial_port::recoveryStarted);
+    QSignalSpy completed(&link, &serial_port::recoveryCompleted);
+    QSignalSpy critical(&link, &serial_port::criticalError);
+    const auto stall = [&link] {
+        QVERIFY(QMetaObject::invokeMethod(&link, "onStallDetected", Q_ARG(qlonglong, 6000),
+                                          Q_ARG(qlonglong, 0)));
+    };
+
+    // Right after an open the link waits for a configuration block: a stall counts but
+    // starts nothing.
+    stall();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(log.contains(QStringLiteral("SP RECOVERY start ignored - Config Mode detected")));
+    QVERIFY(!link.isRecoveryActive());
+
+    link.set_frequency(20);
+    auto faults = rig.emu->faults();
+    faults.silent = true;
+    rig.emu->setFaults(faults);
+    stall(); // second stall: soft stage 1, done at once
+    QCOMPARE(completed.size(), 1);
+    QVERIFY(log.contains(QStringLiteral("SP RECOVER soft stage=1 (START only)")));
+    stall(); // third stall: the hard path, with the critical report
+    QCOMPARE(critical.size(), 1);
+    QCOMPARE(critical.at(0).at(0).toString(),
+             QStringLiteral("Data stream yok (0 byte). USB/firmware kilitlenmiş olabilir."));
+    QVERIFY(
+        log.contains(QStringLiteral("SP RECOVER escalation mode=DATA_ZERO consecutiveStalls=3: ")));
+    QVERIFY(log.contains(QStringLiteral("SP RECOVER step=HARD_RESET (DTR/RTS toggle)")));
+    QVERIFY(link.isRecoveryActive());
+
+    // Calibration mode makes the next step abort the recovery.
+    link.setCalibrationMode(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isRecoveryActive(), kWaitMs);
+    QVERIFY(log.contains(QStringLiteral("SP RECOVERY aborted - Calibration Mode active")));
+    stall();
+    QVERIFY(log.contains(QStringLiteral("SP STALL ignored - Calibration mode active")));
+    QVERIFY(!link.isRecoveryActive());
 }
 
 void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
