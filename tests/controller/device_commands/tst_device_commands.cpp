@@ -2,6 +2,7 @@
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
+#include "tests/controller/fixture/link_sync.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +34,7 @@ private slots:
     {
         kolix::platform::setTimeScale(0.05);
         m_controller = std::make_unique<MainWindow>(nullptr);
+        kolix::test::syncWithLinkThread(*m_controller);
     }
 
     void cleanup() { m_controller.reset(); }

@@ -3,6 +3,7 @@
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
+#include "tests/controller/fixture/link_sync.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ private slots:
     {
         kolix::platform::setTimeScale(0.05);
         m_controller = std::make_unique<MainWindow>(nullptr);
+        kolix::test::syncWithLinkThread(*m_controller);
     }
 
     void cleanup() { m_controller.reset(); }
@@ -117,6 +119,7 @@ private slots:
         m_controller.reset();
         QVERIFY(QFile::exists(base() + "/Configuration/KOLIX-9RX.ini"));
         m_controller = std::make_unique<MainWindow>(nullptr);
+        kolix::test::syncWithLinkThread(*m_controller);
         QCOMPARE(m_controller->getSettingsManager()->an_in2_name(), QStringLiteral("kept"));
         m_controller->getSettingsManager()->set_an_in2_name(QStringLiteral("Channel 2"));
         m_controller->onExitGUIHandler();
