@@ -15,6 +15,9 @@ using namespace kolix::plot;
 
 namespace {
 
+// Waits are generous: the suite also runs under the sanitizers with every core busy.
+constexpr int kWaitMs = 20000;
+
 // 2026-12-05 14:30:00 UTC, 17:30:00 in the fixed zone of the hover tests.
 const double kBaseKey = 1796481000.0;
 
@@ -230,14 +233,15 @@ private slots:
         auto item = makePlotItem("ch1");
         item->updateTime(1000.0);
         // The newest sample sits a thirty-second of the window left of the right edge.
-        QTRY_VERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
+        QTRY_VERIFY_WITH_TIMEOUT(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25), kWaitMs);
         item->set_shouldRefreshPlot(false);
         item->updateTime(2000.0);
         item->addDataPoint(1999.0, 1.0);
         const QImage before = item->renderedFrame();
         // A tick still draws the new point, but leaves the view where it was.
-        QTRY_VERIFY(item->renderedFrame().cacheKey() != before.cacheKey() ||
-                    item->renderedFrame() != before);
+        QTRY_VERIFY_WITH_TIMEOUT(item->renderedFrame().cacheKey() != before.cacheKey() ||
+                                     item->renderedFrame() != before,
+                                 kWaitMs);
         QVERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
     }
 
@@ -274,8 +278,10 @@ private slots:
         }
         QCOMPARE(item->followingWindowSec(), expectedWindow);
         if (following) // later ticks keep the new width
-            QTRY_VERIFY(rangeIs(xRange(*item), 500.0 + expectedWindow / 32.0 - expectedWindow,
-                                500.0 + expectedWindow / 32.0));
+            QTRY_VERIFY_WITH_TIMEOUT(rangeIs(xRange(*item),
+                                             500.0 + expectedWindow / 32.0 - expectedWindow,
+                                             500.0 + expectedWindow / 32.0),
+                                     kWaitMs);
     }
 
     void wheelZoomsChosenAxes_data()
@@ -357,7 +363,7 @@ private slots:
         item->mouseMoveEvent(&move);
         item->mouseReleaseEvent(&release);
         // The plot works in whole pixels: allow one pixel's worth.
-        QTRY_VERIFY(std::abs(xRange(*item).lower + 10.0) < 1.0 / pxPerUnit);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(xRange(*item).lower + 10.0) < 1.0 / pxPerUnit, kWaitMs);
         QVERIFY(rangeIs(xRange(*item), xRange(*item).lower, xRange(*item).lower + 100.0));
     }
 
@@ -626,7 +632,8 @@ private slots:
         feed(1.0, 1.0, 5.0);
         feed(2.0, 5.0, 6.0);
         feed(50.0, 100.0, 100.0); // outside the shown time range
-        QTRY_VERIFY((feed(50.0, 3.0, 6.0), rangeIs(yRange(*item), lower, upper)));
+        QTRY_VERIFY_WITH_TIMEOUT((feed(50.0, 3.0, 6.0), rangeIs(yRange(*item), lower, upper)),
+                                 kWaitMs);
     }
 
     void allHiddenLeavesLiveRange()
@@ -745,7 +752,7 @@ private slots:
     {
         auto item = makePlotItem("ch1", QSizeF(200, 100));
         item->setSize(QSizeF(300.7, 200.2));
-        QTRY_COMPARE(item->renderedFrame().size(), QSize(300, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(item->renderedFrame().size(), QSize(300, 200), kWaitMs);
         QCOMPARE(item->customPlot()->viewport(), QRect(0, 0, 300, 200));
     }
 

@@ -60,21 +60,21 @@ Item {
             tryVerify(function() {
                 var image = grabImage(single)
                 return sameColour(image, 2, 2, 255, 255, 255) && columnHas(image, 120, 181, 137, 0)
-            }, 5000, "light ch1 plot with its signal")
+            }, 20000, "light ch1 plot with its signal")
             // Dark four-channel plot: each channel in its own colour, right of the legend.
             tryVerify(function() {
                 var image = grabImage(four)
                 return sameColour(image, 2, 2, 49, 54, 59)
                         && columnHas(image, 175, 255, 255, 0) && columnHas(image, 175, 255, 0, 0)
                         && columnHas(image, 175, 0, 255, 0) && columnHas(image, 175, 0, 255, 255)
-            }, 5000, "dark allFour plot with four signals")
+            }, 20000, "dark allFour plot with four signals")
         }
 
         function test_themeSwitchRedraws() {
             single.themeIndex = 0
-            tryVerify(function() { return sameColour(grabImage(single), 2, 2, 49, 54, 59) }, 5000)
+            tryVerify(function() { return sameColour(grabImage(single), 2, 2, 49, 54, 59) }, 20000)
             single.themeIndex = 1
-            tryVerify(function() { return sameColour(grabImage(single), 2, 2, 255, 255, 255) }, 5000)
+            tryVerify(function() { return sameColour(grabImage(single), 2, 2, 255, 255, 255) }, 20000)
         }
     }
 }
