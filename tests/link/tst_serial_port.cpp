@@ -140,6 +140,7 @@ private slots:
     void replyTriggersAndTheStatusDumpGuard();
     void firmwareIdSwitchesTheCrcGate();
     void stallsEscalateAndModesStopRecovery();
+    void portLostDuringRecoveryIsTakenUpAfterIt();
     void silentDeviceClimbsTheLadderToGiveUp();
     void unpluggedPortIsReopenedAfterReplug();
     void neverReplugedPortGivesUp();
@@ -438,6 +439,43 @@ void TestSerialPort::stallsEscalateAndModesStopRecovery()
     stall();
     QVERIFY(log.contains(QStringLiteral("SP STALL ignored - Calibration mode active")));
     QVERIFY(!link.isRecoveryActive());
+}
+
+void TestSerialPort::portLostDuringRecoveryIsTakenUpAfterIt()
+{
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    serial_port& link = *rig.link;
+    link.set_frequency(20);
+    auto faults = rig.emu->faults();
+    faults.silent = true;
+    rig.emu->setFaults(faults);
+    LogTail log(linkLog());
+    QSignalSpy completed(&link, &serial_port::recoveryCompleted);
+    // Soft START, MEAS+START, then the hard path that closes and reopens the port.
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(!link.isRecoveryActive(), kWaitMs);
+        QVERIFY(QMetaObject::invokeMethod(&link, "onStallDetected", Q_ARG(qlonglong, 6000),
+                                          Q_ARG(qlonglong, 0)));
+    }
+    QVERIFY(log.contains(QStringLiteral("SP RECOVER step=HARD_RESET")));
+
+    rig.emu->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("SP PORT_LOST deferred - recovery in progress")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral(
+            "SP PENDING_PORT_LOST consumed after recovery - starting reopen recovery")),
+        kWaitMs);
+    QVERIFY(log.contains(QStringLiteral("SP REOPEN_RECOVERY start reason=PENDING_PORT_LOST")));
+    faults.silent = false;
+    rig.emu->setFaults(faults);
+    QVERIFY(rig.emu->replug());
+    QSignalSpy data(&link, &serial_port::serial_read_data);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SP REOPEN_INIT starting init sequence")),
+                             kWaitMs);
+    QVERIFY(data.wait(kWaitMs));
 }
 
 void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
