@@ -138,6 +138,7 @@ private slots:
     void recordsFlowAtEveryRate_data();
     void recordsFlowAtEveryRate();
     void replyTriggersAndTheStatusDumpGuard();
+    void flushWaitsForAQuietLine();
     void firmwareIdSwitchesTheCrcGate();
     void stallsEscalateAndModesStopRecovery();
     void portLostDuringRecoveryIsTakenUpAfterIt();
@@ -366,6 +367,34 @@ void TestSerialPort::replyTriggersAndTheStatusDumpGuard()
     link.startStatusDump();
     QVERIFY(timedOut.wait(kWaitMs));
     QVERIFY(!link.isCalibrationMode());
+}
+
+void TestSerialPort::flushWaitsForAQuietLine()
+{
+    setTimeScale(0.5); // quiet after 200 ms, give up after 1250 ms
+    Rig rig;
+    QVERIFY(rig.ok);
+    QCOMPARE(rig.link->rxSilenceMs(), -1);
+    QVERIFY(rig.open());
+    QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
+    rig.startStream(1000);
+    QVERIFY(data.wait(kWaitMs));
+    QVERIFY(rig.link->rxSilenceMs() >= 0);
+
+    // A line that never falls quiet: the flush ends at its limit.
+    QElapsedTimer t;
+    t.start();
+    rig.link->flushRxUntilQuiet();
+    QVERIFY2(t.elapsed() >= 1150, qPrintable(QString::number(t.elapsed())));
+
+    // A stopped device: one quiet period is enough.
+    rig.link->set_add_queue(false);
+    rig.link->write_serial(serial_port::CMD_STOP);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.emu->isStreaming(), kWaitMs);
+    QTest::qWait(50);
+    t.restart();
+    rig.link->flushRxUntilQuiet();
+    QVERIFY2(t.elapsed() < 1150, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestSerialPort::firmwareIdSwitchesTheCrcGate()
