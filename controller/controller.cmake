@@ -1,9 +1,7 @@
 # kolix_controller: MainWindow, the one controller, split by topic, with its pure helpers
 # (command frames, configuration block, range tables).
 # Device maintenance sources live in their own folder but are members of MainWindow.
-set(KOLIX_MAINTENANCE_SOURCES
-    ${CMAKE_SOURCE_DIR}/maintenance/settings_maintenance.cpp
-)
+include(${CMAKE_SOURCE_DIR}/maintenance/maintenance.cmake)
 add_library(kolix_controller STATIC
     controller_timing.h
     device_commands.cpp device_commands.h
@@ -20,4 +18,5 @@ add_library(kolix_controller STATIC
 target_link_libraries(kolix_controller PUBLIC
     kolix_platform kolix_link kolix_settings kolix_plugin_host kolix_measurement
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::SerialPort)
+target_link_libraries(kolix_controller PRIVATE ${KOLIX_MAINTENANCE_LIBS})
 kolix_target_defaults(kolix_controller)

@@ -344,5 +344,6 @@ private:
     qint32 calibTxPollCount = 0;
     QByteArray calibUploadPayload;
     QByteArray calibVerifyBlock;
+    bool m_flashLoaderStartFailureHooked = false;
     // end of device maintenance
 };

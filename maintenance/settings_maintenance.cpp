@@ -1,44 +1,88 @@
-// Device maintenance: calibration transfer, calibration menu and steps, status dump and
-// firmware update.
+// The device's calibration menu and the ADC calibration steps. The device calibrates itself;
+// the program only triggers a step and keeps the interface blocked for the step's fixed time.
+#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
+#include "link/serial_port.h"
+#include "maintenance/maintenance_timing.h"
+#include "platform/timescale.h"
 
-void MainWindow::onCalibrationDataReceived(QByteArray data)
+#include <QTimer>
+
+using kolix::platform::scaledMs;
+namespace timing = kolix::maintenance::timing;
+
+namespace {
+
+constexpr quint8 kCalibrationMenuOpcode = 0x2E;
+constexpr quint8 kCalibrationStepOpcode = 0x2A;
+constexpr quint8 kStepAdcOffset = 0x00;
+constexpr quint8 kStepAdcGain = 0x01;
+constexpr quint8 kStepCurrentSource = 0x02;
+constexpr int kRangeByte = 4;
+
+// Input index 0..3 -> mask 01, 02, 04, 08; any other index -> 00.
+quint8 maskForInputIndex(int index)
 {
-    Q_UNUSED(data);
+    return index >= 0 && index <= 3 ? kolix::controller::channelMask(index + 1) : 0;
 }
-void MainWindow::onCalibrationDownloadTimeout() {}
-void MainWindow::onDeviceStatusDumpReceived(QByteArray data)
+
+} // namespace
+
+void MainWindow::on_calibration_pushButton_clicked()
 {
-    Q_UNUSED(data);
+    armCalibrationMenu();
+    m_serialPort->setCalibrationMode(true);
+    m_isConnectedTimer->stop();
 }
-void MainWindow::onDeviceStatusDumpTimeout() {}
-void MainWindow::calibration_timer_timeout() {}
-void MainWindow::process_finish(int exitCode)
+
+void MainWindow::on_back_pushButton_clicked()
 {
-    Q_UNUSED(exitCode);
+    emitCommand(kCalibrationMenuOpcode, 0, 0);
+    m_serialPort->setCalibrationMode(false);
+    emitCommand(kolix::controller::opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+    m_isConnectedTimer->start(scaledMs(timing::kWatchdogAfterCalibrationMs));
 }
-void MainWindow::onADCOffsetCalibrationRequest(int, int) {}
-void MainWindow::onADCGainCalibrationRequest(int, int) {}
-void MainWindow::onCurrentSourceCalibrationRequest(int) {}
-void MainWindow::on_calibration_pushButton_clicked() {}
-void MainWindow::on_back_pushButton_clicked() {}
-void MainWindow::on_download_calibration_pushButton_clicked() {}
-void MainWindow::uploadCalibrationFromFile(const QString&) {}
-void MainWindow::saveCalibrationToFlash() {}
-void MainWindow::requestDeviceStatusDump() {}
-void MainWindow::attemptFirmwareUpdate(const QString&) {}
-void MainWindow::armCalibrationMenu() {}
-QString MainWindow::writeCalibrationBackupFile(const QByteArray&)
+
+void MainWindow::armCalibrationMenu()
 {
-    return {};
+    emitCommand(kCalibrationMenuOpcode, 0, 1);
 }
-void MainWindow::saveCalibrationToFile(QByteArray) {}
-void MainWindow::ensureSettingsModeForCalibration() {}
-void MainWindow::pollCalibrationTxCompletion() {}
-void MainWindow::abortCalibrationFlow(const QString&) {}
-void MainWindow::startCalibrationReadback() {}
-void MainWindow::sendCalibrationStep(int, quint8, quint8, const QString&, int) {}
-QString MainWindow::flashLoaderPortArgument() const
+
+void MainWindow::onADCOffsetCalibrationRequest(int aChannelIndex, int aVoltageRangeIndex)
 {
-    return {};
+    sendCalibrationStep(aChannelIndex, static_cast<quint8>(aVoltageRangeIndex & 0xFF),
+                        kStepAdcOffset, tr("ADC offset calibration is in progress. Please wait..."),
+                        timing::kAdcStepMs);
+}
+
+void MainWindow::onADCGainCalibrationRequest(int aChannelIndex, int aVoltageRangeIndex)
+{
+    sendCalibrationStep(aChannelIndex, static_cast<quint8>(aVoltageRangeIndex & 0xFF), kStepAdcGain,
+                        tr("ADC gain calibration is in progress. Please wait..."),
+                        timing::kAdcStepMs);
+}
+
+void MainWindow::onCurrentSourceCalibrationRequest(int aChannelIndex)
+{
+    sendCalibrationStep(aChannelIndex, 0, kStepCurrentSource,
+                        tr("Current source calibration is in progress. Please wait..."),
+                        timing::kCurrentSourceStepMs);
+}
+
+void MainWindow::sendCalibrationStep(int aChannelIndex, quint8 rangeByte, quint8 step,
+                                     const QString& busyText, int durationMs)
+{
+    armCalibrationMenu();
+    kolix::controller::writeCommandFrame(m_commandBuffer, kCalibrationStepOpcode,
+                                         maskForInputIndex(aChannelIndex), step);
+    m_commandBuffer[kRangeByte] = static_cast<char>(rangeByte);
+    emit serial_write_buffer(QByteArray(m_commandBuffer.constData(), m_commandBuffer.size()));
+    emit toggleWidgetInteraction(false, busyText);
+    m_calibrationTimer->start(scaledMs(durationMs));
+}
+
+void MainWindow::calibration_timer_timeout()
+{
+    emit toggleWidgetInteraction(true, QString());
 }

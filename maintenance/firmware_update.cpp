@@ -1,0 +1,88 @@
+// Firmware update through the external flash loader: jump to the boot loader, free the port,
+// run the loader with the image and the port, show its last output line.
+#include "controller/device_commands.h"
+#include "controller/mainwindow.h"
+#include "maintenance/maintenance_timing.h"
+#include "maintenance/user_notice.h"
+#include "platform/timescale.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+using kolix::platform::scaledMs;
+namespace timing = kolix::maintenance::timing;
+
+namespace {
+
+constexpr quint8 kBootLoaderOpcode = 0x2F;
+constexpr quint8 kBootLoaderGuardByte = 0x55;
+const QString kFlashLoaderName = QStringLiteral("/FirmwareUpdate.exe");
+
+} // namespace
+
+// A COMn port is named by its number, as the loader expects; a port without such a number (a
+// device path) is passed whole, since a bare 0 would name no port at all.
+QString MainWindow::flashLoaderPortArgument() const
+{
+    if (comPortNumber != 0 || m_devicePortPath.isEmpty()) {
+        return QString::number(comPortNumber);
+    }
+    return m_devicePortPath;
+}
+
+void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
+{
+    qInfo() << "Firmware update file name: " << imagePath;
+    if (!QFileInfo::exists(imagePath)) {
+        qWarning() << "Selected firmware update file does not exist.";
+        return;
+    }
+    const QString tool = QDir::currentPath() + kFlashLoaderName;
+    if (!QFileInfo::exists(tool)) {
+        emit showWarningMessage(
+            tr("Warning!"),
+            tr("Firmware update program not installed.\nPlease run installer again."));
+        return;
+    }
+    qInfo() << "Firmware Update, STARTED";
+    if (!m_flashLoaderStartFailureHooked) {
+        // A loader that cannot start never finishes; without this the window stayed blocked.
+        connect(m_flashLoaderProcess, &QProcess::errorOccurred, this,
+                [this](QProcess::ProcessError error) {
+                    if (error == QProcess::FailedToStart) {
+                        emit toggleWidgetInteraction(true, QString());
+                    }
+                });
+        m_flashLoaderStartFailureHooked = true;
+    }
+    emitCommand(kBootLoaderOpcode, 0, kBootLoaderGuardByte);
+
+    const QStringList arguments{imagePath, QStringLiteral("-c"), flashLoaderPortArgument()};
+    // Context object: a timer must not outlive the controller whose process it starts.
+    QTimer::singleShot(scaledMs(timing::kBeforePortCloseMs), this, [this, tool, arguments] {
+        emit serial_close();
+        QTimer::singleShot(scaledMs(timing::kBeforeLoaderStartMs), this, [this, tool, arguments] {
+            m_flashLoaderProcess->start(tool, arguments, QIODevice::ReadWrite);
+            emit toggleWidgetInteraction(false, tr("Firmware update is in progress. Please wait."));
+            m_isConnectedTimer->stop();
+        });
+    });
+}
+
+void MainWindow::process_finish(int exitCode)
+{
+    Q_UNUSED(exitCode); // the loader's last line is its result, whatever the code
+    emit toggleWidgetInteraction(true, QString());
+    QByteArray lastLine;
+    while (m_flashLoaderProcess->bytesAvailable() > 0) {
+        lastLine = m_flashLoaderProcess->readLine();
+    }
+    const QString line = QString::fromUtf8(lastLine);
+    kolix::maintenance::showNotice(kolix::maintenance::NoticeKind::Information, tr("Information"),
+                                   line);
+    emit updatesPageMessage(tr("Firmware Update"), line);
+    qInfo() << "Firmware Update, COMPLETED";
+}
