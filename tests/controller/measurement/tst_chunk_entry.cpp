@@ -5,6 +5,7 @@
 #include "record_bytes.h"
 #include "settings/settingsmanager.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,6 +41,9 @@ private slots:
     {
         kolix::platform::setTimeScale(0.01);
         m_window = std::make_unique<MainWindow>(qGuiApp);
+        QDir data(m_window->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data");
+        for (const QString& name : data.entryList(QDir::Files))
+            data.remove(name);
     }
     void cleanup() { m_window.reset(); }
 
@@ -118,6 +122,73 @@ private slots:
         QCOMPARE(summary.mins[0], QStringLiteral("0.0000 mV"));
         QCOMPARE(summary.means[2], QStringLiteral("0.5000 ") + settings.an_in3_unit());
         QCOMPARE(summary.means[3], QString()); // channel 4 is off
+    }
+
+    // Which channels are saved decides whether a recording starts and what its rows hold;
+    // a second start while recording only warns.
+    void recordingStart_data()
+    {
+        QTest::addColumn<QList<bool>>("saved"); // channels 1..4, then temperature
+        QTest::addColumn<bool>("startTwice");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QByteArray>("rowTail");
+        QTest::newRow("nothing selected")
+            << QList<bool>{false, false, false, false, false} << false << 0 << QByteArray();
+        QTest::newRow("temperature only")
+            << QList<bool>{false, false, false, false, true} << false << 1 << QByteArray(";;;;");
+        QTest::newRow("channel 2 only") << QList<bool>{false, true, false, false, false} << false
+                                        << 1 << QByteArray(";;-7.0000;;");
+        QTest::newRow("started twice") << QList<bool>{true, true, true, true, false} << true << 1
+                                       << QByteArray(";7.0000;-7.0000;0.5000;100000.0000");
+    }
+    void recordingStart()
+    {
+        QFETCH(QList<bool>, saved);
+        QFETCH(bool, startTwice);
+        QFETCH(int, files);
+        QFETCH(QByteArray, rowTail);
+        SettingsManager& settings = *m_window->getSettingsManager();
+        settings.set_save_ain1_enable(saved[0]);
+        settings.set_save_ain2_enable(saved[1]);
+        settings.set_save_ain3_enable(saved[2]);
+        settings.set_save_ain4_enable(saved[3]);
+        settings.set_save_temperature_enable(saved[4]);
+        settings.set_significant_digit(4);
+        settings.set_freq_sel(kRateIndex1000Hz);
+        m_window->on_start_pushbutton_clicked();
+        QTRY_VERIFY(m_window->isMeasurementBackendActive());
+        m_window->set_shouldRefreshPlot(false);
+
+        QSignalSpy warnings(m_window.get(), &MainWindow::showWarningMessage);
+        m_window->onSaveFilePushButtonClicked("n");
+        if (startTwice)
+            m_window->onSaveFilePushButtonClicked("again");
+        QVERIFY(m_window->shouldRefreshPlot());
+        QCOMPARE(m_window->isRecordingInProgress(), files > 0);
+        QCOMPARE(warnings.size(), startTwice ? 1 : 0);
+        if (startTwice)
+            QCOMPARE(warnings[0][1].toString(),
+                     QStringLiteral("Unable to access because file is open."));
+
+        QByteArray chunk;
+        for (quint32 t = 1; t <= 20; ++t)
+            chunk += recordbytes::record({7.0f, -7.0f, 0.5f, 1e5f}, t);
+        feed(chunk);
+        m_window->onStopSavePushButtonClicked();
+
+        const QDir data(m_window->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data");
+        const QStringList names = data.entryList(QDir::Files);
+        QCOMPARE(names.size(), files);
+        if (files == 0)
+            return;
+        QFile file(data.filePath(names.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5 + 20 + 1);
+        QCOMPARE(lines[1], QByteArray("Notes: n"));
+        QCOMPARE(lines[5].split(';').value(1), QByteArray("0.000"));
+        for (int i = 5; i < 25; ++i)
+            QVERIFY2(lines[i].endsWith(rowTail), lines[i].constData());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tools/emulator/device_emulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -206,6 +207,20 @@ private slots:
         }
         m_window.reset();
         m_device.reset();
+    }
+
+    // Between measurements the configured device streams at 20 Hz and the live values come
+    // once every 20 chunks, in the C locale.
+    void liveValuesWhileIdle()
+    {
+        QSignalSpy live(m_window.get(), &MainWindow::newAnalogInputValuesAvailable);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 4, kWaitMs);
+        QVERIFY2(clock.elapsed() >= 1000, "not more often than once per 20 chunks of 50 ms");
+        QCOMPARE(live[0][1].toString(), QStringLiteral("-2.5000"));
+        QCOMPARE(live[0][3].toString(), QStringLiteral("0.1250"));
+        QVERIFY(live[1][0].toString().endsWith(".0000"));
     }
 
     void everyRate_data()
