@@ -65,9 +65,10 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
     QTimer::singleShot(scaledMs(timing::kBeforePortCloseMs), this, [this, tool, arguments] {
         emit serial_close();
         QTimer::singleShot(scaledMs(timing::kBeforeLoaderStartMs), this, [this, tool, arguments] {
-            m_flashLoaderProcess->start(tool, arguments, QIODevice::ReadWrite);
+            // Blocked before the start, so a start failure reported at once still re-enables.
             emit toggleWidgetInteraction(false, tr("Firmware update is in progress. Please wait."));
             m_isConnectedTimer->stop();
+            m_flashLoaderProcess->start(tool, arguments, QIODevice::ReadWrite);
         });
     });
 }
