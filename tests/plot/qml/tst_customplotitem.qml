@@ -25,6 +25,12 @@ Item {
         isAutoScaleEnabled: false
     }
 
+    SignalSpy {
+        id: labelSpy
+        target: single
+        signalName: "labelPositionChanged"
+    }
+
     TestCase {
         name: "CustomPlotItemInQml"
         when: windowShown
@@ -68,6 +74,27 @@ Item {
                         && columnHas(image, 175, 255, 255, 0) && columnHas(image, 175, 255, 0, 0)
                         && columnHas(image, 175, 0, 255, 0) && columnHas(image, 175, 0, 255, 255)
             }, 20000, "dark allFour plot with four signals")
+        }
+
+        // Pointer moves reach the item as hover events through the window.
+        function test_hoverReadout() {
+            single.precision = 2
+            single.updateTime(200.0)
+            for (var i = 0; i <= 100; ++i)
+                single.addDataPoint(192.0 + i * 0.08, 3.25)
+            tryVerify(function() { return single.checkIfDataExistsInGraph() }, 20000)
+            labelSpy.clear()
+            mouseMove(single, 100, 100)
+            tryVerify(function() { return labelSpy.count > 0 }, 20000, "read-out on hover")
+            var last = labelSpy.signalArguments[labelSpy.count - 1]
+            compare(last[1], "ch1")
+            compare(last[3], "3.25")
+            compare(last[4], true)
+            verify(single.shouldLabelBeVisible)
+            mouseMove(four, 100, 100)
+            tryVerify(function() { return !single.shouldLabelBeVisible }, 20000, "left the item")
+            last = labelSpy.signalArguments[labelSpy.count - 1]
+            compare(last[4], false)
         }
 
         function test_themeSwitchRedraws() {
