@@ -11,8 +11,30 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+// Every allocation of the process is counted, to show what a record costs beyond time.
+static std::atomic<long long> g_allocations{0};
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -69,6 +91,7 @@ double run(MainWindow& window, const QByteArray& stream, bool record)
     }
 
     QElapsedTimer timer;
+    const long long allocationsBefore = g_allocations;
     timer.start();
     for (qsizetype o = 0; o < stream.size(); o += kChunkBytes) {
         window.read_from_uart(kChunkBytes, kChunkBytes,
@@ -78,6 +101,8 @@ double run(MainWindow& window, const QByteArray& stream, bool record)
             QCoreApplication::processEvents();
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "%s: %.4f allocations per record\n", record ? "recording" : "plain",
+                 double(g_allocations - allocationsBefore) / kRecords);
     if (record)
         window.onStopSavePushButtonClicked();
     window.on_stop_pushbutton_clicked();
