@@ -81,8 +81,9 @@ serial_port::~serial_port()
 {
     // Deleted on its own thread while that thread still runs its event loop: a deferred delete
     // posted by the thread's finished signal is not reliably processed any more.
-    QMetaObject::invokeMethod(
-        m_reader, [r = m_reader] { delete r; }, Qt::BlockingQueuedConnection);
+    if (m_reader && m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            m_reader, [r = m_reader] { delete r; }, Qt::BlockingQueuedConnection);
     m_reader = nullptr;
     m_thread->quit();
     m_thread->wait();
