@@ -1,0 +1,434 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ThemeModule 1.0
+
+// The configuration card of one analog input channel. Every control binds one per-channel
+// setting; calls that the device must hear at once go through the page's view model.
+Rectangle {
+    id: card
+
+    required property int channel
+    required property var settings
+    required property var viewModel
+    property bool isConnected: false
+
+    // Names of this channel's settings.
+    readonly property string typeName: "ain_type_" + channel
+    readonly property string rangeName: "ain_range_" + channel
+    readonly property string nameName: "an_in" + channel + "_name"
+    readonly property string unitName: "an_in" + channel + "_unit"
+    readonly property string bridgeName: "bridge_type_" + channel
+    readonly property string rtdName: "rtd_type_" + channel
+    readonly property string strainName: "strain_type_" + channel
+    readonly property string gaugeName: "gauge_" + channel
+    readonly property string traverseName: "traverse_" + channel
+    readonly property string resistorName: "resistor_" + channel
+    readonly property string tareName: "tare_status_" + channel
+    readonly property var scalingNames: ["xmin_range_" + channel, "xmax_range_" + channel,
+                                         "ymin_range_" + channel, "ymax_range_" + channel]
+
+    readonly property int displayedType: typeList.currentIndex
+    readonly property bool isStrainGage: displayedType === 2 && settings[bridgeName] === 1
+    property var rangeModel: []
+    // The scaling texts when a scaling field last gained focus; null until then.
+    property var scalingSnapshot: null
+    // Device calls for text changes start once the fields hold their first values.
+    property bool ready: false
+
+    readonly property var defaultUnits: ["V", "mA", "mV/V", "C", "C"]
+    readonly property var inputUnits: ["V", "mA", "", "", ""]
+    readonly property var poissonTypes: [2, 6, 8, 9]
+    readonly property real sizeFactor: Theme.fontSizeMultiplier
+    readonly property var numberPattern: /^-?\d*\.?\d*([eE][+-]?\d+)?$/
+
+    width: Math.round(1066 * sizeFactor)
+    height: Math.round(200 * sizeFactor)
+    color: Theme.cardBackground
+    border.color: Theme.borderColor
+    radius: 4
+
+    function rebuildRanges() {
+        rangeModel = viewModel.getRange(channel, displayedType)
+    }
+
+    // A stored range beyond the list is shown as its last entry; nothing is written.
+    function rangeFromCache() {
+        var stored = settings[rangeName]
+        if (rangeModel.length > 0 && stored >= rangeModel.length)
+            return rangeModel.length - 1
+        return stored
+    }
+
+    function scalingTexts() {
+        return [settings[scalingNames[0]], settings[scalingNames[1]], settings[scalingNames[2]], settings[scalingNames[3]]]
+    }
+
+    function rebindScalingToCache() {
+        xminField.text = Qt.binding(function() { return card.settings[card.scalingNames[0]] })
+        xmaxField.text = Qt.binding(function() { return card.settings[card.scalingNames[1]] })
+        yminField.text = Qt.binding(function() { return card.settings[card.scalingNames[2]] })
+        ymaxField.text = Qt.binding(function() { return card.settings[card.scalingNames[3]] })
+        rangeList.currentIndex = Qt.binding(function() { return card.rangeFromCache() })
+    }
+
+    function inputTypeChosen(type) {
+        settings[unitName] = defaultUnits[type]
+        if (type === 2)
+            settings[bridgeName] = 0
+        if (type !== settings[typeName]) {
+            settings[scalingNames[0]] = "0"
+            settings[scalingNames[1]] = "1"
+            settings[scalingNames[2]] = "0"
+            settings[scalingNames[3]] = "1"
+            rebindScalingToCache()
+        }
+        settings[typeName] = type
+        rebuildRanges()
+        if (isConnected)
+            viewModel.notifyDeviceAboutTheChange(channel, type)
+        typeList.currentIndex = Qt.binding(function() { return card.settings[card.typeName] })
+    }
+
+    function rangeChosen(index) {
+        settings[rangeName] = index
+        if (isConnected)
+            viewModel.notifyDeviceAboutRangeCurrentIndexChange(channel, index)
+        rangeList.currentIndex = Qt.binding(function() { return card.rangeFromCache() })
+    }
+
+    function scalingFocusGained() {
+        scalingSnapshot = scalingTexts()
+    }
+
+    function scalingCommitted() {
+        var current = scalingTexts()
+        if (scalingSnapshot !== null && current.every(function(text, i) { return text === scalingSnapshot[i] }))
+            return
+        scalingSnapshot = current
+        autoSelectRange()
+    }
+
+    function numberOrZero(text) {
+        var value = Number(text)
+        return isFinite(value) && text !== "" ? value : 0
+    }
+
+    // Picks the smallest range that covers the larger of the two input values.
+    function autoSelectRange() {
+        var type = settings[typeName]
+        if (!(type === 0 || type === 1 || (type === 2 && settings[bridgeName] === 0)))
+            return
+        var vref = Math.max(Math.abs(numberOrZero(settings[scalingNames[0]])),
+                            Math.abs(numberOrZero(settings[scalingNames[1]])))
+        var index = viewModel.autoRangeIndex(channel, type, vref)
+        if (index < 0 || index === settings[rangeName])
+            return
+        settings[rangeName] = index
+        if (isConnected)
+            viewModel.notifyDeviceAboutRangeCurrentIndexChange(channel, index)
+    }
+
+    Component.onCompleted: {
+        var rebuilders = [typeName, unitName, bridgeName, rtdName, strainName, gaugeName, traverseName,
+                          resistorName].concat(scalingNames)
+        for (var i = 0; i < rebuilders.length; ++i)
+            settings[rebuilders[i] + "Changed"].connect(card.rebuildRanges)
+        rebuildRanges()
+        ready = true
+    }
+    Component.onDestruction: {
+        var rebuilders = [typeName, unitName, bridgeName, rtdName, strainName, gaugeName, traverseName,
+                          resistorName].concat(scalingNames)
+        for (var i = 0; i < rebuilders.length; ++i)
+            settings[rebuilders[i] + "Changed"].disconnect(card.rebuildRanges)
+    }
+
+    component CardText: Text {
+        color: Theme.textColor
+    }
+
+    component NumberField: TextFieldZEB {
+        maximumLength: 10
+        validator: RegularExpressionValidator { regularExpression: card.numberPattern }
+    }
+
+    component ScalingField: NumberField {
+        id: scalingField
+        required property int slot
+        Layout.preferredWidth: Math.round(90 * card.sizeFactor)
+        text: card.settings[card.scalingNames[slot]]
+        onTextEdited: card.settings[card.scalingNames[slot]] = text
+        onActiveFocusChanged: {
+            if (activeFocus)
+                card.scalingFocusGained()
+            else
+                card.scalingCommitted()
+        }
+        onEditingFinished: card.scalingCommitted()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 10
+
+        CardText {
+            text: "Ch" + card.channel
+            font.bold: true
+            Layout.alignment: Qt.AlignTop
+        }
+
+        // Input type and name.
+        ColumnLayout {
+            Layout.preferredWidth: 137
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+
+            CardText { text: qsTr("Input Type:") }
+            ComboBoxZEB {
+                id: typeList
+                objectName: "typeList"
+                model: [qsTr("DC Voltage"), qsTr("Current"), qsTr("Bridge"), qsTr("Thermocouple"), qsTr("RTD - Resistor")]
+                currentIndex: card.settings[card.typeName]
+                onActivated: function(index) { card.inputTypeChosen(index) }
+                // A language change rebuilds the list.
+                onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.typeName] })
+            }
+            CardText { text: qsTr("Input Name:") }
+            TextFieldZEB {
+                objectName: "nameField"
+                Layout.preferredWidth: 137
+                maximumLength: 10
+                text: card.settings[card.nameName]
+                onTextEdited: card.settings[card.nameName] = text
+            }
+        }
+
+        // Range, unit and bridge type.
+        ColumnLayout {
+            Layout.preferredWidth: Math.round(300 * card.sizeFactor)
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+
+            CardText { text: qsTr("Range:") }
+            ComboBoxZEB {
+                id: rangeList
+                objectName: "rangeList"
+                buttonWidth: Math.round(280 * card.sizeFactor)
+                model: card.rangeModel
+                currentIndex: card.rangeFromCache()
+                onActivated: function(index) { card.rangeChosen(index) }
+                onModelChanged: currentIndex = Qt.binding(function() { return card.rangeFromCache() })
+            }
+            CardText { text: qsTr("Physical Unit:") }
+            TextFieldZEB {
+                objectName: "unitField"
+                Layout.preferredWidth: 137
+                maximumLength: 4
+                text: card.settings[card.unitName]
+                onTextEdited: card.settings[card.unitName] = text
+            }
+            CardText { text: qsTr("Type:"); visible: card.displayedType === 2 }
+            ComboBoxZEB {
+                id: bridgeList
+                objectName: "bridgeList"
+                visible: card.displayedType === 2
+                model: [qsTr("Ratiometric"), qsTr("Strain Gage")]
+                currentIndex: card.settings[card.bridgeName]
+                onCurrentIndexChanged: {
+                    if (currentIndex < 0)
+                        return
+                    card.settings[card.bridgeName] = currentIndex
+                    card.viewModel.notifyDeviceAboutBridgeTypeChange(card.channel, currentIndex)
+                }
+                onActivated: function(index) {
+                    card.settings[card.unitName] = index === 0 ? "V" : "uE"
+                    card.rebuildRanges()
+                }
+            }
+        }
+
+        // The middle zone: one of three columns by input type, always the same width.
+        Item {
+            Layout.preferredWidth: Math.round(370 * card.sizeFactor)
+            Layout.fillHeight: true
+
+            // Thermocouple and RTD sub-type.
+            ColumnLayout {
+                objectName: "sensorTypeZone"
+                visible: card.displayedType === 3 || card.displayedType === 4
+                spacing: 4
+
+                CardText { text: qsTr("Type:") }
+                ComboBoxZEB {
+                    objectName: "thermocoupleList"
+                    visible: card.displayedType === 3
+                    model: ["E", "J", "K", "T"]
+                    currentIndex: card.settings[card.rtdName]
+                    onCurrentIndexChanged: {
+                        if (card.displayedType !== 3 || currentIndex < 0)
+                            return
+                        card.settings[card.rtdName] = currentIndex
+                        card.settings[card.unitName] = "C"
+                        card.viewModel.notifyDeviceAboutRTDorThermoIndexChange(card.channel, currentIndex)
+                    }
+                }
+                ComboBoxZEB {
+                    objectName: "rtdList"
+                    visible: card.displayedType === 4
+                    model: ["PT 100", "PT 1000", "Resistor"]
+                    currentIndex: card.settings[card.rtdName]
+                    onCurrentIndexChanged: {
+                        if (card.displayedType !== 4 || currentIndex < 0)
+                            return
+                        card.settings[card.rtdName] = currentIndex
+                        card.settings[card.unitName] = currentIndex === 2 ? "ohm" : "C"
+                        card.viewModel.notifyDeviceAboutRTDorThermoIndexChange(card.channel, currentIndex)
+                    }
+                }
+                CustomCheckBox {
+                    text: qsTr("CSJ disable")
+                    visible: card.displayedType === 3
+                }
+            }
+
+            // Strain gage bridge.
+            GridLayout {
+                objectName: "strainZone"
+                visible: card.isStrainGage
+                columns: 2
+                rowSpacing: 4
+
+                CardText { text: qsTr("Connection Type:") }
+                ComboBoxZEB {
+                    id: strainList
+                    objectName: "strainList"
+                    buttonWidth: Math.round(220 * card.sizeFactor)
+                    model: [qsTr("Quarter Bridge – Axial & Bending"),
+                        qsTr("Quarter Bridge - With Dummy Gauge - Axial & Bending"),
+                        qsTr("Half Bridge – Poisson – Axial & Bending"), qsTr("Half Bridge - Bending"),
+                        qsTr("Half Bridge - Axial"), qsTr("Half Bridge - With Dummy Gauges - Axial"),
+                        qsTr("Full Bridge – Poisson – Axial & Bending"), qsTr("Full Bridge - Bending"),
+                        qsTr("Full Bridge - Poisson - Axial"), qsTr("Full Bridge – Poisson – Bending"),
+                        qsTr("Full Bridge - Torsion")]
+                    currentIndex: card.settings[card.strainName]
+                    onCurrentIndexChanged: {
+                        if (currentIndex < 0)
+                            return
+                        card.settings[card.strainName] = currentIndex
+                        // Only the Poisson configurations use the ratio; the others work with 1.
+                        if (card.poissonTypes.indexOf(currentIndex) < 0)
+                            card.settings[card.traverseName] = "1"
+                        card.viewModel.notifyDeviceAboutStrainTypeCurrentIndexChange(card.channel, currentIndex)
+                    }
+                    onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.strainName] })
+                }
+                CardText { text: qsTr("Gauge Factor:") }
+                NumberField {
+                    objectName: "gaugeField"
+                    maximumLength: 4
+                    text: card.settings[card.gaugeName]
+                    onTextEdited: card.settings[card.gaugeName] = text
+                    onTextChanged: {
+                        if (card.ready)
+                            card.viewModel.notifyDeviceAboutGaugeFactorChange(card.channel, text)
+                    }
+                }
+                CardText { text: qsTr("Poisson ratio:") }
+                NumberField {
+                    id: poissonField
+                    objectName: "poissonField"
+                    maximumLength: 4
+                    enabled: card.poissonTypes.indexOf(card.settings[card.strainName]) >= 0
+                    opacity: enabled ? 1.0 : 0.5
+                    text: card.settings[card.traverseName]
+                    onTextEdited: card.settings[card.traverseName] = text
+                    onTextChanged: {
+                        if (card.ready)
+                            card.viewModel.notifyDeviceAboutTransverseStrainChange(card.channel, text)
+                    }
+                }
+            }
+
+            // Two-point scaling.
+            GridLayout {
+                objectName: "scalingZone"
+                visible: card.displayedType <= 1 || (card.displayedType === 2 && !card.isStrainGage)
+                columns: 5
+                rowSpacing: 4
+
+                CardText { text: qsTr("Scaling: 1st") }
+                ScalingField { id: xminField; objectName: "xminField"; slot: 0 }
+                CardText { text: card.inputUnits[card.displayedType] || "" }
+                ScalingField { id: yminField; objectName: "yminField"; slot: 2 }
+                CardText { text: card.settings[card.unitName] }
+
+                CardText { text: qsTr("Scaling: 2nd") }
+                ScalingField { id: xmaxField; objectName: "xmaxField"; slot: 1 }
+                CardText { text: card.inputUnits[card.displayedType] || "" }
+                ScalingField { id: ymaxField; objectName: "ymaxField"; slot: 3 }
+                CardText { text: card.settings[card.unitName] }
+            }
+        }
+
+        // Live value, tare and the current input's resistor.
+        ColumnLayout {
+            Layout.preferredWidth: 175
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+
+            CardText { text: qsTr("Value:") }
+            TextFieldZEB {
+                objectName: "valueField"
+                Layout.preferredWidth: 160
+                readOnly: true
+                text: card.viewModel["ch" + card.channel + "Value"]
+            }
+            ButtonZEB {
+                objectName: "tareButton"
+                Layout.preferredWidth: 160
+                checkable: false
+                checked: card.settings[card.tareName]
+                text: checked ? qsTr("Cancel Tare") : qsTr("Tare")
+                enabled: card.isConnected
+                onClicked: {
+                    card.settings[card.tareName] = !card.settings[card.tareName]
+                    card.viewModel.tareButtonPressed(card.channel - 1, card.settings[card.tareName])
+                }
+            }
+            CardText { text: qsTr("Resistor: (Ω)"); visible: card.displayedType === 1 }
+            NumberField {
+                objectName: "resistorField"
+                visible: card.displayedType === 1
+                Layout.preferredWidth: 160
+                text: card.settings[card.resistorName]
+                onTextEdited: card.settings[card.resistorName] = text
+                onTextChanged: {
+                    if (card.ready)
+                        card.viewModel.notifyDeviceAboutCurrentResistorValueChange(card.channel, text)
+                }
+            }
+        }
+    }
+
+    // Thermocouple inputs are not offered yet: everything right of the type column is covered.
+    Rectangle {
+        objectName: "thermocoupleCover"
+        visible: card.displayedType === 3
+        x: Math.round(190 * card.sizeFactor)
+        width: card.width - x
+        height: card.height
+        color: Theme.cardBackground
+        opacity: 0.97
+
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
+
+        Text {
+            anchors.centerIn: parent
+            text: qsTr("Currently not available.")
+            font.pixelSize: 26
+            color: Theme.textColor
+        }
+    }
+}

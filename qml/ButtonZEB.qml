@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import ThemeModule 1.0
+
+Button {
+    id: control
+
+    property string imgSource: ""
+    property bool toolTipVisible: false
+    property string toolTipText: ""
+    property color backgroundColor: Theme.buttonBackground
+
+    scale: control.pressed && control.enabled ? 0.96 : 1.0
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+
+        // Icon and text are centred together, not each on its own.
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: icon.visible && label.visible ? 6 : 0
+
+            Image {
+                id: icon
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22
+                height: 22
+                source: control.imgSource
+                visible: control.imgSource !== ""
+                opacity: control.enabled ? 1.0 : 0.4
+                fillMode: Image.PreserveAspectFit
+            }
+
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth,
+                                control.availableWidth - (icon.visible ? icon.width + content.spacing : 0))
+                text: control.text
+                visible: control.text !== ""
+                font.bold: true
+                font.family: control.font.family
+                font.pixelSize: Math.round(14 * Theme.fontSizeMultiplier)
+                color: control.enabled ? Theme.buttonText : Theme.textColorSecondary
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 100
+        implicitHeight: 40
+        radius: 4
+        color: control.hovered ? Qt.lighter(control.backgroundColor, 1.5) : control.backgroundColor
+        opacity: control.enabled ? 1.0 : 0.3
+    }
+
+    ToolTipZEB {
+        text: control.toolTipText
+        visible: control.toolTipVisible && control.hovered && control.toolTipText !== ""
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ThemeModule 1.0
+
+// One channel's statistics on the measurement page, with its filter choice.
+Item {
+    id: box
+
+    property string boxName: "Channel"
+    property color channelColor: "transparent"
+    property string textValueField: ""
+    property string textMaxField: ""
+    property string textMinField: ""
+    property string textMeanField: ""
+    property int filterCurrentIndex: 0
+    property bool isFilterComboBoxEnabled: true
+
+    signal relayCurrentIndexChanged(int newCurrentIndex)
+
+    readonly property int fieldWidth: Math.max(Math.round(112 * Theme.fontSizeMultiplier),
+                                               width - Math.round(58 * Theme.fontSizeMultiplier))
+    readonly property int fieldHeight: Math.round(30 * Theme.fontSizeMultiplier)
+
+    implicitWidth: Math.round(200 * Theme.fontSizeMultiplier)
+    implicitHeight: Math.round(220 * Theme.fontSizeMultiplier)
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.cardBackground
+        border.color: Theme.borderColor
+        radius: 4
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 6
+        spacing: 4
+
+        Row {
+            spacing: 6
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                color: box.channelColor
+                visible: box.channelColor.a > 0
+            }
+            Text {
+                text: box.boxName
+                color: Theme.textColor
+                font.bold: true
+            }
+        }
+
+        GridLayout {
+            columns: 2
+            columnSpacing: 4
+            rowSpacing: 4
+
+            Text { text: qsTr("Value:"); color: Theme.textColor }
+            TextFieldZEB {
+                objectName: "valueField"
+                readOnly: true
+                maximumLength: 14
+                text: box.textValueField
+                Layout.preferredWidth: box.fieldWidth
+                Layout.preferredHeight: box.fieldHeight
+            }
+            Text { text: qsTr("Max:"); color: Theme.textColor }
+            TextFieldZEB {
+                objectName: "maxField"
+                readOnly: true
+                maximumLength: 14
+                text: box.textMaxField
+                Layout.preferredWidth: box.fieldWidth
+                Layout.preferredHeight: box.fieldHeight
+            }
+            Text { text: qsTr("Mean:"); color: Theme.textColor }
+            TextFieldZEB {
+                objectName: "meanField"
+                readOnly: true
+                maximumLength: 14
+                text: box.textMeanField
+                Layout.preferredWidth: box.fieldWidth
+                Layout.preferredHeight: box.fieldHeight
+            }
+            Text { text: qsTr("Min:"); color: Theme.textColor }
+            TextFieldZEB {
+                objectName: "minField"
+                readOnly: true
+                maximumLength: 14
+                text: box.textMinField
+                Layout.preferredWidth: box.fieldWidth
+                Layout.preferredHeight: box.fieldHeight
+            }
+            Text { text: qsTr("Filter:"); color: Theme.textColor }
+            ComboBoxZEB {
+                id: filterList
+                objectName: "filterList"
+                buttonWidth: box.fieldWidth
+                enabled: box.isFilterComboBoxEnabled
+                model: [qsTr("Disable"), qsTr("50 Hz Rejection"), qsTr("FIR Low Pass"), qsTr("Moving Average")]
+                // The slowest rate has no filters: a disabled list falls back to "Disable",
+                // which is relayed like any other change.
+                currentIndex: box.isFilterComboBoxEnabled ? box.filterCurrentIndex : 0
+                onCurrentIndexChanged: box.relayCurrentIndexChanged(currentIndex)
+                onActivated: currentIndex = Qt.binding(function() {
+                    return box.isFilterComboBoxEnabled ? box.filterCurrentIndex : 0
+                })
+            }
+        }
+    }
+}

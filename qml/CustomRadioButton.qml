@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import ThemeModule 1.0
+
+RadioButton {
+    id: control
+
+    indicator: Rectangle {
+        implicitWidth: 26
+        implicitHeight: 26
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: 13
+        color: Theme.inputBackground
+        border.color: Theme.inputBorder
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 14
+            height: 14
+            radius: 7
+            color: control.enabled ? Theme.textColorSecondary : Theme.textColorDisabled
+            visible: control.checked
+        }
+    }
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.textColor : Theme.textColorDisabled
+        verticalAlignment: Text.AlignVCenter
+        leftPadding: control.indicator.width + control.spacing
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import ThemeModule 1.0
+import Module_viewModelsUtility 1.0
+
+Item {
+    id: analogInputsPage
+    objectName: "analogInputs.qml"
+
+    property AnalogInputsVM viewModel: appVMProvider.newAnalogInputsVM()
+    readonly property var settings: viewModel.settingsManager()
+
+    // A click on an empty part of the page takes the focus, so a scaling field being edited
+    // loses it and commits.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: analogInputsPage.forceActiveFocus()
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 12
+        contentWidth: content.width
+        contentHeight: content.height
+        clip: true
+
+        Column {
+            id: content
+            spacing: 10
+
+            Row {
+                spacing: 20
+
+                Rectangle {
+                    width: 220
+                    height: 32
+                    color: "transparent"
+                    border.color: Theme.borderColor
+                    radius: 3
+
+                    Text {
+                        x: 6
+                        y: -8
+                        text: qsTr("Analog Inputs")
+                        color: Theme.textColor
+                        font.pixelSize: 11
+                    }
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 6
+                        spacing: 2
+                        Repeater {
+                            model: 4
+                            delegate: CustomCheckBox {
+                                id: enableBox
+
+                                required property int index
+                                readonly property string enableName: "ain_enable_" + (index + 1)
+
+                                objectName: "enableCh" + (index + 1)
+                                indicatorWidth: 18
+                                text: "Ch" + (index + 1)
+                                checked: analogInputsPage.settings[enableName]
+                                onToggled: analogInputsPage.settings[enableName] = checked
+                            }
+                        }
+                    }
+                }
+
+                ButtonZEB {
+                    objectName: "saveToPermanentMemoryButton"
+                    width: 240
+                    text: qsTr("Save to permanent memory")
+                    enabled: analogInputsPage.viewModel.isDeviceConnected
+                    onClicked: analogInputsPage.viewModel.requestToSaveToPermanentMemory()
+                }
+            }
+
+            Repeater {
+                id: cards
+                model: 4
+                delegate: AnalogInputCard {
+                    required property int index
+
+                    objectName: "card" + (index + 1)
+                    channel: index + 1
+                    settings: analogInputsPage.settings
+                    viewModel: analogInputsPage.viewModel
+                    isConnected: analogInputsPage.viewModel.isDeviceConnected
+                    visible: analogInputsPage.settings["ain_enable_" + (index + 1)]
+                }
+            }
+        }
+    }
+
+    MessageDialog {
+        id: flashWrittenMessage
+        title: qsTr("Flash write")
+        text: qsTr("Configuration data succesfully written to non-volatile memory.")
+        modality: Qt.WindowModal
+        buttons: MessageDialog.Ok
+    }
+
+    Connections {
+        target: analogInputsPage.viewModel
+        function onFlashWriteCompleted() {
+            if (analogInputsPage.visible)
+                flashWrittenMessage.open()
+        }
+        // A configuration read from the device shows even in fields the user typed into.
+        function onConfigurationProcessingCompleted() {
+            for (var i = 0; i < cards.count; ++i)
+                cards.itemAt(i).rebindScalingToCache()
+        }
+    }
+}

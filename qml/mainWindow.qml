@@ -1,0 +1,644 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import ThemeModule 1.0
+import Module_viewModelsUtility 1.0
+
+ApplicationWindow {
+    id: rootQmlWindow
+
+    property string startPage: "analogInputs.qml"
+    property MainWindowVM viewModel: appVMProvider.newMainWindowVM()
+    readonly property string appGUIVersion: viewModel.getGUIVersion()
+    property bool isDeviceConnected: viewModel.isDeviceConnected
+    property bool isWindowEnabled: true
+    property bool calibrationUnlocked: false
+    property var stackViewRows: []
+    property int minWidth: 1200
+    property int minHeight: 719
+
+    // Menu state: the current row, the one expanded category (-1: none) and the chosen sub-item.
+    property int currentMenuIndex: -1
+    property int expandedMenuIndex: -1
+    property string selectedSubItemPage: ""
+    readonly property string currentPageName: pageArea.currentItem ? pageArea.currentItem.objectName : ""
+
+    readonly property var menuModel: [
+        { category: qsTr("Device Configuration"), page: "", hidden: false,
+          subItems: [{ name: qsTr("Analog Inputs"), page: "analogInputs.qml" }] },
+        { category: qsTr("Measurements"), page: "measurements.qml", hidden: false, subItems: [] },
+        { category: qsTr("Recording"), page: "recordZEB.qml", hidden: false, subItems: [] },
+        { category: qsTr("Post-Processing"), page: "postProcessing.qml", hidden: false, subItems: [] },
+        { category: qsTr("Settings"), page: "appSettings.qml", hidden: false, subItems: [] },
+        { category: qsTr("Updates"), page: "updates.qml", hidden: false, subItems: [] },
+        { category: qsTr("About"), page: "about.qml", hidden: false, subItems: [] },
+        { category: qsTr("Calibration"), page: "calibration.qml", hidden: true, subItems: [] }
+    ]
+
+    signal customSignal(int graphIndex, double timeOfMeasurement, double measuredValue)
+    signal notifyPostProcessingAboutSelectedChannels(bool isSelected1, bool isSelected2, bool isSelected3,
+                                                     bool isSelected4, bool isSelected5)
+    signal notifyBackendAboutActivePage(string aNewPage)
+    signal clearPreviousDataOfPostProcessing()
+    signal csvFileReadyToBeProcessed(string csvFilePath, string ch1Name, string ch2Name, string ch3Name,
+                                     string ch4Name, bool isCh1Selected, bool isCh2Selected,
+                                     bool isCh3Selected, bool isCh4Selected)
+
+    title: "KOLIX-9RX"
+    width: minWidth
+    height: minHeight
+    minimumWidth: minWidth
+    minimumHeight: minHeight
+    visibility: Window.Maximized
+    visible: true
+    color: Theme.backgroundColor
+    font.pixelSize: Math.round(13 * viewModel.settingsManager().ui_fontSizeMultiplier / 100)
+
+    function findPage(aPage) {
+        for (var i = 0; i < stackViewRows.length; ++i) {
+            if (stackViewRows[i].objectName === aPage)
+                return stackViewRows[i]
+        }
+        return null
+    }
+
+    function loadRow(componentFileName) {
+        if (findPage(componentFileName) !== null)
+            return undefined
+        var component = Qt.createComponent(componentFileName)
+        if (component.status === Component.Ready) {
+            var page = component.createObject(rootQmlWindow)
+            var rows = stackViewRows
+            rows.push(page)
+            stackViewRows = rows
+            console.log("Successfully loaded:", componentFileName)
+            return page
+        }
+        console.warn("Failed to load component:", componentFileName)
+        console.warn("Error:", component.errorString())
+        return null
+    }
+
+    function navigateToPage(aPage) {
+        var page = findPage(aPage)
+        if (page === null)
+            page = loadRow(aPage)
+        if (!page)
+            return
+        if (currentPageName === aPage)
+            return
+        if (pageArea.depth > 0)
+            pageArea.replace(null, page)
+        else
+            pageArea.push(page)
+    }
+
+    // Makes the menu follow the page shown and tells the backend which page that is.
+    function synchroniseMenu() {
+        var current = currentPageName
+        for (var i = 0; i < menuModel.length; ++i) {
+            var category = menuModel[i]
+            if (category.page === "") {
+                for (var j = 0; j < category.subItems.length; ++j) {
+                    if (category.subItems[j].page === current) {
+                        currentMenuIndex = i
+                        expandedMenuIndex = i
+                        selectedSubItemPage = current
+                        notifyBackendAboutActivePage(current)
+                        return
+                    }
+                }
+            } else if (category.page === current) {
+                currentMenuIndex = i
+                notifyBackendAboutActivePage(current)
+                return
+            }
+        }
+    }
+
+    function menuRowClicked(index) {
+        currentMenuIndex = index
+        var category = menuModel[index]
+        if (category.subItems.length > 0)
+            expandedMenuIndex = expandedMenuIndex === index ? -1 : index
+        if (category.page !== "")
+            navigateToPage(category.page)
+    }
+
+    function subItemClicked(categoryIndex, page) {
+        currentMenuIndex = categoryIndex
+        selectedSubItemPage = page
+        navigateToPage(page)
+    }
+
+    // At most one category is expanded: the current one.
+    onCurrentMenuIndexChanged: {
+        if (expandedMenuIndex !== currentMenuIndex)
+            expandedMenuIndex = -1
+    }
+
+    onNotifyBackendAboutActivePage: function(aNewPage) {
+        console.log("Current page --> " + aNewPage)
+        viewModel.toggleMeasurementBackend(aNewPage === "measurements.qml")
+        viewModel.toggleCalibrationBackend(aNewPage === "calibration.qml" && calibrationUnlocked)
+    }
+
+    onCalibrationUnlockedChanged: {
+        if (calibrationUnlocked && currentPageName === "calibration.qml")
+            viewModel.toggleCalibrationBackend(true)
+    }
+
+    // A connect made on the measurement page starts the stream only once the controller
+    // re-enables the window at the end of its sequence.
+    onIsWindowEnabledChanged: {
+        if (!isDeviceConnected)
+            return
+        if (currentPageName === "measurements.qml")
+            viewModel.toggleMeasurementBackend(true)
+        else if (currentPageName === "calibration.qml" && calibrationUnlocked)
+            viewModel.toggleCalibrationBackend(true)
+    }
+
+    onClosing: function(close) {
+        console.log("Closing the QML ApplicationWindow")
+        close.accepted = false
+        viewModel.initiateClosing()
+    }
+
+    Component.onCompleted: Theme.settings = viewModel.settingsManager()
+
+    Connections {
+        target: rootQmlWindow.viewModel
+
+        function onToggleWidgetInteraction(aShouldEnable, aDisplayMessage) {
+            busyText.text = aDisplayMessage
+            rootQmlWindow.isWindowEnabled = aShouldEnable
+        }
+        function onConfigurationProcessingCompleted() {
+            if (rootQmlWindow.currentPageName !== "measurements.qml")
+                return
+            console.log("Restarting measurement after config processing completed...")
+            rootQmlWindow.viewModel.toggleMeasurementBackend(false)
+            rootQmlWindow.viewModel.toggleMeasurementBackend(true)
+        }
+        function onRequestForChannelSelectionDialog(load_analog_ch1, load_analog_ch2, load_analog_ch3,
+                                                    load_analog_ch4, load_encoder) {
+            channel1Box.enabled = load_analog_ch1
+            channel2Box.enabled = load_analog_ch2
+            channel3Box.enabled = load_analog_ch3
+            channel4Box.enabled = load_analog_ch4
+            encoderBox.enabled = load_encoder
+            channelSelectionDialog.open()
+        }
+        function onRequestToShowPostProcessingScreen() {
+            rootQmlWindow.navigateToPage("postProcessing.qml")
+        }
+        function onSendDataToGraph(graphIndex, timeOfMeasurement, measuredValue) {
+            rootQmlWindow.customSignal(graphIndex, timeOfMeasurement, measuredValue)
+        }
+        function onShowWarningMessage(aTitle, aMessage) {
+            warningDialog.title = aTitle
+            warningText.text = aMessage
+            warningDialog.open()
+        }
+        function onClearPreviousDataOfPostProcessing() {
+            rootQmlWindow.clearPreviousDataOfPostProcessing()
+        }
+        function onCsvFileReadyToBeProcessed(csvFilePath, ch1Name, ch2Name, ch3Name, ch4Name, isCh1Selected,
+                                             isCh2Selected, isCh3Selected, isCh4Selected) {
+            console.log("Passing csv file info to postProcessing.qml")
+            rootQmlWindow.csvFileReadyToBeProcessed(csvFilePath, ch1Name, ch2Name, ch3Name, ch4Name,
+                                                    isCh1Selected, isCh2Selected, isCh3Selected, isCh4Selected)
+        }
+    }
+
+    Rectangle {
+        id: navigation
+        objectName: "navigation"
+        width: 168
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        color: Theme.menuBackground
+
+        Flickable {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: bottomControls.top
+            contentHeight: menuColumn.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: menuColumn
+                width: parent.width
+
+                Repeater {
+                    model: rootQmlWindow.menuModel
+
+                    delegate: Column {
+                        id: categoryDelegate
+
+                        required property var modelData
+                        required property int index
+                        readonly property bool isCurrent: rootQmlWindow.currentMenuIndex === index
+                        readonly property bool isExpanded: rootQmlWindow.expandedMenuIndex === index
+
+                        width: menuColumn.width
+
+                        Rectangle {
+                            objectName: "menuRow_" + categoryDelegate.modelData.category
+                            width: parent.width
+                            height: 50
+                            color: categoryDelegate.isCurrent ? Theme.menuSelected
+                                 : (rowMouse.containsMouse && !categoryDelegate.modelData.hidden) ? Theme.menuHover
+                                 : Theme.menuBackground
+
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.left: parent.left
+                                anchors.leftMargin: 10
+                                text: categoryDelegate.modelData.category
+                                color: categoryDelegate.modelData.hidden ? "transparent" : Theme.textColor
+                                font.bold: categoryDelegate.isCurrent
+                            }
+
+                            Rectangle {
+                                anchors.bottom: parent.bottom
+                                width: parent.width
+                                height: 1
+                                color: Theme.borderColor
+                                visible: !categoryDelegate.modelData.hidden
+                            }
+
+                            MouseArea {
+                                id: rowMouse
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: rootQmlWindow.menuRowClicked(categoryDelegate.index)
+                            }
+                        }
+
+                        Repeater {
+                            model: categoryDelegate.isExpanded ? categoryDelegate.modelData.subItems : []
+
+                            delegate: Rectangle {
+                                id: subItemDelegate
+
+                                required property var modelData
+
+                                objectName: "menuSubItem_" + modelData.page
+                                width: categoryDelegate.width
+                                height: 40
+                                color: rootQmlWindow.selectedSubItemPage === modelData.page ? Theme.menuSelected
+                                     : subMouse.containsMouse ? Theme.menuSubItemHover : Theme.menuSubItem
+
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 20
+                                    text: subItemDelegate.modelData.name
+                                    color: Theme.textColor
+                                }
+
+                                MouseArea {
+                                    id: subMouse
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    onClicked: rootQmlWindow.subItemClicked(categoryDelegate.index,
+                                                                           subItemDelegate.modelData.page)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Column {
+            id: bottomControls
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+
+                ButtonZEB {
+                    objectName: "openMeasurementButton"
+                    width: 40
+                    height: 40
+                    imgSource: "qrc:/My_resource/Files/open-file-icon.png"
+                    toolTipVisible: true
+                    toolTipText: qsTr("Open measurement file")
+                    onClicked: openCsvDialog.open()
+                }
+                ButtonZEB {
+                    objectName: "saveConfigurationButton"
+                    width: 40
+                    height: 40
+                    imgSource: "qrc:/My_resource/Files/Save as.ico"
+                    toolTipVisible: true
+                    toolTipText: qsTr("Save configuration to file")
+                    onClicked: saveConfigurationDialog.open()
+                }
+                ButtonZEB {
+                    objectName: "loadConfigurationButton"
+                    width: 40
+                    height: 40
+                    imgSource: "qrc:/My_resource/Files/drop-128.png"
+                    toolTipVisible: true
+                    toolTipText: qsTr("Load configuration from file")
+                    onClicked: loadConfigurationDialog.open()
+                }
+            }
+
+            ButtonZEB {
+                id: connectButton
+                objectName: "connectButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.round(navigation.width * 0.8)
+                height: 30
+                text: rootQmlWindow.isDeviceConnected ? qsTr("Disconnect") : qsTr("Connect")
+                backgroundColor: rootQmlWindow.isDeviceConnected ? "red" : "#1F9B5D"
+                background: Rectangle {
+                    radius: 12
+                    color: connectButton.backgroundColor
+                }
+                onClicked: {
+                    if (rootQmlWindow.isDeviceConnected) {
+                        console.log("Clicked on Disconnect button.")
+                        disconnectDialog.open()
+                    } else {
+                        console.log("Clicked on Connect button.")
+                        connectDialog.open()
+                    }
+                }
+            }
+        }
+    }
+
+    StackView {
+        id: pageArea
+        objectName: "pageArea"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: navigation.right
+        anchors.right: parent.right
+
+        pushEnter: null
+        pushExit: null
+        popEnter: null
+        popExit: null
+        replaceEnter: null
+        replaceExit: null
+
+        initialItem: rootQmlWindow.loadRow(rootQmlWindow.startPage)
+
+        onCurrentItemChanged: rootQmlWindow.synchroniseMenu()
+
+        Component.onCompleted: {
+            if (rootQmlWindow.startPage !== "analogInputs.qml")
+                return
+            Qt.callLater(function() {
+                for (var i = 0; i < rootQmlWindow.menuModel.length; ++i) {
+                    var category = rootQmlWindow.menuModel[i]
+                    if (category.page === "" && category.category === qsTr("Device Configuration")) {
+                        rootQmlWindow.currentMenuIndex = i
+                        rootQmlWindow.expandedMenuIndex = i
+                        return
+                    }
+                }
+            })
+        }
+    }
+
+    Popup {
+        id: busyOverlay
+        objectName: "busyOverlay"
+        z: 3
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: rootQmlWindow.width
+        height: rootQmlWindow.height
+        padding: 0
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        visible: !rootQmlWindow.isWindowEnabled
+
+        background: Rectangle {
+            color: Theme.backgroundColor
+            opacity: 0.85
+        }
+
+        contentItem: Item {
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                onWheel: function(wheel) { wheel.accepted = true }
+            }
+            Text {
+                id: busyText
+                objectName: "busyText"
+                anchors.centerIn: parent
+                font.pixelSize: 26
+                color: Theme.textColor
+            }
+        }
+    }
+
+    Dialog {
+        id: warningDialog
+        objectName: "warningDialog"
+        z: 4
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 470
+        height: 200
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        // While a warning is up the window counts as disabled; closing it enables the window.
+        onVisibleChanged: rootQmlWindow.isWindowEnabled = !visible
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 12
+
+            Image {
+                source: "qrc:/My_resource/Files/noEntry.svg"
+                sourceSize.width: 50
+                sourceSize.height: 50
+                Layout.preferredWidth: 50
+                Layout.preferredHeight: 50
+            }
+            Text {
+                id: warningText
+                objectName: "warningText"
+                Layout.fillWidth: true
+                font.pixelSize: 16
+                wrapMode: Text.WordWrap
+                color: Theme.textColor
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+
+    Dialog {
+        id: connectDialog
+        objectName: "connectDialog"
+        title: qsTr("Choose connection type")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        height: 250
+        modal: true
+        Overlay.modal: Rectangle { color: Theme.overlayColor }
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+
+            ButtonZEB {
+                objectName: "downloadFromDeviceButton"
+                text: qsTr("Download from device")
+                Layout.preferredWidth: 240
+                onClicked: {
+                    console.log("Downloading configuration from device.")
+                    connectDialog.close()
+                    rootQmlWindow.viewModel.connectToDevice(1)
+                }
+            }
+            ButtonZEB {
+                objectName: "uploadToDeviceButton"
+                text: qsTr("Upload to device")
+                Layout.preferredWidth: 240
+                onClicked: {
+                    console.log("Uploading configuration to device.")
+                    connectDialog.close()
+                    rootQmlWindow.viewModel.connectToDevice(2)
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: disconnectDialog
+        objectName: "disconnectDialog"
+        title: qsTr("Disconnect from device")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        height: 250
+        modal: true
+        Overlay.modal: Rectangle { color: Theme.overlayColor }
+
+        RowLayout {
+            anchors.centerIn: parent
+            spacing: 12
+
+            ButtonZEB {
+                text: qsTr("Cancel")
+                onClicked: disconnectDialog.close()
+            }
+            ButtonZEB {
+                objectName: "confirmDisconnectButton"
+                text: qsTr("Confirm")
+                onClicked: {
+                    console.log("Disconnecting from the device.")
+                    disconnectDialog.close()
+                    rootQmlWindow.viewModel.disconnectFromDevice()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: channelSelectionDialog
+        objectName: "channelSelectionDialog"
+        title: qsTr("Select channels to load")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+
+        function uncheckChannels() {
+            channel1Box.checked = false
+            channel2Box.checked = false
+            channel3Box.checked = false
+            channel4Box.checked = false
+        }
+
+        ColumnLayout {
+            CustomCheckBox { id: channel1Box; objectName: "channel1Box"; text: qsTr("Channel 1") }
+            CustomCheckBox { id: channel2Box; objectName: "channel2Box"; text: qsTr("Channel 2") }
+            CustomCheckBox { id: channel3Box; objectName: "channel3Box"; text: qsTr("Channel 3") }
+            CustomCheckBox { id: channel4Box; objectName: "channel4Box"; text: qsTr("Channel 4") }
+            CustomCheckBox { id: encoderBox; text: qsTr("Encoder"); visible: false }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: "OK"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+
+        onAccepted: {
+            console.log("Dialog accepted")
+            var c1 = channel1Box.checked, c2 = channel2Box.checked, c3 = channel3Box.checked
+            var c4 = channel4Box.checked, c5 = encoderBox.checked
+            rootQmlWindow.viewModel.setSelectedChannels(c1, c2, c3, c4, c5)
+            rootQmlWindow.viewModel.handleChannelSelectionResult(true)
+            rootQmlWindow.notifyPostProcessingAboutSelectedChannels(c1, c2, c3, c4, c5)
+            uncheckChannels()
+        }
+        onRejected: {
+            console.log("Dialog rejected")
+            rootQmlWindow.viewModel.handleChannelSelectionResult(false)
+            uncheckChannels()
+        }
+    }
+
+    FileDialog {
+        id: openCsvDialog
+        title: "Open CSV File"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV files (*.csv)"]
+        currentFolder: rootQmlWindow.viewModel.getDataFolderPath()
+        onAccepted: rootQmlWindow.viewModel.openCSVFile(selectedFile)
+    }
+
+    FileDialog {
+        id: saveConfigurationDialog
+        title: "Save Configuration"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["INI files (*.ini)"]
+        currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
+        onAccepted: rootQmlWindow.viewModel.saveConfiguration(selectedFile)
+    }
+
+    FileDialog {
+        id: loadConfigurationDialog
+        title: "Load Configuration"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["INI files (*.ini)"]
+        currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
+        onAccepted: rootQmlWindow.viewModel.loadConfiguration(selectedFile)
+    }
+}

@@ -1,0 +1,529 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import ThemeModule 1.0
+import Module_viewModelsUtility 1.0
+import Module_customPlot 1.0
+
+Item {
+    id: measurementPage
+    objectName: "measurements.qml"
+
+    property MeasurementsVM viewModel: appVMProvider.newMeasurementsVM()
+    readonly property var settings: viewModel.settingsManager()
+    property bool isAutoScaleEnabled: true
+    readonly property var plots: [plotCh1, plotCh2, plotCh3, plotCh4, plotAll]
+    readonly property int notesLimit: 140
+    readonly property double sliderSpanSec: 128
+
+    function channelName(n) {
+        return settings["an_in" + n + "_name"]
+    }
+    // Tab and statistics titles fall back to "ChN" when a channel has no name.
+    function shortName(n) {
+        var name = channelName(n)
+        return name === "" ? "Ch" + n : name
+    }
+    function displayName(n) {
+        var name = channelName(n)
+        return name === "" ? qsTr("Channel %1").arg(n) : name
+    }
+
+    function updateLegendNames() {
+        plotAll.setLegendNames(displayName(1), displayName(2), displayName(3), displayName(4), "")
+    }
+
+    function setZoomAxisOnAll(axis) {
+        for (var i = 0; i < plots.length; ++i)
+            plots[i].setZoomAxis(axis)
+    }
+
+    function currentPlot() {
+        return plots[plotTabs.currentIndex]
+    }
+
+    function showHoverInfo(plot, point, graphName, valueX, valueY, isVisible) {
+        if (plot === plotAll || !isVisible) {
+            hoverInfo.visible = false
+            return
+        }
+        var mapped = plot.mapToItem(plotArea, point.x, point.y)
+        hoverInfo.x = mapped.x + 7
+        hoverInfo.y = mapped.y + 20
+        hoverName.text = displayName(plots.indexOf(plot) + 1)
+        hoverTime.text = qsTr("Time:") + " " + valueX
+        hoverValue.text = qsTr("Value:") + " " + valueY
+        hoverInfo.visible = true
+    }
+
+    component ChannelPlot: CustomPlotItem {
+        id: channelPlot
+        width: parent ? parent.width * 0.95 : 0
+        height: parent ? parent.height * 0.95 : 0
+        anchors.centerIn: parent
+        themeIndex: Theme.themeIndex
+        isAutoScaleEnabled: measurementPage.isAutoScaleEnabled
+        isPlottingActive: measurementPage.viewModel.isPlottingActive
+        onLabelPositionChanged: function(aNewPoint, graphName, valueX, valueY, isVisible) {
+            measurementPage.showHoverInfo(channelPlot, aNewPoint, graphName, valueX, valueY, isVisible)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+
+        // Plots, control strip and command column.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: measurementPage.height * 0.6
+            spacing: 6
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 4
+
+                Row {
+                    spacing: 10
+                    TabBar {
+                        id: plotTabs
+                        objectName: "plotTabs"
+                        width: 260
+                        TabButton { text: measurementPage.shortName(1) }
+                        TabButton { text: measurementPage.shortName(2) }
+                        TabButton { text: measurementPage.shortName(3) }
+                        TabButton { text: measurementPage.shortName(4) }
+                        TabButton { text: qsTr("All") }
+                    }
+                    Repeater {
+                        model: 4
+                        delegate: Row {
+                            id: allChannelChoice
+
+                            required property int index
+
+                            visible: plotTabs.currentIndex === 4
+                            spacing: 4
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 14
+                                height: 14
+                                color: [Theme.chSeries1, Theme.chSeries2, Theme.chSeries3, Theme.chSeries4][allChannelChoice.index]
+                            }
+                            CustomCheckBox {
+                                objectName: "showCh" + (allChannelChoice.index + 1)
+                                text: measurementPage.shortName(allChannelChoice.index + 1)
+                                checked: true
+                                onCheckedChanged: {
+                                    plotAll["showCh" + (allChannelChoice.index + 1)] = checked
+                                    plotAll.applyVisibility()
+                                }
+                            }
+                        }
+                    }
+                }
+
+                StackLayout {
+                    id: plotArea
+                    objectName: "plotArea"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    currentIndex: plotTabs.currentIndex
+
+                    Item {
+                        ChannelPlot {
+                            id: plotCh1
+                            objectName: "plotCh1"
+                            graphName: "ch1"
+                            axisUnit: measurementPage.settings.an_in1_unit
+                            precision: measurementPage.settings.significant_digit
+                        }
+                    }
+                    Item {
+                        ChannelPlot {
+                            id: plotCh2
+                            objectName: "plotCh2"
+                            graphName: "ch2"
+                            axisUnit: measurementPage.settings.an_in2_unit
+                            precision: measurementPage.settings.significant_digit
+                        }
+                    }
+                    Item {
+                        ChannelPlot {
+                            id: plotCh3
+                            objectName: "plotCh3"
+                            graphName: "ch3"
+                            axisUnit: measurementPage.settings.an_in3_unit
+                            precision: measurementPage.settings.significant_digit
+                        }
+                    }
+                    Item {
+                        ChannelPlot {
+                            id: plotCh4
+                            objectName: "plotCh4"
+                            graphName: "ch4"
+                            axisUnit: measurementPage.settings.an_in4_unit
+                            precision: measurementPage.settings.significant_digit
+                        }
+                    }
+                    Item {
+                        ChannelPlot {
+                            id: plotAll
+                            objectName: "plotAll"
+                            graphName: "allFour"
+
+                            property bool showCh1: true
+                            property bool showCh2: true
+                            property bool showCh3: true
+                            property bool showCh4: true
+                            property bool isComplete: false
+
+                            function applyVisibility() {
+                                if (isComplete)
+                                    setGraphVisibility(showCh1, showCh2, showCh3, showCh4, false)
+                            }
+                            Component.onCompleted: {
+                                isComplete = true
+                                applyVisibility()
+                            }
+                        }
+                    }
+                }
+
+                // Control strip.
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 84
+                    spacing: 12
+
+                    Slider {
+                        id: timeSlider
+                        objectName: "timeSlider"
+                        Layout.fillWidth: true
+                        enabled: !measurementPage.viewModel.isPlottingActive
+                        opacity: enabled ? 1.0 : 0.35
+                        // Paging back through the last 128 s of the controller's timebase.
+                        onEnabledChanged: {
+                            if (enabled) {
+                                var stopTime = measurementPage.viewModel.getStopTime()
+                                from = stopTime - measurementPage.sliderSpanSec
+                                to = stopTime
+                                value = stopTime
+                            } else {
+                                value = to
+                            }
+                        }
+                        onValueChanged: {
+                            if (enabled)
+                                measurementPage.currentPlot().onSliderValueChanged(value)
+                        }
+                    }
+                    CustomCheckBox {
+                        objectName: "autoScaleBox"
+                        text: qsTr("Auto Scale")
+                        checked: true
+                        onCheckedChanged: measurementPage.isAutoScaleEnabled = checked
+                    }
+                    Text {
+                        id: timeLabel
+                        objectName: "timeLabel"
+                        font.bold: true
+                        color: Theme.textColor
+                        Timer {
+                            interval: 1000
+                            repeat: true
+                            running: true
+                            triggeredOnStart: true
+                            onTriggered: timeLabel.text = measurementPage.viewModel.updateTimeLabel()
+                        }
+                    }
+                    ButtonGroup { id: zoomAxisGroup }
+                    CustomRadioButton {
+                        id: zoomY
+                        objectName: "zoomY"
+                        text: qsTr("Y")
+                        ButtonGroup.group: zoomAxisGroup
+                        enabled: !measurementPage.viewModel.isPlottingActive
+                        onCheckedChanged: if (checked) measurementPage.setZoomAxisOnAll("Y")
+                    }
+                    CustomRadioButton {
+                        objectName: "zoomX"
+                        text: qsTr("X")
+                        ButtonGroup.group: zoomAxisGroup
+                        enabled: !measurementPage.viewModel.isPlottingActive
+                        onCheckedChanged: if (checked) measurementPage.setZoomAxisOnAll("X")
+                    }
+                    CustomRadioButton {
+                        objectName: "zoomXY"
+                        text: qsTr("X-Y")
+                        checked: true
+                        ButtonGroup.group: zoomAxisGroup
+                        enabled: !measurementPage.viewModel.isPlottingActive
+                        onCheckedChanged: if (checked) measurementPage.setZoomAxisOnAll("XY")
+                    }
+                }
+            }
+
+            // Command column.
+            ColumnLayout {
+                Layout.preferredWidth: 140
+                Layout.fillHeight: true
+                spacing: 8
+
+                ButtonZEB {
+                    objectName: "saveToFileButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Save to File")
+                    imgSource: "qrc:/My_resource/Files/save.png"
+                    visible: measurementPage.settings.record_enable
+                    enabled: !measurementPage.viewModel.isRecordingInProgress
+                             && (measurementPage.settings.save_ain1_enable || measurementPage.settings.save_ain2_enable
+                                 || measurementPage.settings.save_ain3_enable || measurementPage.settings.save_ain4_enable
+                                 || measurementPage.settings.save_temperature_enable)
+                    onClicked: measurementPage.viewModel.requestToSaveToFile(notesArea.text)
+                }
+                ButtonZEB {
+                    objectName: "stopSavingButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Stop Saving")
+                    imgSource: "qrc:/My_resource/Files/Stop.png"
+                    visible: measurementPage.settings.record_enable
+                    enabled: measurementPage.viewModel.isRecordingInProgress
+                    onClicked: {
+                        notesArea.text = ""
+                        measurementPage.viewModel.requestToStopSavingToFile()
+                    }
+                }
+                ButtonZEB {
+                    objectName: "playPauseButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 32
+                    height: 32
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                    imgSource: measurementPage.viewModel.isPlottingActive ? "qrc:/My_resource/Files/Pause.png"
+                                                                         : "qrc:/My_resource/Files/Play.png"
+                    onClicked: {
+                        var active = !measurementPage.viewModel.isPlottingActive
+                        measurementPage.viewModel.isPlottingActive = active
+                        measurementPage.viewModel.set_shouldRefreshPlot(active)
+                    }
+                }
+                ButtonZEB {
+                    objectName: "saveGraphicButton"
+                    Layout.fillWidth: true
+                    text: qsTr("Save Graphic")
+                    enabled: !measurementPage.viewModel.isPlottingActive
+                    onClicked: graphSaveDialog.open()
+                }
+                Text { text: qsTr("Record Notes:"); color: Theme.textColor }
+                TextArea {
+                    id: notesArea
+                    objectName: "notesArea"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 170
+                    wrapMode: TextEdit.Wrap
+                    // Notes longer than the recording header takes are cut.
+                    onTextChanged: {
+                        if (length > measurementPage.notesLimit)
+                            text = text.substring(0, measurementPage.notesLimit)
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+
+        // Statistics and info.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.round(270 * Theme.fontSizeMultiplier)
+            spacing: 8
+
+            GroupBox {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                label: Text { text: qsTr("Analog Channels"); color: Theme.textColor }
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 6
+
+                    Repeater {
+                        model: 4
+                        delegate: ChannelStatisticsBox {
+                            id: statisticsBox
+
+                            required property int index
+                            readonly property int channel: index + 1
+
+                            objectName: "statisticsBox" + channel
+                            visible: measurementPage.settings["ain_enable_" + channel]
+                            Layout.minimumWidth: Math.round(172 * Theme.fontSizeMultiplier)
+                            Layout.preferredWidth: Math.round(200 * Theme.fontSizeMultiplier)
+                            Layout.maximumWidth: Math.round(200 * Theme.fontSizeMultiplier)
+                            boxName: measurementPage.shortName(channel)
+                            channelColor: [Theme.chSeries1, Theme.chSeries2, Theme.chSeries3, Theme.chSeries4][index]
+                            textValueField: measurementPage.viewModel.channelValues[index]
+                            textMaxField: measurementPage.viewModel.channelMaxs[index]
+                            textMinField: measurementPage.viewModel.channelMins[index]
+                            textMeanField: measurementPage.viewModel.channelMeans[index]
+                            // The 4 sps rate has no filters.
+                            isFilterComboBoxEnabled: measurementPage.settings.freq_sel !== 6
+                            filterCurrentIndex: measurementPage.settings["digital_filter_" + channel]
+                            onRelayCurrentIndexChanged: function(newCurrentIndex) {
+                                measurementPage.settings["digital_filter_" + channel] = newCurrentIndex
+                                measurementPage.viewModel.notifyDeviceAboutFilterComboBoxCurrentIndexChange(channel,
+                                                                                                        newCurrentIndex)
+                            }
+                        }
+                    }
+
+                    ButtonZEB {
+                        objectName: "resetStatisticsButton"
+                        text: qsTr("Reset\nStatistics")
+                        imgSource: "qrc:/My_resource/Files/refresh-icon.png"
+                        onClicked: measurementPage.viewModel.resetStatistics()
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+
+            GroupBox {
+                objectName: "infoBox"
+                Layout.preferredWidth: Math.round(150 * Theme.fontSizeMultiplier)
+                Layout.fillHeight: true
+                label: Text { text: qsTr("Info"); color: Theme.textColor }
+
+                Column {
+                    spacing: 6
+                    Text { text: qsTr("Save status:"); color: Theme.textColor }
+                    Rectangle {
+                        objectName: "saveLamp"
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: measurementPage.viewModel.isRecordingInProgress ? "red" : "#4D0000"
+                    }
+                    Text { text: qsTr("Sample rate:"); color: Theme.textColor }
+                    Text {
+                        objectName: "sampleRateText"
+                        text: measurementPage.viewModel.frequency + " sps"
+                        color: Theme.textColor
+                    }
+                    Text { text: qsTr("10V Enable:"); color: Theme.textColor }
+                    Text {
+                        objectName: "enable10VText"
+                        text: measurementPage.settings.enable_10V ? qsTr("enabled") : qsTr("disabled")
+                        color: Theme.textColor
+                    }
+                    Text { text: qsTr("GUI version:"); color: Theme.textColor }
+                    Text { text: measurementPage.viewModel.getGUIVersion(); color: Theme.textColor }
+                    Text { text: qsTr("Firmware ver.:"); color: Theme.textColor }
+                    Text {
+                        id: firmwareLabel
+                        objectName: "firmwareLabel"
+                        text: measurementPage.viewModel.getCardVersion()
+                        color: Theme.textColor
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: hoverInfo
+        objectName: "hoverInfo"
+        visible: false
+        width: 150
+        height: 70
+        color: Theme.infoBackground
+        z: 2
+
+        Column {
+            anchors.fill: parent
+            anchors.margins: 4
+            Text { id: hoverName; font.pixelSize: 20; color: Theme.textColor }
+            Text { id: hoverTime; font.pixelSize: 15; color: Theme.textColor }
+            Text { id: hoverValue; font.pixelSize: 15; color: Theme.textColor }
+        }
+    }
+
+    Rectangle {
+        objectName: "connectCover"
+        anchors.fill: parent
+        visible: !measurementPage.viewModel.isDeviceConnected
+        color: Theme.backgroundColor
+        opacity: 0.95
+        z: 5
+
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
+
+        Text {
+            anchors.centerIn: parent
+            text: qsTr("Please connect to a device first.")
+            font.pixelSize: 26
+            color: Theme.textColor
+        }
+    }
+
+    FileDialog {
+        id: graphSaveDialog
+        title: qsTr("Save File")
+        fileMode: FileDialog.SaveFile
+        currentFolder: "file://" + measurementPage.viewModel.getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Graph"
+        nameFilters: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
+        onAccepted: measurementPage.viewModel.processFileName(selectedFile, nameFilters[selectedNameFilter.index])
+    }
+
+    // Refreshed a while after connecting: the version is known only once the configuration was read.
+    Timer {
+        id: firmwareRefresh
+        interval: 2000
+        onTriggered: firmwareLabel.text = measurementPage.viewModel.getCardVersion()
+    }
+
+    Connections {
+        target: measurementPage.viewModel
+
+        function onNewPlotSignalData(aDeviceStreamData) {
+            var t = aDeviceStreamData.timeOfMeasurement
+            var values = aDeviceStreamData.analogData
+            plotCh1.addDataPoint(t, values[0])
+            plotCh2.addDataPoint(t, values[1])
+            plotCh3.addDataPoint(t, values[2])
+            plotCh4.addDataPoint(t, values[3])
+            plotAll.addDataPointToAll(t, values[0], values[1], values[2], values[3])
+        }
+        function onNewUpdateTimeAvailable(aTime) {
+            for (var i = 0; i < measurementPage.plots.length; ++i)
+                measurementPage.plots[i].updateTime(aTime)
+        }
+        function onShouldRefreshPlotChanged(aNewStatus) {
+            for (var i = 0; i < measurementPage.plots.length; ++i)
+                measurementPage.plots[i].set_shouldRefreshPlot(aNewStatus)
+        }
+        function onIsPlottingActiveChanged() {
+            if (measurementPage.viewModel.isPlottingActive)
+                zoomY.checked = true
+        }
+        function onIsDeviceConnectedChanged() {
+            if (measurementPage.viewModel.isDeviceConnected)
+                firmwareRefresh.start()
+        }
+        function onSaveGraphOfCurrentPlot(aFileName, aSelectedNameFilter) {
+            measurementPage.currentPlot().saveGraphToFile(aFileName, aSelectedNameFilter)
+        }
+    }
+
+    Connections {
+        target: measurementPage.settings
+        function onAn_in1_nameChanged() { measurementPage.updateLegendNames() }
+        function onAn_in2_nameChanged() { measurementPage.updateLegendNames() }
+        function onAn_in3_nameChanged() { measurementPage.updateLegendNames() }
+        function onAn_in4_nameChanged() { measurementPage.updateLegendNames() }
+    }
+
+    Component.onCompleted: updateLegendNames()
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import ThemeModule 1.0
+import Module_viewModelsUtility 1.0
+import Module_customPlot 1.0
+
+Item {
+    id: postProcessingPage
+    objectName: "postProcessing.qml"
+
+    property PostProcessingVM viewModel: appVMProvider.newPostProcessingVM()
+    readonly property string graphFolder: "file://" + viewModel.getDocumentAddress()
+                                          + "/Dunvarik_Measurement_Technologies/Graph"
+
+    function refillSignalList() {
+        signalList.model = postPlot.getSignalNamesModel()
+        signalList.currentIndex = -1
+    }
+
+    CustomPlotItem {
+        id: postPlot
+        objectName: "postProcessingPlot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: controls.top
+        anchors.margins: 10
+        graphName: "postProcessing"
+        themeIndex: Theme.themeIndex
+        Component.onCompleted: set_shouldRefreshPlot(false)
+
+        // Right-button rubber band: drawn here, applied by the plot on release.
+        MouseArea {
+            id: rubberBandArea
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            property point start
+
+            onPressed: function(mouse) {
+                start = Qt.point(mouse.x, mouse.y)
+                rubberBand.x = mouse.x
+                rubberBand.y = mouse.y
+                rubberBand.width = 0
+                rubberBand.height = 0
+                rubberBand.visible = true
+            }
+            onPositionChanged: function(mouse) {
+                var bottom = Math.min(mouse.y, height)
+                rubberBand.x = Math.min(start.x, mouse.x)
+                rubberBand.y = Math.min(start.y, bottom)
+                rubberBand.width = Math.abs(mouse.x - start.x)
+                rubberBand.height = Math.abs(bottom - start.y)
+            }
+            onReleased: {
+                rubberBand.visible = false
+                postPlot.zoomWithRubberBand(rubberBand.x, rubberBand.y, rubberBand.width, rubberBand.height)
+            }
+        }
+
+        Rectangle {
+            id: rubberBand
+            visible: false
+            color: Qt.rgba(Theme.buttonBackground.r, Theme.buttonBackground.g, Theme.buttonBackground.b, 0.3)
+            border.color: Qt.darker(Theme.buttonBackground, 1.5)
+        }
+    }
+
+    Row {
+        id: controls
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        height: 44
+        spacing: 10
+
+        Text { text: qsTr("Zoom Axis:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+        CustomRadioButton {
+            objectName: "zoomY"
+            text: qsTr("Y")
+            anchors.verticalCenter: parent.verticalCenter
+            onCheckedChanged: if (checked) postPlot.setZoomAxis("Y")
+        }
+        CustomRadioButton {
+            objectName: "zoomX"
+            text: qsTr("X")
+            anchors.verticalCenter: parent.verticalCenter
+            onCheckedChanged: if (checked) postPlot.setZoomAxis("X")
+        }
+        CustomRadioButton {
+            objectName: "zoomXY"
+            text: qsTr("X-Y")
+            checked: true
+            anchors.verticalCenter: parent.verticalCenter
+            onCheckedChanged: if (checked) postPlot.setZoomAxis("XY")
+        }
+
+        Text { text: qsTr("Signal:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+        ComboBoxZEB {
+            id: signalList
+            objectName: "signalList"
+            buttonWidth: 120
+            anchors.verticalCenter: parent.verticalCenter
+            model: postPlot.getSignalNamesModel()
+            currentIndex: -1
+            onActivated: function(index) { postPlot.setMaxMinForSelectedSignal(textAt(index)) }
+        }
+
+        Text { text: qsTr("Max:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+        TextFieldZEB {
+            objectName: "maxField"
+            width: 110
+            readOnly: true
+            text: postPlot.maxValue
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text { text: qsTr("Min:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+        TextFieldZEB {
+            objectName: "minField"
+            width: 110
+            readOnly: true
+            text: postPlot.minValue
+            anchors.verticalCenter: parent.verticalCenter
+        }
+
+        ButtonZEB {
+            width: 40
+            height: 40
+            imgSource: "qrc:/My_resource/Files/fullscreen-11-32 (3).png"
+            toolTipVisible: true
+            toolTipText: qsTr("Auto Scale")
+            onClicked: postPlot.autoScalePlot()
+        }
+        ButtonZEB {
+            objectName: "saveGraphButton"
+            width: 40
+            height: 40
+            imgSource: "qrc:/My_resource/Files/save.png"
+            toolTipVisible: true
+            toolTipText: qsTr("Save Graph")
+            onClicked: {
+                if (postPlot.checkIfDataExistsInGraph())
+                    pdfDialog.open()
+            }
+        }
+        ButtonZEB {
+            objectName: "clearButton"
+            width: 40
+            height: 40
+            imgSource: "qrc:/My_resource/Files/close.png"
+            toolTipVisible: true
+            toolTipText: qsTr("Clear")
+            onClicked: {
+                postPlot.clearCurrentGraph()
+                postProcessingPage.refillSignalList()
+            }
+        }
+    }
+
+    FileDialog {
+        id: pdfDialog
+        title: "Save Graph"
+        fileMode: FileDialog.SaveFile
+        currentFolder: postProcessingPage.graphFolder
+        nameFilters: ["PDF (*.pdf)"]
+        onAccepted: postPlot.saveGraphAsPdf(selectedFile)
+    }
+
+    Connections {
+        target: rootQmlWindow
+        function onCustomSignal(graphIndex, timeOfMeasurement, measuredValue) {
+            postPlot.addDataPointForPostProcessing(graphIndex, timeOfMeasurement, measuredValue)
+        }
+        function onNotifyPostProcessingAboutSelectedChannels(isSelected1, isSelected2, isSelected3, isSelected4,
+                                                             isSelected5) {
+            postPlot.setGraphVisibility(isSelected1, isSelected2, isSelected3, isSelected4, isSelected5)
+            postProcessingPage.refillSignalList()
+        }
+        function onClearPreviousDataOfPostProcessing() {
+            postPlot.clearPreviousData()
+        }
+        function onCsvFileReadyToBeProcessed(csvFilePath, ch1Name, ch2Name, ch3Name, ch4Name, isCh1Selected,
+                                             isCh2Selected, isCh3Selected, isCh4Selected) {
+            console.log("postProcessing csvFilePath: " + csvFilePath)
+            postPlot.processCSVFile(csvFilePath, ch1Name, ch2Name, ch3Name, ch4Name, isCh1Selected, isCh2Selected,
+                                    isCh3Selected, isCh4Selected)
+        }
+    }
+
+    Component.onDestruction: console.log("!!!Destroyed --> postProcessing.qml")
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import ThemeModule 1.0
+import Module_viewModelsUtility 1.0
+
+Item {
+    id: recordingPage
+    objectName: "recordZEB.qml"
+
+    property RecordingVM viewModel: appVMProvider.newRecordingVM()
+    readonly property var settings: viewModel.settingsManager()
+
+    // One "Save Signal Selection" box of a channel: usable only while the channel is on; a
+    // channel switched off takes its recording selection with it.
+    component SaveChannelBox: CustomCheckBox {
+        id: saveBox
+
+        required property int channel
+        readonly property string enableName: "ain_enable_" + channel
+        readonly property string saveName: "save_ain" + channel + "_enable"
+
+        text: "Ch" + channel
+        enabled: recordingPage.settings[enableName]
+        checked: enabled && recordingPage.settings[saveName]
+        onClicked: {
+            recordingPage.settings[saveName] = !recordingPage.settings[saveName]
+            checked = Qt.binding(function() { return saveBox.enabled && recordingPage.settings[saveBox.saveName] })
+        }
+        onEnabledChanged: {
+            if (!enabled)
+                recordingPage.settings[saveName] = false
+        }
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 12
+
+        CustomCheckBox {
+            id: enableRecording
+            objectName: "enableRecordingBox"
+            text: qsTr("Enable recording")
+            checked: recordingPage.settings.record_enable
+            onToggled: recordingPage.settings.record_enable = checked
+        }
+
+        GroupBox {
+            objectName: "saveSignalSelection"
+            title: qsTr("Save Signal Selection")
+            visible: enableRecording.checked
+            width: 280
+            height: 110
+
+            label: Text {
+                text: qsTr("Save Signal Selection")
+                color: Theme.textColor
+            }
+
+            Column {
+                spacing: 4
+                Row {
+                    spacing: 6
+                    SaveChannelBox { objectName: "saveCh1"; channel: 1 }
+                    SaveChannelBox { objectName: "saveCh2"; channel: 2 }
+                    SaveChannelBox { objectName: "saveCh3"; channel: 3 }
+                    SaveChannelBox { objectName: "saveCh4"; channel: 4 }
+                }
+                CustomCheckBox {
+                    objectName: "saveTemperatureBox"
+                    text: qsTr("Internal Temperature")
+                    checked: recordingPage.settings.save_temperature_enable
+                    onToggled: recordingPage.settings.save_temperature_enable = checked
+                }
+            }
+        }
+    }
+
+    // Selections the page does not show yet still follow their gates.
+    Connections {
+        target: recordingPage.settings
+        function onDigital_in_enableChanged() {
+            if (!recordingPage.settings.digital_in_enable)
+                recordingPage.settings.save_din_enable = false
+        }
+        function onDigital_out_enableChanged() {
+            if (!recordingPage.settings.digital_out_enable)
+                recordingPage.settings.save_dout_enable = false
+        }
+        function onEncoder_enableChanged() {
+            if (!recordingPage.settings.encoder_enable)
+                recordingPage.settings.save_encoder_enable = false
+        }
+    }
+}

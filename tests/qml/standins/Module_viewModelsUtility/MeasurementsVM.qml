@@ -1,0 +1,32 @@
+import QtQml
+
+StandInBase {
+    property bool isPlottingActive: true
+    property bool isRecordingInProgress: false
+    property var channelValues: ["", "", "", ""]
+    property var channelMaxs: ["", "", "", ""]
+    property var channelMins: ["", "", "", ""]
+    property var channelMeans: ["", "", "", ""]
+    property int frequency: 20
+    property double stopTime: 1000.0
+
+    signal newPlotSignalData(var aDeviceStreamData)
+    signal newUpdateTimeAvailable(double aTime)
+    signal shouldRefreshPlotChanged(bool aNewStatus)
+    signal toggleSaveLed(bool shouldLedBeOn)
+    signal saveGraphOfCurrentPlot(string aFileName, string aSelectedNameFilter)
+
+    function set_shouldRefreshPlot(b) { record("set_shouldRefreshPlot", b) }
+    function requestToSaveToFile(notes) { record("requestToSaveToFile", notes) }
+    function requestToStopSavingToFile() { record("requestToStopSavingToFile") }
+    function getDocumentAddress() { return "/nowhere" }
+    function processFileName(url, filter) { record("processFileName", url, filter) }
+    function resetStatistics() { record("resetStatistics") }
+    function notifyDeviceAboutFilterComboBoxCurrentIndexChange(c, i) {
+        record("notifyDeviceAboutFilterComboBoxCurrentIndexChange", c, i)
+    }
+    function getGUIVersion() { return "9.8.7" }
+    function getCardVersion() { return "4.04" }
+    function updateTimeLabel() { return "12:00:00" }
+    function getStopTime() { return stopTime }
+}

@@ -1,0 +1,5 @@
+import QtQml
+
+StandInBase {
+    function getDocumentAddress() { return "/nowhere" }
+}
