@@ -84,6 +84,14 @@ void SampledGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
         const double limit = intervalStart + keyEpsilon;
         // Within one pixel: branch-free minimum and maximum.
         auto run = it;
+        // Keys are sorted: when the eighth point ahead is still inside, all eight are.
+        while (end - run >= 8 && (run + 7)->key < limit) {
+            for (int k = 0; k < 8; ++k) {
+                minValue = std::min(minValue, run[k].value);
+                maxValue = std::max(maxValue, run[k].value);
+            }
+            run += 8;
+        }
         while (run != end && run->key < limit) {
             minValue = std::min(minValue, run->value);
             maxValue = std::max(maxValue, run->value);
