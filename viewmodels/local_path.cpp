@@ -1,0 +1,16 @@
+#include "viewmodels/local_path.h"
+
+#include <QUrl>
+
+namespace kolix::viewmodels {
+
+QString localPathOf(const QString& urlOrPath)
+{
+    const QUrl url(urlOrPath, QUrl::TolerantMode);
+    if (url.isValid() && url.isLocalFile()) {
+        return url.toLocalFile();
+    }
+    return urlOrPath;
+}
+
+} // namespace kolix::viewmodels

@@ -1,0 +1,187 @@
+#include "mainwindowvm.h"
+
+#include "controller/mainwindow.h"
+#include "viewmodels/csv_prescan.h"
+
+#include <QDebug>
+#include <QUrl>
+
+MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
+{
+    connect(m_controller, &MainWindow::toggleWidgetInteraction, this,
+            &MainWindowVM::toggleWidgetInteraction);
+    connect(m_controller, &MainWindow::showWarningMessage, this, &MainWindowVM::showWarningMessage);
+    connect(m_controller, &MainWindow::configurationProcessingCompleted, this,
+            &MainWindowVM::configurationProcessingCompleted);
+    connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
+            &MainWindowVM::onControllerConnectionChanged);
+    qInfo() << "CTOR --> MainWindowVM, COMPLETED";
+}
+
+MainWindowVM::~MainWindowVM()
+{
+    qInfo() << "DTOR --> MainWindowVM, COMPLETED";
+}
+
+bool MainWindowVM::isDeviceConnected() const
+{
+    return m_controller->isDeviceConnected();
+}
+
+void MainWindowVM::set_isDeviceConnected(bool value)
+{
+    if (value == m_controller->isDeviceConnected()) {
+        return;
+    }
+    m_controller->set_isDeviceConnected(value);
+    emit isDeviceConnectedChanged();
+}
+
+void MainWindowVM::onControllerConnectionChanged()
+{
+    // A lost device has stopped streaming on its own; the next visit to the measurement page
+    // must start it again.
+    if (!m_controller->isDeviceConnected()) {
+        m_measurementBackendActive = false;
+    }
+    emit isDeviceConnectedChanged();
+}
+
+SettingsManager* MainWindowVM::settingsManager() const
+{
+    return m_controller->getSettingsManager();
+}
+
+void MainWindowVM::connectToDevice(int index)
+{
+    m_controller->onConnectToDeviceButtonClicked(index);
+}
+
+void MainWindowVM::disconnectFromDevice()
+{
+    m_controller->disconnectFromDevice();
+    m_measurementBackendActive = false;
+}
+
+QString MainWindowVM::getDocumentAddress() const
+{
+    return m_controller->getDocumentAddress();
+}
+
+QString MainWindowVM::documentsSubfolderUrl(const char* subfolder) const
+{
+    return QUrl::fromLocalFile(m_controller->getDocumentAddress() +
+                               QStringLiteral("/Dunvarik_Measurement_Technologies/") +
+                               QLatin1String(subfolder))
+        .toString();
+}
+
+QString MainWindowVM::getConfigurationFolderPath() const
+{
+    return documentsSubfolderUrl("Configuration");
+}
+
+QString MainWindowVM::getDataFolderPath() const
+{
+    return documentsSubfolderUrl("Data");
+}
+
+void MainWindowVM::saveConfiguration(QString aUrlString)
+{
+    m_controller->saveConfigurationToFile(QUrl(aUrlString).toLocalFile());
+}
+
+void MainWindowVM::loadConfiguration(QString aUrlString)
+{
+    m_controller->loadConfigurationFromFile_newGUI(QUrl(aUrlString).toLocalFile());
+}
+
+void MainWindowVM::openCSVFile(QString aUrlString)
+{
+    const QString path = QUrl(aUrlString).toLocalFile();
+    if (path.isEmpty() || m_csvFile.isOpen()) {
+        return;
+    }
+    m_csvFile.setFileName(path);
+    if (!m_csvFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    const kolix::viewmodels::CsvChannelScan scan = kolix::viewmodels::scanCsvChannels(m_csvFile);
+    m_channelNames = scan.names;
+    emit requestForChannelSelectionDialog(scan.present[0], scan.present[1], scan.present[2],
+                                          scan.present[3], false);
+}
+
+void MainWindowVM::setSelectedChannels(bool isAnalog1Selected, bool isAnalog2Selected,
+                                       bool isAnalog3Selected, bool isAnalog4Selected,
+                                       bool isEncoderSelected)
+{
+    m_analogSelected = {isAnalog1Selected, isAnalog2Selected, isAnalog3Selected, isAnalog4Selected};
+    m_encoderSelected = isEncoderSelected;
+}
+
+void MainWindowVM::handleChannelSelectionResult(bool isAccepted)
+{
+    const QString path = m_csvFile.fileName();
+    m_csvFile.close();
+    if (!isAccepted) {
+        return;
+    }
+    emit requestToShowPostProcessingScreen();
+    qInfo() << "Passing csv file info to mainwindow.qml";
+    emit csvFileReadyToBeProcessed(path, m_channelNames[0], m_channelNames[1], m_channelNames[2],
+                                   m_channelNames[3], m_analogSelected[0], m_analogSelected[1],
+                                   m_analogSelected[2], m_analogSelected[3]);
+}
+
+void MainWindowVM::toggleMeasurementBackend(bool isMeasurementPageOn)
+{
+    if (!m_controller->isDeviceConnected()) {
+        return;
+    }
+    if (isMeasurementPageOn) {
+        if (m_measurementBackendActive) {
+            return;
+        }
+        qInfo() << "Activating device backend for --> Measurement";
+        m_controller->on_start_pushbutton_clicked();
+        m_measurementBackendActive = true;
+        return;
+    }
+    // The controller is asked too: a recording keeps its backend running even when this
+    // window did not start it.
+    if (!m_measurementBackendActive && !m_controller->isMeasurementBackendActive()) {
+        return;
+    }
+    qInfo() << "Deactivating device backend for --> Measurement";
+    m_controller->on_stop_pushbutton_clicked();
+    m_measurementBackendActive = false;
+}
+
+void MainWindowVM::toggleCalibrationBackend(bool isCalibrationPageOn)
+{
+    if (!m_controller->isDeviceConnected()) {
+        return;
+    }
+    if (isCalibrationPageOn && !m_calibrationBackendActive) {
+        qInfo() << "Activating device backend for --> Calibration";
+        m_controller->on_calibration_pushButton_clicked();
+        m_calibrationBackendActive = true;
+    } else if (!isCalibrationPageOn && m_calibrationBackendActive) {
+        qInfo() << "Deactivating device backend for --> Calibration";
+        m_controller->on_back_pushButton_clicked();
+        m_calibrationBackendActive = false;
+    }
+}
+
+QString MainWindowVM::getGUIVersion() const
+{
+    return m_controller->getGUIVersion();
+}
+
+void MainWindowVM::initiateClosing()
+{
+    qInfo() << "Passing close request to mainWindow...";
+    m_controller->onExitGUIHandler();
+    m_controller->finalizeClosing();
+}

@@ -1,0 +1,149 @@
+#include "measurementsvm.h"
+
+#include "controller/mainwindow.h"
+#include "viewmodels/graph_export_name.h"
+
+#include <QUrl>
+
+MeasurementsVM::MeasurementsVM(MainWindow& controller) : m_controller(&controller)
+{
+    connect(m_controller, &MainWindow::newValueReceived, this, &MeasurementsVM::newPlotSignalData);
+    connect(m_controller, &MainWindow::send_m_zaman_toNewGUI, this,
+            &MeasurementsVM::newUpdateTimeAvailable);
+    connect(m_controller, &MainWindow::isPlottingActiveChanged, this,
+            &MeasurementsVM::isPlottingActiveChanged);
+    connect(m_controller, &MainWindow::shouldRefreshPlotChanged, this,
+            [this] { emit shouldRefreshPlotChanged(m_controller->shouldRefreshPlot()); });
+    connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
+            &MeasurementsVM::isDeviceConnectedChanged);
+    connect(m_controller, &MainWindow::toggleSaveLed, this, &MeasurementsVM::toggleSaveLed);
+    connect(m_controller, &MainWindow::isRecordingInProgressChanged, this,
+            &MeasurementsVM::isRecordingInProgressChanged);
+    connect(m_controller, &MainWindow::newStatisticsDataAvailable, this,
+            &MeasurementsVM::storeStatistics);
+    connect(m_controller, &MainWindow::frequencyChanged, this, &MeasurementsVM::frequencyChanged);
+}
+
+bool MeasurementsVM::isPlottingActive() const
+{
+    return m_controller->isPlottingActive();
+}
+
+void MeasurementsVM::set_isPlottingActive(bool value)
+{
+    if (value == m_controller->isPlottingActive()) {
+        return;
+    }
+    m_controller->set_isPlottingActive(value);
+    emit isPlottingActiveChanged();
+}
+
+bool MeasurementsVM::isDeviceConnected() const
+{
+    return m_controller->isDeviceConnected();
+}
+
+bool MeasurementsVM::isRecordingInProgress() const
+{
+    return m_controller->isRecordingInProgress();
+}
+
+void MeasurementsVM::setIsRecordingInProgress(bool value)
+{
+    if (value == m_controller->isRecordingInProgress()) {
+        return;
+    }
+    m_controller->setIsRecordingInProgress(value);
+    emit isRecordingInProgressChanged();
+}
+
+int MeasurementsVM::frequency() const
+{
+    return m_controller->getFrequency();
+}
+
+SettingsManager* MeasurementsVM::settingsManager() const
+{
+    return m_controller->getSettingsManager();
+}
+
+void MeasurementsVM::set_shouldRefreshPlot(bool aNewStatus)
+{
+    m_controller->set_shouldRefreshPlot(aNewStatus);
+}
+
+void MeasurementsVM::requestToSaveToFile(QString aNotesText)
+{
+    m_controller->onSaveFilePushButtonClicked(aNotesText);
+}
+
+void MeasurementsVM::requestToStopSavingToFile()
+{
+    m_controller->onStopSavePushButtonClicked();
+}
+
+QString MeasurementsVM::getDocumentAddress() const
+{
+    return m_controller->getDocumentAddress();
+}
+
+void MeasurementsVM::processFileName(QString aUrlString, QString aSelectedNameFilter)
+{
+    const QString path = QUrl(aUrlString).toLocalFile();
+    if (path.isEmpty()) {
+        return;
+    }
+    emit saveGraphOfCurrentPlot(kolix::viewmodels::graphExportFileName(path, aSelectedNameFilter),
+                                aSelectedNameFilter);
+}
+
+void MeasurementsVM::resetStatistics()
+{
+    m_controller->on_reset_statistic_toolButton_clicked();
+}
+
+void MeasurementsVM::notifyDeviceAboutFilterComboBoxCurrentIndexChange(int channelIndex,
+                                                                       int newComboBoxIndex)
+{
+    if (channelIndex < 1 || channelIndex > 4) {
+        return;
+    }
+    m_controller->onFilterComboBoxCurrentIndexChanged(
+        newComboBoxIndex, static_cast<uint8_t>(1u << (channelIndex - 1)));
+}
+
+QString MeasurementsVM::getGUIVersion() const
+{
+    return m_controller->getGUIVersion();
+}
+
+QString MeasurementsVM::getCardVersion() const
+{
+    return m_controller->getCardVersion();
+}
+
+QString MeasurementsVM::updateTimeLabel() const
+{
+    return m_controller->getCurrentDateTime();
+}
+
+double MeasurementsVM::getStopTime() const
+{
+    return m_controller->get_m_zaman();
+}
+
+void MeasurementsVM::storeStatistics(const StatisticsData& data)
+{
+    // Unchanged lists stay silent, so the boxes do not re-render on every update.
+    auto store = [this](QStringList& stored, const QStringList& incoming,
+                        void (MeasurementsVM::*changed)()) {
+        if (stored != incoming) {
+            stored = incoming;
+            emit(this->*changed)();
+        }
+    };
+    store(m_channelValues, data.values, &MeasurementsVM::channelValuesChanged);
+    store(m_channelMaxs, data.maxs, &MeasurementsVM::channelMaxsChanged);
+    store(m_channelMins, data.mins, &MeasurementsVM::channelMinsChanged);
+    store(m_channelMeans, data.means, &MeasurementsVM::channelMeansChanged);
+}

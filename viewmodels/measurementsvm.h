@@ -1,0 +1,83 @@
+#pragma once
+
+#include "controller/devicestreamdata.h"
+#include "controller/statisticsdata.h"
+#include "settings/settingsmanager.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class MainWindow;
+
+// The measurement page's link to the controller: plotting and recording switches, the stream
+// samples that feed the plots, the statistics boxes and graph export names.
+class MeasurementsVM : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Do not create MeasurementsVM in QML, use AppVMProvider instead.")
+    Q_PROPERTY(bool isPlottingActive READ isPlottingActive WRITE set_isPlottingActive NOTIFY
+                   isPlottingActiveChanged)
+    Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected NOTIFY isDeviceConnectedChanged)
+    Q_PROPERTY(bool isRecordingInProgress READ isRecordingInProgress WRITE setIsRecordingInProgress
+                   NOTIFY isRecordingInProgressChanged)
+    Q_PROPERTY(QStringList channelValues READ channelValues NOTIFY channelValuesChanged)
+    Q_PROPERTY(QStringList channelMaxs READ channelMaxs NOTIFY channelMaxsChanged)
+    Q_PROPERTY(QStringList channelMins READ channelMins NOTIFY channelMinsChanged)
+    Q_PROPERTY(QStringList channelMeans READ channelMeans NOTIFY channelMeansChanged)
+    Q_PROPERTY(int frequency READ frequency NOTIFY frequencyChanged)
+
+public:
+    explicit MeasurementsVM(MainWindow& controller);
+
+    bool isPlottingActive() const;
+    void set_isPlottingActive(bool value);
+    bool isDeviceConnected() const;
+    bool isRecordingInProgress() const;
+    void setIsRecordingInProgress(bool value);
+    QStringList channelValues() const { return m_channelValues; }
+    QStringList channelMaxs() const { return m_channelMaxs; }
+    QStringList channelMins() const { return m_channelMins; }
+    QStringList channelMeans() const { return m_channelMeans; }
+    int frequency() const;
+
+    Q_INVOKABLE SettingsManager* settingsManager() const;
+    Q_INVOKABLE void set_shouldRefreshPlot(bool aNewStatus);
+    Q_INVOKABLE void requestToSaveToFile(QString aNotesText);
+    Q_INVOKABLE void requestToStopSavingToFile();
+    Q_INVOKABLE QString getDocumentAddress() const;
+    Q_INVOKABLE void processFileName(QString aUrlString, QString aSelectedNameFilter);
+    Q_INVOKABLE void resetStatistics();
+    Q_INVOKABLE void notifyDeviceAboutFilterComboBoxCurrentIndexChange(int channelIndex,
+                                                                       int newComboBoxIndex);
+    Q_INVOKABLE QString getGUIVersion() const;
+    Q_INVOKABLE QString getCardVersion() const;
+    Q_INVOKABLE QString updateTimeLabel() const;
+    Q_INVOKABLE double getStopTime() const;
+
+signals:
+    void newPlotSignalData(DeviceStreamData aDeviceStreamData);
+    void newUpdateTimeAvailable(double aTime);
+    void isPlottingActiveChanged();
+    void shouldRefreshPlotChanged(bool aNewStatus);
+    void isDeviceConnectedChanged();
+    void toggleSaveLed(bool shouldLedBeOn);
+    void isRecordingInProgressChanged();
+    void saveGraphOfCurrentPlot(QString aFileName, QString aSelectedNameFilter);
+    void channelValuesChanged();
+    void channelMaxsChanged();
+    void channelMinsChanged();
+    void channelMeansChanged();
+    void frequencyChanged();
+
+private:
+    void storeStatistics(const StatisticsData& data);
+
+    MainWindow* m_controller;
+    QStringList m_channelValues = QStringList(4, QString());
+    QStringList m_channelMaxs = QStringList(4, QString());
+    QStringList m_channelMins = QStringList(4, QString());
+    QStringList m_channelMeans = QStringList(4, QString());
+};

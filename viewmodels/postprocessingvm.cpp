@@ -1,0 +1,22 @@
+#include "postprocessingvm.h"
+
+#include "controller/mainwindow.h"
+
+#include <QDebug>
+
+PostProcessingVM::PostProcessingVM(MainWindow& controller) : m_controller(&controller) {}
+
+PostProcessingVM::~PostProcessingVM()
+{
+    qInfo() << "DTOR --> PostProcessingVM, COMPLETED";
+}
+
+SettingsManager* PostProcessingVM::settingsManager() const
+{
+    return m_controller->getSettingsManager();
+}
+
+QString PostProcessingVM::getDocumentAddress() const
+{
+    return m_controller->getDocumentAddress();
+}
