@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 using kolix::emu::ConfigurationImage;
 using kolix::emu::EmulatorFaults;
@@ -66,6 +67,18 @@ EmulatorOptions optionsWith(const ConfigurationImage& image, int firmwareId = 40
 qsizetype countFrames(const QList<QByteArray>& frames, const QByteArray& frame)
 {
     return std::count(frames.begin(), frames.end(), frame);
+}
+
+// The controller's no-data watchdog: the one child timer with its interval.
+QTimer* noDataWatchdog(ControllerRig& rig)
+{
+    const auto timers = rig.controller->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    for (QTimer* timer : timers) {
+        if (timer->interval() == kolix::platform::scaledMs(6000)) {
+            return timer;
+        }
+    }
+    return nullptr;
 }
 
 // The controller's copy of the tare values, as it sends them in the block.
@@ -554,9 +567,49 @@ private slots:
         QVERIFY(rig.start());
         QVERIFY(rig.connectDevice(kDownload));
         QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        QTimer* watchdog = noDataWatchdog(rig);
+        QVERIFY(watchdog && watchdog->isActive());
 
         rig.emulator.unplug();
         QVERIFY(rig.waitFor([&] { return !rig.controller->isDeviceConnected(); }, 60000));
+        // With the port gone the watchdog gives up instead of waiting again.
+        QVERIFY(rig.waitFor([&] { return !watchdog->isActive(); }, 60000));
+        QVERIFY(!rig.controller->isDeviceConnected());
+    }
+
+    void silenceInCalibrationModeStopsTheWatchdog()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        QTimer* watchdog = noDataWatchdog(rig);
+        QVERIFY(watchdog && watchdog->isActive());
+
+        EmulatorFaults faults;
+        faults.silent = true;
+        rig.emulator.setFaults(faults);
+        rig.link().setCalibrationMode(true);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^GUI: is_connected_timer_timeout - no data for 6 s"));
+        QVERIFY(rig.waitFor([&] { return !watchdog->isActive(); }));
+        QVERIFY(rig.controller->isDeviceConnected()); // a calibration step, not a lost device
+    }
+
+    void closingStopsAConfiguredDevice()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QSignalSpy closed(rig.controller.get(), &MainWindow::serial_close);
+        const size_t from = rig.sentAt.size();
+
+        rig.controller->onExitGUIHandler();
+        QCOMPARE(rig.emitted(from),
+                 (QList<QByteArray>{frameHex("000000000001"), frameHex("010000000000")}));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(rig.waitFor([&] { return !rig.emulator.isHostConnected(); }));
+        QVERIFY(!rig.emulator.isStarted());
     }
 };
 
