@@ -48,6 +48,7 @@ ComboBox {
         height: 8
         contextType: "2d"
 
+        // Follows enable and theme changes; each change repaints.
         property color arrowColor: control.enabled ? Theme.textColorSecondary : Theme.textColorDisabled
 
         onArrowColorChanged: requestPaint()
@@ -65,7 +66,6 @@ ComboBox {
         Connections {
             target: control
             function onPressedChanged() { arrow.requestPaint() }
-            function onEnabledChanged() { arrow.requestPaint() }
         }
         Connections {
             target: Theme

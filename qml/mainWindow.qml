@@ -22,7 +22,6 @@ ApplicationWindow {
     property int currentMenuIndex: -1
     property int expandedMenuIndex: -1
     property string selectedSubItemPage: ""
-    readonly property string currentPageName: pageArea.currentItem ? pageArea.currentItem.objectName : ""
 
     readonly property var menuModel: [
         { category: qsTr("Device Configuration"), page: "", hidden: false,
@@ -55,6 +54,11 @@ ApplicationWindow {
     color: Theme.backgroundColor
     font.pixelSize: Math.round(13 * viewModel.settingsManager().ui_fontSizeMultiplier / 100)
 
+    // Read from the page area itself: handlers of a page change may run before a binding on it.
+    function shownPageName() {
+        return pageArea.currentItem ? pageArea.currentItem.objectName : ""
+    }
+
     function findPage(aPage) {
         for (var i = 0; i < stackViewRows.length; ++i) {
             if (stackViewRows[i].objectName === aPage)
@@ -86,7 +90,7 @@ ApplicationWindow {
             page = loadRow(aPage)
         if (!page)
             return
-        if (currentPageName === aPage)
+        if (shownPageName() === aPage)
             return
         if (pageArea.depth > 0)
             pageArea.replace(null, page)
@@ -96,7 +100,7 @@ ApplicationWindow {
 
     // Makes the menu follow the page shown and tells the backend which page that is.
     function synchroniseMenu() {
-        var current = currentPageName
+        var current = shownPageName()
         for (var i = 0; i < menuModel.length; ++i) {
             var category = menuModel[i]
             if (category.page === "") {
@@ -145,7 +149,7 @@ ApplicationWindow {
     }
 
     onCalibrationUnlockedChanged: {
-        if (calibrationUnlocked && currentPageName === "calibration.qml")
+        if (calibrationUnlocked && shownPageName() === "calibration.qml")
             viewModel.toggleCalibrationBackend(true)
     }
 
@@ -154,9 +158,9 @@ ApplicationWindow {
     onIsWindowEnabledChanged: {
         if (!isDeviceConnected)
             return
-        if (currentPageName === "measurements.qml")
+        if (shownPageName() === "measurements.qml")
             viewModel.toggleMeasurementBackend(true)
-        else if (currentPageName === "calibration.qml" && calibrationUnlocked)
+        else if (shownPageName() === "calibration.qml" && calibrationUnlocked)
             viewModel.toggleCalibrationBackend(true)
     }
 
@@ -176,7 +180,7 @@ ApplicationWindow {
             rootQmlWindow.isWindowEnabled = aShouldEnable
         }
         function onConfigurationProcessingCompleted() {
-            if (rootQmlWindow.currentPageName !== "measurements.qml")
+            if (rootQmlWindow.shownPageName() !== "measurements.qml")
                 return
             console.log("Restarting measurement after config processing completed...")
             rootQmlWindow.viewModel.toggleMeasurementBackend(false)
@@ -397,11 +401,13 @@ ApplicationWindow {
         replaceEnter: null
         replaceExit: null
 
-        initialItem: rootQmlWindow.loadRow(rootQmlWindow.startPage)
-
         onCurrentItemChanged: rootQmlWindow.synchroniseMenu()
 
         Component.onCompleted: {
+            // The first page, set here rather than bound: loading it changes the page cache.
+            var first = rootQmlWindow.loadRow(rootQmlWindow.startPage)
+            if (first)
+                push(first)
             if (rootQmlWindow.startPage !== "analogInputs.qml")
                 return
             Qt.callLater(function() {

@@ -1,0 +1,277 @@
+import QtQuick
+import QtTest
+
+// The main window loaded from the resources as the program loads it, driving its stand-in
+// MainWindowVM.
+Item {
+    id: root
+
+    property var window: null
+    property var vm: null
+
+    SignalSpy { id: activePageSpy; signalName: "notifyBackendAboutActivePage" }
+    SignalSpy { id: selectedChannelsSpy; signalName: "notifyPostProcessingAboutSelectedChannels" }
+    SignalSpy { id: csvReadySpy; signalName: "csvFileReadyToBeProcessed" }
+    SignalSpy { id: customSpy; signalName: "customSignal" }
+
+    TestCase {
+        name: "MainWindow"
+        when: windowShown
+
+        function backendCalls() {
+            return root.vm.calls.filter(function(entry) {
+                return entry[0] === "toggleMeasurementBackend" || entry[0] === "toggleCalibrationBackend"
+            }).map(function(entry) { return entry[0] + "(" + entry[1] + ")" })
+        }
+
+        function init() {
+            testSettings.ui_fontSizeMultiplier = 100
+            var component = Qt.createComponent("qrc:/mainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            root.window = component.createObject(null)
+            verify(root.window !== null)
+            root.vm = root.window.viewModel
+            activePageSpy.target = root.window
+            selectedChannelsSpy.target = root.window
+            csvReadySpy.target = root.window
+            customSpy.target = root.window
+            activePageSpy.clear()
+            // The deferred start-up step has run once the drawer shows the first category.
+            tryCompare(root.window, "expandedMenuIndex", 0)
+        }
+
+        function cleanup() {
+            root.window.destroy()
+            root.window = null
+            root.vm = null
+            wait(0)
+        }
+
+        function page() {
+            return findChild(root.window, "pageArea").currentItem
+        }
+
+        function test_start() {
+            compare(root.window.title, "KOLIX-9RX")
+            compare(root.window.minimumWidth, 1200)
+            compare(root.window.minimumHeight, 719)
+            compare(page().objectName, "analogInputs.qml")
+            compare(root.window.currentMenuIndex, 0)
+            compare(root.window.selectedSubItemPage, "analogInputs.qml")
+            compare(root.window.appGUIVersion, "9.8.7")
+            compare(root.window.stackViewRows.length, 1)
+            compare(backendCalls(), ["toggleMeasurementBackend(false)", "toggleCalibrationBackend(false)"])
+        }
+
+        function test_navigation_data() {
+            return [
+                { tag: "measurements", page: "measurements.qml", menu: 1,
+                  calls: ["toggleMeasurementBackend(true)", "toggleCalibrationBackend(false)"] },
+                { tag: "recording", page: "recordZEB.qml", menu: 2,
+                  calls: ["toggleMeasurementBackend(false)", "toggleCalibrationBackend(false)"] },
+                { tag: "locked calibration", page: "calibration.qml", menu: 7,
+                  calls: ["toggleMeasurementBackend(false)", "toggleCalibrationBackend(false)"] },
+                { tag: "no menu entry", page: "encoder.qml", menu: 0, calls: [] }
+            ]
+        }
+
+        function test_navigation(data) {
+            root.vm.clearCalls()
+            activePageSpy.clear()
+            root.window.navigateToPage(data.page)
+            compare(page().objectName, data.page)
+            compare(root.window.currentMenuIndex, data.menu)
+            compare(backendCalls(), data.calls)
+            compare(activePageSpy.count, data.calls.length > 0 ? 1 : 0)
+            // The page shown already: nothing happens, nothing is announced.
+            root.window.navigateToPage(data.page)
+            compare(activePageSpy.count, data.calls.length > 0 ? 1 : 0)
+            compare(backendCalls(), data.calls)
+        }
+
+        // Pages are created once and kept: going back shows the same object.
+        function test_pagesAreCached() {
+            var analog = page()
+            root.window.navigateToPage("about.qml")
+            root.window.navigateToPage("analogInputs.qml")
+            verify(page() === analog)
+            compare(root.window.stackViewRows.length, 2)
+            compare(root.window.findPage("about.qml").objectName, "about.qml")
+            compare(root.window.findPage("nothing.qml"), null)
+        }
+
+        function test_menuClicksNavigateAndCollapse() {
+            // Rows are placed by their positioners when the window renders.
+            waitForRendering(root.window.contentItem)
+            mouseClick(findChild(root.window.contentItem, "menuRow_Measurements"))
+            compare(page().objectName, "measurements.qml")
+            compare(root.window.currentMenuIndex, 1)
+            compare(root.window.expandedMenuIndex, -1)
+            mouseClick(findChild(root.window.contentItem, "menuRow_Device Configuration"))
+            compare(root.window.expandedMenuIndex, 0)
+            var subItem = findChild(root.window.contentItem, "menuSubItem_analogInputs.qml")
+            verify(subItem !== null)
+            waitForRendering(root.window.contentItem)
+            mouseClick(subItem)
+            compare(page().objectName, "analogInputs.qml")
+            // The hidden calibration row is clickable.
+            waitForRendering(root.window.contentItem)
+            mouseClick(findChild(root.window.contentItem, "menuRow_Calibration"))
+            compare(page().objectName, "calibration.qml")
+        }
+
+        function test_calibrationBackendOnlyWhenUnlocked() {
+            root.window.navigateToPage("measurements.qml")
+            root.vm.clearCalls()
+            root.window.navigateToPage("calibration.qml")
+            // Leaving the measurement page switches the stream off before anything else.
+            compare(backendCalls(), ["toggleMeasurementBackend(false)", "toggleCalibrationBackend(false)"])
+            root.vm.clearCalls()
+            root.window.calibrationUnlocked = true
+            compare(backendCalls(), ["toggleCalibrationBackend(true)"])
+            root.window.navigateToPage("about.qml")
+            root.window.navigateToPage("calibration.qml")
+            compare(backendCalls(), ["toggleCalibrationBackend(true)", "toggleMeasurementBackend(false)",
+                                     "toggleCalibrationBackend(false)", "toggleMeasurementBackend(false)",
+                                     "toggleCalibrationBackend(true)"])
+        }
+
+        function test_busyOverlay() {
+            var overlay = findChild(root.window, "busyOverlay")
+            verify(!overlay.visible)
+            root.vm.toggleWidgetInteraction(false, "Connecting...")
+            verify(!root.window.isWindowEnabled)
+            tryVerify(function() { return overlay.visible })
+            compare(findChild(root.window, "busyText").text, "Connecting...")
+            root.vm.toggleWidgetInteraction(true, "")
+            verify(root.window.isWindowEnabled)
+            tryVerify(function() { return !overlay.visible })
+        }
+
+        // A connect made on the measurement page starts the stream when the window comes back.
+        function test_reEnablingStartsTheShownBackend() {
+            root.window.navigateToPage("measurements.qml")
+            root.vm.isDeviceConnected = true
+            root.vm.toggleWidgetInteraction(false, "Connecting...")
+            root.vm.clearCalls()
+            root.vm.toggleWidgetInteraction(true, "")
+            compare(backendCalls(), ["toggleMeasurementBackend(true)"])
+        }
+
+        function test_configurationReloadRestartsMeasurement() {
+            root.vm.configurationProcessingCompleted()
+            compare(backendCalls().slice(2), [])
+            root.window.navigateToPage("measurements.qml")
+            root.vm.clearCalls()
+            root.vm.configurationProcessingCompleted()
+            compare(backendCalls(), ["toggleMeasurementBackend(false)", "toggleMeasurementBackend(true)"])
+        }
+
+        // The enabled state follows the latest event, warning or busy phase.
+        function test_warningDialogAndBusyPhase() {
+            var dialog = findChild(root.window, "warningDialog")
+            root.vm.toggleWidgetInteraction(false, "Working")
+            root.vm.showWarningMessage("Port", "The port vanished.")
+            tryVerify(function() { return dialog.opened })
+            compare(dialog.title, "Port")
+            compare(findChild(root.window, "warningText").text, "The port vanished.")
+            verify(!root.window.isWindowEnabled)
+            dialog.close()
+            tryVerify(function() { return !dialog.visible })
+            verify(root.window.isWindowEnabled)
+            root.vm.toggleWidgetInteraction(false, "Working")
+            verify(!root.window.isWindowEnabled)
+            // A busy phase that ends while a warning is up leaves the warning open.
+            root.vm.showWarningMessage("Again", "Second")
+            tryVerify(function() { return dialog.opened })
+            root.vm.toggleWidgetInteraction(true, "")
+            verify(dialog.visible)
+            verify(!findChild(root.window, "busyOverlay").visible)
+        }
+
+        function test_connectDialogs_data() {
+            return [
+                { tag: "download", connected: false, dialog: "connectDialog", button: "downloadFromDeviceButton",
+                  call: ["connectToDevice", 1] },
+                { tag: "upload", connected: false, dialog: "connectDialog", button: "uploadToDeviceButton",
+                  call: ["connectToDevice", 2] },
+                { tag: "disconnect", connected: true, dialog: "disconnectDialog", button: "confirmDisconnectButton",
+                  call: ["disconnectFromDevice"] }
+            ]
+        }
+
+        function test_connectDialogs(data) {
+            root.vm.isDeviceConnected = data.connected
+            var button = findChild(root.window, "connectButton")
+            compare(button.text, data.connected ? "Disconnect" : "Connect")
+            verify(Qt.colorEqual(button.backgroundColor, data.connected ? "red" : "#1F9B5D"))
+            root.vm.clearCalls()
+            mouseClick(button)
+            var dialog = findChild(root.window, data.dialog)
+            tryVerify(function() { return dialog.opened })
+            mouseClick(findChild(root.window, data.button))
+            compare(root.vm.calls, [data.call])
+            tryVerify(function() { return !dialog.visible })
+        }
+
+        function test_channelSelection_data() {
+            return [ { tag: "accepted", accept: true }, { tag: "rejected", accept: false } ]
+        }
+
+        function test_channelSelection(data) {
+            var dialog = findChild(root.window, "channelSelectionDialog")
+            root.vm.requestForChannelSelectionDialog(true, false, true, false, false)
+            tryVerify(function() { return dialog.opened })
+            var boxes = [1, 2, 3, 4].map(function(n) { return findChild(root.window, "channel" + n + "Box") })
+            compare(boxes.map(function(box) { return box.enabled }), [true, false, true, false])
+            boxes[0].checked = true
+            boxes[2].checked = true
+            root.vm.clearCalls()
+            if (data.accept)
+                dialog.accept()
+            else
+                dialog.reject()
+            if (data.accept) {
+                compare(root.vm.calls, [["setSelectedChannels", true, false, true, false, false],
+                                        ["handleChannelSelectionResult", true]])
+                compare(selectedChannelsSpy.count, 1)
+                compare(selectedChannelsSpy.signalArguments[0][2], true)
+            } else {
+                compare(root.vm.calls, [["handleChannelSelectionResult", false]])
+                compare(selectedChannelsSpy.count, 0)
+            }
+            compare(boxes.map(function(box) { return box.checked }), [false, false, false, false])
+            selectedChannelsSpy.clear()
+        }
+
+        function test_recordingHandOverToPostProcessing() {
+            root.vm.requestToShowPostProcessingScreen()
+            compare(page().objectName, "postProcessing.qml")
+            root.vm.csvFileReadyToBeProcessed("/data/run.csv", "a [V]", "b [V]", "", "", true, true, false, false)
+            compare(csvReadySpy.count, 1)
+            compare(csvReadySpy.signalArguments[0][0], "/data/run.csv")
+            compare(csvReadySpy.signalArguments[0][5], true)
+            root.vm.sendDataToGraph(2, 10.5, 3.25)
+            compare(customSpy.count, 1)
+            compare(Array.prototype.slice.call(customSpy.signalArguments[0]), [2, 10.5, 3.25])
+            csvReadySpy.clear()
+            customSpy.clear()
+        }
+
+        // Closing goes through the controller, which decides when the program ends.
+        function test_closingIsRoutedThroughTheViewModel() {
+            root.vm.clearCalls()
+            root.window.close()
+            compare(root.vm.calls, [["initiateClosing"]])
+            verify(root.window.visible)
+        }
+
+        function test_fontFollowsSizeSetting() {
+            compare(root.window.font.pixelSize, 13)
+            testSettings.ui_fontSizeMultiplier = 120
+            compare(root.window.font.pixelSize, 16)
+            testSettings.ui_fontSizeMultiplier = 150
+            compare(root.window.font.pixelSize, 20)
+        }
+    }
+}
