@@ -219,6 +219,22 @@ void TestSerialPort::payloadsStayWholeAndDirectSendsOvertake()
     for (const QString& l : lines)
         QVERIFY2(l.contains(QStringLiteral(" len=6 data=")), qPrintable(l));
 
+    // With the queue off a block leaves as one write, and the queue is left alone.
+    QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
+    commands.mark();
+    rig.emu->clearCapture();
+    link.write_serial(QByteArray::fromHex("34"));
+    link.set_add_queue(false);
+    link.write_serial(QByteArray::fromHex("310000000001") + block);
+    link.set_add_queue(true);
+    QCOMPARE(link.pendingTxBytes(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(rig.emu->capturedFrames(), block) >= 0, kWaitMs);
+    const QStringList blockLines = commands.lines().filter(QStringLiteral("UPLOAD_CONFIG_BLOCK"));
+    QCOMPARE(blockLines.size(), 1);
+    QVERIFY(blockLines.first().startsWith(
+        QStringLiteral("UPLOAD_CONFIG_BLOCK len=1206 data=31 00 00 00 00 01 ")));
+    link.reset_buffer();
+
     // Direct writes overtake what is still queued.
     rig.emu->clearCapture();
     for (int i = 0; i < 30; ++i)
