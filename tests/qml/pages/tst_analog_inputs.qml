@@ -1,0 +1,300 @@
+import QtQuick
+import QtTest
+
+// The analog inputs page against a stand-in AnalogInputsVM and the real settings object.
+Item {
+    id: rootQmlWindow
+    width: 1200
+    height: 900
+
+    property var page: null
+    property var vm: null
+
+    TestCase {
+        name: "AnalogInputsPage"
+        when: windowShown
+
+        function resetChannel(n) {
+            testSettings["ain_enable_" + n] = true
+            testSettings["ain_type_" + n] = 0
+            testSettings["ain_range_" + n] = 0
+            testSettings["an_in" + n + "_unit"] = "V"
+            testSettings["bridge_type_" + n] = 0
+            testSettings["rtd_type_" + n] = 0
+            testSettings["strain_type_" + n] = 0
+            testSettings["gauge_" + n] = "1"
+            testSettings["traverse_" + n] = "1"
+            testSettings["resistor_" + n] = "100"
+            testSettings["tare_status_" + n] = false
+            testSettings["xmin_range_" + n] = "0"
+            testSettings["xmax_range_" + n] = "1"
+            testSettings["ymin_range_" + n] = "0"
+            testSettings["ymax_range_" + n] = "1"
+        }
+
+        function init() {
+            for (var n = 1; n <= 4; ++n)
+                resetChannel(n)
+            var component = Qt.createComponent("qrc:/analogInputs.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            rootQmlWindow.page = createTemporaryObject(component, rootQmlWindow,
+                                                       { width: rootQmlWindow.width, height: rootQmlWindow.height })
+            rootQmlWindow.vm = rootQmlWindow.page.viewModel
+            rootQmlWindow.vm.clearCalls()
+        }
+
+        function card(n) { return findChild(rootQmlWindow.page, "card" + n) }
+        function control(n, name) { return findChild(card(n), name) }
+        function callsNamed(name) {
+            return rootQmlWindow.vm.callsNamed(name).map(function(entry) { return entry.slice(1) })
+        }
+        function chooseType(n, type) {
+            var list = control(n, "typeList")
+            list.currentIndex = type
+            list.activated(type)
+        }
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text.charCodeAt(i) === 46 ? Qt.Key_Period : text[i])
+        }
+        function leave(field) {
+            rootQmlWindow.page.forceActiveFocus()
+            verify(!field.activeFocus)
+        }
+
+        function test_typeChange_data() {
+            return [
+                { tag: "DC Voltage to Bridge", from: 0, to: 2, unit: "mV/V", zone: "scalingZone", reset: true },
+                { tag: "DC Voltage to Current", from: 0, to: 1, unit: "mA", zone: "scalingZone", reset: true },
+                { tag: "DC Voltage to RTD", from: 0, to: 4, unit: "C", zone: "sensorTypeZone", reset: true },
+                { tag: "same type again", from: 1, to: 1, unit: "mA", zone: "scalingZone", reset: false }
+            ]
+        }
+
+        // A type choice sets the type's unit, resets the scaling only for a new type and
+        // shows the type's middle zone.
+        function test_typeChange(data) {
+            testSettings.ain_type_2 = data.from
+            testSettings.an_in2_unit = "kg"
+            testSettings.bridge_type_2 = 1
+            testSettings.xmin_range_2 = "2"
+            testSettings.xmax_range_2 = "8"
+            testSettings.ymin_range_2 = "-5"
+            testSettings.ymax_range_2 = "50"
+            rootQmlWindow.vm.clearCalls()
+            chooseType(2, data.to)
+            compare(testSettings.ain_type_2, data.to)
+            compare(testSettings.an_in2_unit, data.unit)
+            if (data.to === 2)
+                compare(testSettings.bridge_type_2, 0)
+            var expected = data.reset ? ["0", "1", "0", "1"] : ["2", "8", "-5", "50"]
+            compare([testSettings.xmin_range_2, testSettings.xmax_range_2, testSettings.ymin_range_2,
+                     testSettings.ymax_range_2], expected)
+            compare(control(2, "xmaxField").text, expected[1])
+            verify(control(2, data.zone).visible)
+            // The range list is rebuilt for the type shown.
+            var ranges = callsNamed("getRange")
+            compare(ranges[ranges.length - 1], [2, data.to])
+            compare(control(2, "rangeList").count, rootQmlWindow.vm.rangeLabels[data.to].length)
+            // Disconnected: the device hears nothing now, the next upload carries it.
+            compare(callsNamed("notifyDeviceAboutTheChange"), [])
+        }
+
+        function test_deviceCallsWhenConnected() {
+            rootQmlWindow.vm.isDeviceConnected = true
+            chooseType(3, 1)
+            compare(callsNamed("notifyDeviceAboutTheChange"), [[3, 1]])
+            var rangeList = control(3, "rangeList")
+            rangeList.currentIndex = 1
+            rangeList.activated(1)
+            compare(testSettings.ain_range_3, 1)
+            compare(callsNamed("notifyDeviceAboutRangeCurrentIndexChange"), [[3, 1]])
+            rootQmlWindow.vm.isDeviceConnected = false
+        }
+
+        function test_scalingChoosesRange_data() {
+            return [
+                { tag: "10 V needs the widest range", text: "10", range: 0 },
+                { tag: "1.2 V fits the 1.5 V range", text: "1.2", range: 2 },
+                { tag: "0.1 V fits the smallest range", text: "0.1", range: 4 }
+            ]
+        }
+
+        function test_scalingChoosesRange(data) {
+            testSettings.ain_range_1 = 3
+            var field = control(1, "xmaxField")
+            typeInto(field, data.text)
+            compare(testSettings.xmax_range_1, data.text)
+            compare(testSettings.ain_range_1, 3, "no choice while typing")
+            leave(field)
+            compare(testSettings.ain_range_1, data.range)
+            compare(control(1, "rangeList").currentIndex, data.range)
+        }
+
+        // Passing through a scaling field keeps a range chosen by hand; the bridge in strain
+        // mode never chooses one.
+        function test_scalingKeepsHandChosenRange() {
+            testSettings.ain_range_1 = 3
+            var field = control(1, "xmaxField")
+            field.forceActiveFocus()
+            leave(field)
+            compare(testSettings.ain_range_1, 3)
+            compare(callsNamed("autoRangeIndex"), [])
+
+            testSettings.ain_type_4 = 2
+            testSettings.bridge_type_4 = 1
+            testSettings.ain_range_4 = 1
+            rootQmlWindow.vm.clearCalls()
+            rootQmlWindow.page.settings.xmax_range_4 = "5"
+            compare(callsNamed("autoRangeIndex"), [], "program text never chooses")
+            compare(testSettings.ain_range_4, 1)
+        }
+
+        function test_storedRangeBeyondListShowsLast() {
+            testSettings.ain_range_2 = 7
+            var list = control(2, "rangeList")
+            compare(list.count, 5)
+            compare(list.currentIndex, 4)
+            compare(testSettings.ain_range_2, 7)
+        }
+
+        function test_connectionTypeAndPoisson_data() {
+            return [
+                { tag: "Half Bridge - Bending", type: 3, poisson: false },
+                { tag: "Quarter Bridge – Axial & Bending", type: 0, poisson: false },
+                { tag: "Half Bridge – Poisson – Axial & Bending", type: 2, poisson: true },
+                { tag: "Full Bridge – Poisson – Bending", type: 9, poisson: true }
+            ]
+        }
+
+        function test_connectionTypeAndPoisson(data) {
+            testSettings.ain_type_1 = 2
+            testSettings.bridge_type_1 = 1
+            testSettings.strain_type_1 = 6
+            testSettings.traverse_1 = "0.3"
+            verify(control(1, "strainZone").visible)
+            verify(!control(1, "scalingZone").visible)
+            var strainList = control(1, "strainList")
+            compare(strainList.textAt(data.type), data.tag)
+            rootQmlWindow.vm.clearCalls()
+            strainList.currentIndex = data.type
+            strainList.activated(data.type)
+            compare(testSettings.strain_type_1, data.type)
+            compare(callsNamed("notifyDeviceAboutStrainTypeCurrentIndexChange"), [[1, data.type]])
+            var poisson = control(1, "poissonField")
+            compare(poisson.enabled, data.poisson)
+            compare(poisson.opacity, data.poisson ? 1.0 : 0.5)
+            compare(testSettings.traverse_1, data.poisson ? "0.3" : "1")
+        }
+
+        function test_bridgeTypeChoiceSetsUnit() {
+            testSettings.ain_type_3 = 2
+            var bridge = control(3, "bridgeList")
+            verify(bridge.visible)
+            bridge.currentIndex = 1
+            bridge.activated(1)
+            compare(testSettings.bridge_type_3, 1)
+            compare(testSettings.an_in3_unit, "uE")
+            compare(callsNamed("notifyDeviceAboutBridgeTypeChange"), [[3, 1]])
+            bridge.currentIndex = 0
+            bridge.activated(0)
+            compare(testSettings.an_in3_unit, "V")
+        }
+
+        function test_rtdTypeSetsUnit() {
+            testSettings.ain_type_4 = 4
+            var list = control(4, "rtdList")
+            verify(list.visible)
+            list.currentIndex = 2
+            compare(testSettings.rtd_type_4, 2)
+            compare(testSettings.an_in4_unit, "ohm")
+            list.currentIndex = 1
+            compare(testSettings.an_in4_unit, "C")
+            compare(callsNamed("notifyDeviceAboutRTDorThermoIndexChange"), [[4, 2], [4, 1]])
+            // A sub-type arriving for a channel of another type leaves its unit alone.
+            testSettings.ain_type_4 = 0
+            testSettings.an_in4_unit = "V"
+            testSettings.rtd_type_4 = 0
+            compare(testSettings.an_in4_unit, "V")
+        }
+
+        function test_thermocoupleIsCovered() {
+            testSettings.ain_type_2 = 3
+            verify(control(2, "thermocoupleCover").visible)
+            verify(!control(1, "thermocoupleCover").visible)
+        }
+
+        function test_enableBoxHidesCard() {
+            var box = findChild(rootQmlWindow.page, "enableCh3")
+            verify(box.checked)
+            verify(card(3).visible)
+            mouseClick(box)
+            compare(testSettings.ain_enable_3, false)
+            verify(!card(3).visible)
+            testSettings.ain_enable_3 = true
+            verify(box.checked)
+            verify(card(3).visible)
+        }
+
+        function test_tare() {
+            var button = control(2, "tareButton")
+            verify(!button.enabled)
+            rootQmlWindow.vm.isDeviceConnected = true
+            verify(button.enabled)
+            compare(button.text, "Tare")
+            mouseClick(button)
+            compare(testSettings.tare_status_2, true)
+            compare(button.text, "Cancel Tare")
+            mouseClick(button)
+            compare(testSettings.tare_status_2, false)
+            compare(callsNamed("tareButtonPressed"), [[1, true], [1, false]])
+            rootQmlWindow.vm.isDeviceConnected = false
+        }
+
+        function test_numberFieldsRefuseOtherText() {
+            var field = control(1, "xminField")
+            typeInto(field, "-1.5")
+            compare(testSettings.xmin_range_1, "-1.5")
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Minus)
+            compare(field.text, "-1.5")
+            compare(testSettings.xmin_range_1, "-1.5")
+        }
+
+        function test_liveValueAndSettingsTexts() {
+            rootQmlWindow.vm.ch2Value = "1.2345"
+            compare(control(2, "valueField").text, "1.2345")
+            testSettings.gauge_1 = "2.1"
+            compare(callsNamed("notifyDeviceAboutGaugeFactorChange"), [[1, "2.1"]])
+            testSettings.ain_type_1 = 1
+            testSettings.resistor_1 = "250"
+            compare(callsNamed("notifyDeviceAboutCurrentResistorValueChange"), [[1, "250"]])
+            testSettings.ain_type_1 = 0
+        }
+
+        // A downloaded configuration shows even in a field the user typed into.
+        function test_configurationDownloadRebinds() {
+            var field = control(1, "ymaxField")
+            typeInto(field, "42")
+            leave(field)
+            field.text = "7"
+            testSettings.ymax_range_1 = "99"
+            rootQmlWindow.vm.configurationProcessingCompleted()
+            compare(field.text, "99")
+            testSettings.ymax_range_1 = "3"
+            compare(field.text, "3")
+        }
+
+        function test_saveToPermanentMemory() {
+            var button = findChild(rootQmlWindow.page, "saveToPermanentMemoryButton")
+            verify(!button.enabled)
+            rootQmlWindow.vm.isDeviceConnected = true
+            mouseClick(button)
+            compare(callsNamed("requestToSaveToPermanentMemory").length, 1)
+            rootQmlWindow.vm.isDeviceConnected = false
+        }
+    }
+}
