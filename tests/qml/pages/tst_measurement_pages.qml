@@ -1,0 +1,225 @@
+import QtQuick
+import QtTest
+
+// The measurement, recording and post-processing pages against stand-in view models.
+Item {
+    id: rootQmlWindow
+    width: 1200
+    height: 900
+
+    property var page: null
+    property var vm: null
+
+    signal customSignal(int graphIndex, double timeOfMeasurement, double measuredValue)
+    signal notifyPostProcessingAboutSelectedChannels(bool isSelected1, bool isSelected2, bool isSelected3,
+                                                     bool isSelected4, bool isSelected5)
+    signal clearPreviousDataOfPostProcessing()
+    signal csvFileReadyToBeProcessed(string csvFilePath, string ch1Name, string ch2Name, string ch3Name,
+                                     string ch4Name, bool isCh1Selected, bool isCh2Selected,
+                                     bool isCh3Selected, bool isCh4Selected)
+
+    function load(file) {
+        var component = Qt.createComponent("qrc:/" + file)
+        if (component.status !== Component.Ready)
+            return null
+        page = testCase.createTemporaryObject(component, rootQmlWindow, { width: width, height: height })
+        vm = page.viewModel
+        vm.clearCalls()
+        return page
+    }
+
+    TestCase {
+        id: testCase
+        name: "MeasurementPages"
+        when: windowShown
+
+        function init() {
+            for (var n = 1; n <= 4; ++n) {
+                testSettings["ain_enable_" + n] = true
+                testSettings["save_ain" + n + "_enable"] = false
+                testSettings["digital_filter_" + n] = 0
+                testSettings["an_in" + n + "_name"] = "Channel " + n
+            }
+            testSettings.record_enable = true
+            testSettings.save_temperature_enable = false
+            testSettings.freq_sel = 5
+        }
+
+        function child(name) { return findChild(rootQmlWindow.page, name) }
+        function callsNamed(name) {
+            return rootQmlWindow.vm.callsNamed(name).map(function(entry) { return entry.slice(1) })
+        }
+
+        function test_saveButtons_data() {
+            return [
+                { tag: "recording off", record: false, save: true, recording: false, shown: false, start: true, stop: false },
+                { tag: "nothing selected", record: true, save: false, recording: false, shown: true, start: false, stop: false },
+                { tag: "ready to record", record: true, save: true, recording: false, shown: true, start: true, stop: false },
+                { tag: "recording", record: true, save: true, recording: true, shown: true, start: false, stop: true }
+            ]
+        }
+
+        function test_saveButtons(data) {
+            verify(rootQmlWindow.load("measurements.qml"))
+            testSettings.record_enable = data.record
+            testSettings.save_ain3_enable = data.save
+            rootQmlWindow.vm.isRecordingInProgress = data.recording
+            var start = child("saveToFileButton")
+            var stop = child("stopSavingButton")
+            compare(start.visible, data.shown)
+            compare(stop.visible, data.shown)
+            compare(start.enabled, data.start)
+            compare(stop.enabled, data.stop)
+            compare(child("saveLamp").color, data.recording ? Qt.color("red") : Qt.color("#4D0000"))
+        }
+
+        function test_notesAndRecordingCalls() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            testSettings.save_temperature_enable = true
+            var notes = child("notesArea")
+            notes.text = "x".repeat(200)
+            compare(notes.text.length, 140)
+            mouseClick(child("saveToFileButton"))
+            compare(callsNamed("requestToSaveToFile"), [["x".repeat(140)]])
+            rootQmlWindow.vm.isRecordingInProgress = true
+            mouseClick(child("stopSavingButton"))
+            compare(callsNamed("requestToStopSavingToFile").length, 1)
+            compare(notes.text, "")
+        }
+
+        // Pausing pages through the last 128 s of the controller's timebase.
+        function test_pauseAndSlider() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            rootQmlWindow.vm.stopTime = 5000
+            var slider = child("timeSlider")
+            verify(!slider.enabled)
+            compare(slider.opacity, 0.35)
+            verify(!child("saveGraphicButton").enabled)
+            mouseClick(child("playPauseButton"))
+            compare(rootQmlWindow.vm.isPlottingActive, false)
+            compare(callsNamed("set_shouldRefreshPlot"), [[false]])
+            verify(slider.enabled)
+            compare(slider.from, 4872)
+            compare(slider.to, 5000)
+            compare(slider.value, 5000)
+            verify(child("saveGraphicButton").enabled)
+            verify(child("zoomX").enabled)
+            slider.value = 4900
+            mouseClick(child("playPauseButton"))
+            compare(callsNamed("set_shouldRefreshPlot"), [[false], [true]])
+            verify(!slider.enabled)
+            compare(slider.value, 5000)
+            // Plotting again zooms on Y only.
+            rootQmlWindow.vm.isPlottingActiveChanged()
+            verify(child("zoomY").checked)
+        }
+
+        function test_statisticsBoxes() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.channelValues = ["1.0", "2.0", "3.0", "4.0"]
+            rootQmlWindow.vm.channelMeans = ["a", "b", "c", "d"]
+            testSettings.an_in2_name = ""
+            var box2 = child("statisticsBox2")
+            compare(box2.textValueField, "2.0")
+            compare(box2.textMeanField, "b")
+            compare(box2.boxName, "Ch2")
+            compare(child("statisticsBox1").boxName, "Channel 1")
+            testSettings.ain_enable_3 = false
+            verify(!child("statisticsBox3").visible)
+            rootQmlWindow.vm.isDeviceConnected = true
+            mouseClick(child("resetStatisticsButton"))
+            compare(callsNamed("resetStatistics").length, 1)
+        }
+
+        // At 4 sps every filter falls back to "Disable" and the device hears it.
+        function test_filtersAtSlowestRate() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            testSettings.digital_filter_1 = 2
+            testSettings.digital_filter_4 = 3
+            compare(callsNamed("notifyDeviceAboutFilterComboBoxCurrentIndexChange"), [[1, 2], [4, 3]])
+            rootQmlWindow.vm.clearCalls()
+            testSettings.freq_sel = 6
+            var list = findChild(child("statisticsBox1"), "filterList")
+            verify(!list.enabled)
+            compare(list.currentIndex, 0)
+            compare(testSettings.digital_filter_1, 0)
+            compare(testSettings.digital_filter_4, 0)
+            compare(callsNamed("notifyDeviceAboutFilterComboBoxCurrentIndexChange"), [[1, 0], [4, 0]])
+            testSettings.freq_sel = 5
+            verify(list.enabled)
+        }
+
+        function test_infoBox() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            compare(child("sampleRateText").text, "20 sps")
+            testSettings.enable_10V = true
+            compare(child("enable10VText").text, "enabled")
+            testSettings.enable_10V = false
+            compare(child("enable10VText").text, "disabled")
+            compare(child("firmwareLabel").text, "4.04")
+            verify(child("connectCover").visible)
+            rootQmlWindow.vm.isDeviceConnected = true
+            verify(!child("connectCover").visible)
+        }
+
+        function test_liveFeedReachesPlots() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.newUpdateTimeAvailable(100.0)
+            for (var i = 0; i < 10; ++i)
+                rootQmlWindow.vm.newPlotSignalData({ timeOfMeasurement: 99 + i * 0.1, analogData: [1, 2, 3, 4] })
+            verify(child("plotCh1").checkIfDataExistsInGraph())
+            verify(child("plotAll").checkIfDataExistsInGraph())
+            compare(child("plotCh3").graphName, "ch3")
+            compare(child("plotCh1").precision, testSettings.significant_digit)
+        }
+
+        function test_recordingSelection() {
+            verify(rootQmlWindow.load("recordZEB.qml"))
+            var group = child("saveSignalSelection")
+            var box3 = child("saveCh3")
+            testSettings.record_enable = false
+            verify(!group.visible)
+            mouseClick(child("enableRecordingBox"))
+            compare(testSettings.record_enable, true)
+            verify(group.visible)
+            verify(!box3.checked)
+            mouseClick(box3)
+            compare(testSettings.save_ain3_enable, true)
+            verify(box3.checked)
+            // A channel switched off takes its recording selection with it.
+            testSettings.ain_enable_3 = false
+            verify(!box3.enabled)
+            verify(!box3.checked)
+            compare(testSettings.save_ain3_enable, false)
+            testSettings.ain_enable_3 = true
+            verify(!box3.checked)
+        }
+
+        function test_hiddenRecordingChoicesFollowTheirGates() {
+            verify(rootQmlWindow.load("recordZEB.qml"))
+            testSettings.digital_in_enable = true
+            testSettings.save_din_enable = true
+            testSettings.encoder_enable = true
+            testSettings.save_encoder_enable = true
+            testSettings.digital_in_enable = false
+            compare(testSettings.save_din_enable, false)
+            compare(testSettings.save_encoder_enable, true)
+            testSettings.encoder_enable = false
+            compare(testSettings.save_encoder_enable, false)
+        }
+
+        function test_postProcessingFollowsTheWindow() {
+            verify(rootQmlWindow.load("postProcessing.qml"))
+            var plot = child("postProcessingPlot")
+            compare(plot.graphName, "postProcessing")
+            verify(!plot.checkIfDataExistsInGraph())
+            rootQmlWindow.customSignal(0, 1000.0, 2.5)
+            rootQmlWindow.customSignal(0, 1001.0, 3.5)
+            verify(plot.checkIfDataExistsInGraph())
+            rootQmlWindow.clearPreviousDataOfPostProcessing()
+            verify(!plot.checkIfDataExistsInGraph())
+        }
+    }
+}
