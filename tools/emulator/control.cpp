@@ -186,7 +186,7 @@ QString EmulatorControl::execute(const QString& line)
         m_emu.setFastMode(rest[0] == QLatin1String("on"));
         return ok(QStringLiteral("fast %1").arg(rest[0]));
     }
-    if (cmd == QLatin1String("send") && rest.size() >= 1) {
+    if (cmd == QLatin1String("send") && !rest.isEmpty()) {
         const QString hex = rest.join(QString());
         static const QRegularExpression hexOnly(QStringLiteral("^([0-9a-fA-F]{2})+$"));
         if (!hexOnly.match(hex).hasMatch())

@@ -44,7 +44,7 @@ public:
                 m_port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
             m_buffer.append(m_port.readAll());
         }
-        const QByteArray out = m_buffer.left(n);
+        QByteArray out = m_buffer.left(n);
         m_buffer.remove(0, out.size());
         return out;
     }

@@ -181,6 +181,31 @@ private slots:
         QVERIFY2(text.contains(" CONFIG_READ 31 00 00 00 00 00\n"), text.constData());
         QVERIFY(text.contains(" STOP 01 00 00 00 00 00\n"));
     }
+
+    // Started in the background without commands, the program keeps emulating; SIGTERM ends
+    // it cleanly and takes the symlink with it.
+    void executableWithoutStdinStopsOnSigterm()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("ttyBG"));
+        QProcess proc;
+        proc.start(QStringLiteral(KOLIX_EMULATOR_EXE), {QStringLiteral("--link"), link});
+        QVERIFY(proc.waitForStarted(kWaitMs));
+        proc.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(proc.canReadLine() || proc.waitForReadyRead(50), kWaitMs);
+        QCOMPARE(proc.readLine().trimmed(), (QStringLiteral("PORT ") + link).toUtf8());
+
+        HostPort host;
+        QVERIFY(host.open(link));
+        QCOMPARE(host.downloadConfiguration().size(), kConfigurationBlockSize);
+        host.close();
+        proc.terminate();
+        QVERIFY(proc.waitForFinished(kWaitMs));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(link));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestControl)
