@@ -23,7 +23,9 @@ namespace {
 std::atomic<int> warningCount{0};
 QtMessageHandler testLogHandler = nullptr;
 
-// Any warning (a failed binding, an unknown property, a missing image) fails the run.
+// Test logging takes the message handler over while a test file runs, and each test's init()
+// makes any warning fail the test; this counter catches the warnings outside that window
+// (loading a test file, creating its engine) and fails the run for them.
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {

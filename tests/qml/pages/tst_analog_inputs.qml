@@ -33,6 +33,8 @@ Item {
         }
 
         function init() {
+            // Any warning inside a test (a failed binding, an unknown property) fails it.
+            failOnWarning(/.?/)
             for (var n = 1; n <= 4; ++n)
                 resetChannel(n)
             var component = Qt.createComponent("qrc:/analogInputs.qml")

@@ -25,6 +25,8 @@ Item {
         }
 
         function init() {
+            // Any warning inside a test (a failed binding, an unknown property) fails it.
+            failOnWarning(/.?/)
             testSettings.ui_fontSizeMultiplier = 100
             var component = Qt.createComponent("qrc:/mainWindow.qml")
             compare(component.status, Component.Ready, component.errorString())

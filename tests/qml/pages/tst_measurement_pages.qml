@@ -34,6 +34,8 @@ Item {
         when: windowShown
 
         function init() {
+            // Any warning inside a test (a failed binding, an unknown property) fails it.
+            failOnWarning(/.?/)
             for (var n = 1; n <= 4; ++n) {
                 testSettings["ain_enable_" + n] = true
                 testSettings["save_ain" + n + "_enable"] = false

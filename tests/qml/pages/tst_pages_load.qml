@@ -23,6 +23,10 @@ Item {
         name: "PagesLoad"
         when: windowShown
 
+        function init() {
+            failOnWarning(/.?/)
+        }
+
         function test_load_data() {
             return [
                 { tag: "analogInputs.qml" }, { tag: "measurements.qml" }, { tag: "recordZEB.qml" },

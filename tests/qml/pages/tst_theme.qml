@@ -16,6 +16,8 @@ Item {
         when: windowShown
 
         function init() {
+            // Any warning inside a test (a failed binding, an unknown property) fails it.
+            failOnWarning(/.?/)
             Theme.settings = testSettings
             testSettings.ui_themeIndex = 0
             testSettings.ui_fontSizeMultiplier = 100
