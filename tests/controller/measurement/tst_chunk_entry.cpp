@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -189,6 +190,52 @@ private slots:
         QCOMPARE(lines[5].split(';').value(1), QByteArray("0.000"));
         for (int i = 5; i < 25; ++i)
             QVERIFY2(lines[i].endsWith(rowTail), lines[i].constData());
+    }
+
+    // Whatever the link hands over (torn records, wrong lengths, garbage values and times),
+    // each accepted record becomes one sample and one row, and nothing reads past a chunk.
+    void arbitraryChunksWhileRecording_data()
+    {
+        QTest::addColumn<int>("rateIndex");
+        QTest::newRow("1000 Hz") << 0;
+        QTest::newRow("100 Hz") << 3;
+        QTest::newRow("4 Hz") << 6;
+    }
+    void arbitraryChunksWhileRecording()
+    {
+        QFETCH(int, rateIndex);
+        SettingsManager& settings = *m_window->getSettingsManager();
+        settings.set_freq_sel(rateIndex);
+        settings.set_save_ain1_enable(true);
+        m_window->on_start_pushbutton_clicked();
+        QTRY_VERIFY(m_window->isMeasurementBackendActive());
+        m_window->onSaveFilePushButtonClicked("random");
+        QVERIFY(m_window->isRecordingInProgress());
+
+        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        QRandomGenerator random(quint32(4711 + rateIndex));
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray chunk(random.bounded(0, 900), Qt::Uninitialized);
+            for (char& c : chunk)
+                c = char(random.bounded(256));
+            // Mostly well-formed starts, so the records behind them are decoded.
+            if (chunk.size() >= 40 && random.bounded(4) != 0) {
+                chunk[38] = char(0xAA);
+                chunk[39] = char(0x55);
+                if (random.bounded(2))
+                    chunk.replace(0, 40, recordbytes::record(float(i), quint32(i + 1)));
+            }
+            feed(chunk); // a QByteArray of exactly its size: the sanitizers see any overread
+        }
+        m_window->onStopSavePushButtonClicked();
+
+        const QDir data(m_window->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data");
+        const QStringList names = data.entryList(QDir::Files);
+        QCOMPARE(names.size(), 1);
+        QFile file(data.filePath(names.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 5 + samples.size());
+        QVERIFY(samples.size() > 100);
     }
 };
 
