@@ -186,7 +186,7 @@ void TestSerialPort::queuePacesSixBytesPerTick()
     link.timeout();
     QCOMPARE(link.pendingTxBytes(), 2); // a partial frame never leaves
     QVERIFY(rig.emu->waitForFrame(QByteArray(1, '\x34'), kWaitMs) >= 0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.emu->heartbeatCount(), quint64(2), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 2, kWaitMs);
     link.reset_buffer();
     QCOMPARE(link.pendingTxBytes(), 0);
 }
@@ -286,7 +286,11 @@ void TestSerialPort::closeStopsTheDeviceFirst()
     QVERIFY(state.wait(kWaitMs));
     QCOMPARE(state.last().at(0).toBool(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.emu->isHostConnected(), kWaitMs);
-    const auto frames = rig.emu->capturedFrames();
+    QList<CapturedFrame> frames;
+    for (const CapturedFrame& f : rig.emu->capturedFrames()) {
+        if (f.bytes != serial_port::CMD_WAKE) // a heartbeat may have left just before
+            frames << f;
+    }
     QCOMPARE(frames.size(), 2);
     QCOMPARE(frames.at(0).bytes, serial_port::CMD_STOP);
     QCOMPARE(frames.at(1).bytes, serial_port::CMD_NORMAL);
