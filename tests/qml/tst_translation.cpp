@@ -1,0 +1,110 @@
+// The Turkish translation compiled into the program reaches the QML pages and a language
+// change retranslates pages that are already shown, without touching the theme.
+#include "settings/settingsmanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+
+
+class TestTranslation : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0,
+                                 "Theme");
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("turkish");
+        QTest::newRow("menu") << "mainWindow"
+                              << "Measurements" << QStringLiteral("Ölçümler");
+        QTest::newRow("connect") << "mainWindow"
+                                 << "Connect" << QStringLiteral("Bağlan");
+        QTest::newRow("filter") << "ChannelStatisticsBox"
+                                << "Moving Average" << QStringLiteral("Hareketli Ortalama");
+        QTest::newRow("unit field") << "AnalogInputCard"
+                                    << "Physical Unit:" << QStringLiteral("Fiziksel Birim:");
+        QTest::newRow("placeholder") << "encoder"
+                                     << "Currently Encoder not available."
+                                     << QStringLiteral("Enkoder şu anda kullanılamıyor.");
+    }
+
+    void texts()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, turkish);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+        QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+                 turkish);
+    }
+
+    // A page already shown follows a language change at once; the theme stays as it was.
+    void retranslateShownPage()
+    {
+        QQmlEngine engine;
+        auto* settings =
+            new SettingsManager(dir.filePath(QStringLiteral("KOLIX-9RX.ini")), &engine);
+        settings->set_ui_themeIndex(1);
+
+        QQmlComponent themeUser(&engine);
+        themeUser.setData("import QtQuick\nimport ThemeModule 1.0\nQtObject { property int theme: "
+                          "Theme.themeIndex }",
+                          QUrl());
+        std::unique_ptr<QObject> themeProbe(themeUser.create());
+        QVERIFY2(themeProbe, qPrintable(themeUser.errorString()));
+        QQmlComponent themeSetter(&engine);
+        themeSetter.setData("import QtQuick\nimport ThemeModule 1.0\nQtObject { function use(s) { "
+                            "Theme.settings = s } }",
+                            QUrl());
+        std::unique_ptr<QObject> setter(themeSetter.create());
+        QVERIFY(QMetaObject::invokeMethod(
+            setter.get(), "use", Q_ARG(QVariant, QVariant::fromValue<QObject*>(settings))));
+        QCOMPARE(themeProbe->property("theme").toInt(), 1);
+
+        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/encoder.qml")));
+        std::unique_ptr<QObject> root(page.create());
+        QVERIFY2(root, qPrintable(page.errorString()));
+        auto* text = root->findChildren<QQuickItem*>().value(0);
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("Currently Encoder not available."));
+
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        engine.retranslate();
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("Enkoder şu anda kullanılamıyor."));
+        QCOMPARE(themeProbe->property("theme").toInt(), 1);
+
+        QCoreApplication::removeTranslator(&translator);
+        engine.retranslate();
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("Currently Encoder not available."));
+    }
+};
+
+QTEST_MAIN(TestTranslation)
+#include "tst_translation.moc"
