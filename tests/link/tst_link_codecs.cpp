@@ -37,7 +37,7 @@ void TestLinkCodecs::crcMatchesTheReferenceValues()
 
 void TestLinkCodecs::workedRecordIsByteExact()
 {
-    linktest::RecordSpec s;
+    linktest::RecordFields s;
     s.values = {1.0f, 2.0f, 3.0f, 4.0f};
     s.timeMs = 1000;
     s.seq = 7;

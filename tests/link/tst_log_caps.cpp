@@ -16,8 +16,14 @@ using linktest::LogTail;
 
 namespace {
 
-QString portLog() { return kolix::link::linkLogPath(kolix::link::kSerialPortLogName); }
-QString readerLog() { return kolix::link::linkLogPath(kolix::link::kSerialReaderLogName); }
+QString portLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kSerialPortLogName);
+}
+QString readerLog()
+{
+    return kolix::link::linkLogPath(kolix::link::kSerialReaderLogName);
+}
 
 // Two link controllers, never connected, each ticking its pump 60 times.
 int scenarioPump()
@@ -63,7 +69,8 @@ bool runChild(const QString& scenario)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scenario"), scenario});
-    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit &&
+           child.exitCode() == 0;
 }
 
 } // namespace
@@ -90,7 +97,8 @@ void TestLogCaps::readerNoticesCappedPerRun()
     LogTail log(readerLog());
     QVERIFY(runChild(QStringLiteral("reader")));
     QCOMPARE(log.count(QStringLiteral("SerialReader::onReadyRead - Available: ")), 3);
-    QCOMPARE(log.count(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received ")), 3);
+    QCOMPARE(log.count(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received ")),
+             3);
     QCOMPARE(log.count(QStringLiteral("SerialReader::writeData - Written ")), 5);
     QCOMPARE(log.count(QStringLiteral("SR PACKET_OK validPackets=")), 5);
     QCOMPARE(log.count(QStringLiteral("SR EMIT ")), 5);

@@ -153,13 +153,13 @@ void TestMeasurementFramer::rejectsImpossibleRecords_data()
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     auto with = [](int ch, float v) {
-        RecordSpec s;
+        RecordFields s;
         s.values[size_t(ch)] = v;
         return makeRecord(s);
     };
-    RecordSpec zeroTime;
+    RecordFields zeroTime;
     zeroTime.timeMs = 0;
-    RecordSpec badCrc;
+    RecordFields badCrc;
     badCrc.goodCrc = false;
 
     QTest::newRow("NaN in channel 3 names ch2")
@@ -225,7 +225,7 @@ void TestMeasurementFramer::crcGateShutsItselfOffAfterALongStreak()
     framer.setCrcCheckEnabled(true);
     int offAt = -1;
     for (int i = 0; i < pattern.size(); ++i) {
-        RecordSpec s;
+        RecordFields s;
         s.seq = quint16(i);
         s.goodCrc = pattern.at(i) == QLatin1Char('g');
         framer.feed(makeRecord(s), 100 * i);
@@ -268,7 +268,7 @@ void TestMeasurementFramer::sequenceGapsAndRebases()
     MeasurementFramer framer(rec, budget);
     framer.setCrcCheckEnabled(true);
     for (int seq : sequence) {
-        RecordSpec s;
+        RecordFields s;
         s.seq = quint16(seq);
         framer.feed(makeRecord(s), 1000);
     }
@@ -279,7 +279,7 @@ void TestMeasurementFramer::sequenceGapsAndRebases()
 
     // After forgetting the sequence the next record is never a gap.
     framer.forgetSequence();
-    RecordSpec far;
+    RecordFields far;
     far.seq = 30000;
     framer.feed(makeRecord(far), 1000);
     QCOMPARE(rec.gaps, gaps);
@@ -350,13 +350,13 @@ void TestMeasurementFramer::perRecordLogLinesAreCapped()
     FramerRecorder rec;
     FramerLogBudget budget;
     MeasurementFramer framer(rec, budget);
-    RecordSpec nanSpec;
-    nanSpec.values[1] = std::numeric_limits<float>::quiet_NaN();
-    RecordSpec zero;
+    RecordFields nanFields;
+    nanFields.values[1] = std::numeric_limits<float>::quiet_NaN();
+    RecordFields zero;
     zero.timeMs = 0;
     QByteArray stream;
     for (int i = 0; i < 15; ++i)
-        stream += makeRecord(nanSpec) + makeRecord(zero);
+        stream += makeRecord(nanFields) + makeRecord(zero);
     stream += makeRecords(30);
     framer.feed(stream, 1000);
     QCOMPARE(rec.countLogs(QStringLiteral("SR VALIDATE_FAIL (footer OK")), 20);

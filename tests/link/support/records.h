@@ -13,7 +13,7 @@
 
 namespace linktest {
 
-struct RecordSpec
+struct RecordFields
 {
     std::array<float, 4> values{1.0f, 2.0f, 3.0f, 4.0f};
     quint32 timeMs = 1000;
@@ -22,22 +22,22 @@ struct RecordSpec
 };
 
 // One 40-byte measurement record as the device sends it.
-inline QByteArray makeRecord(const RecordSpec& spec = {})
+inline QByteArray makeRecord(const RecordFields& fields = {})
 {
     QByteArray r(40, '\0');
     for (int ch = 0; ch < 4; ++ch) {
         quint32 bits;
-        std::memcpy(&bits, &spec.values[size_t(ch)], 4);
+        std::memcpy(&bits, &fields.values[size_t(ch)], 4);
         for (int i = 0; i < 4; ++i)
             r[4 * ch + i] = char((bits >> (8 * i)) & 0xFF);
     }
     r[16] = 0x19; // 25.0 degrees, 8.8 fixed point, high byte first
     for (int i = 0; i < 4; ++i)
-        r[23 + i] = char((spec.timeMs >> (8 * (3 - i))) & 0xFF);
-    r[27] = char(spec.seq & 0xFF);
-    r[28] = char(spec.seq >> 8);
+        r[23 + i] = char((fields.timeMs >> (8 * (3 - i))) & 0xFF);
+    r[27] = char(fields.seq & 0xFF);
+    r[28] = char(fields.seq >> 8);
     quint16 crc = kolix::link::crc16X25(reinterpret_cast<const std::uint8_t*>(r.constData()), 29);
-    if (!spec.goodCrc)
+    if (!fields.goodCrc)
         crc ^= 0x5A5A;
     r[29] = char(crc & 0xFF);
     r[30] = char(crc >> 8);
@@ -51,7 +51,7 @@ inline QByteArray makeRecords(int n, quint16 firstSeq = 0)
 {
     QByteArray out;
     for (int i = 0; i < n; ++i) {
-        RecordSpec s;
+        RecordFields s;
         s.seq = quint16(firstSeq + i);
         s.timeMs = 1000 + 50u * quint32(i);
         s.values = {float(i), 2.0f, 3.0f, 4.0f};
