@@ -1,0 +1,132 @@
+import QtQuick
+import QtTest
+import ThemeModule 1.0
+import "qrc:/"
+
+// The shared controls every page uses instead of the stock ones.
+Item {
+    id: root
+    width: 600
+    height: 500
+
+    ListModel {
+        id: rowsWithDisabled
+        ListElement { name: "first"; enabled: true }
+        ListElement { name: "locked"; enabled: false }
+        ListElement { name: "third"; enabled: true }
+    }
+
+    Component {
+        id: comboComponent
+        ComboBoxZEB {
+            textRole: "name"
+            model: rowsWithDisabled
+        }
+    }
+    Component {
+        id: buttonComponent
+        ButtonZEB { text: "Press" }
+    }
+    Component {
+        id: boxComponent
+        ChannelStatisticsBox {
+            boxName: "Ch1"
+            channelColor: Theme.chSeries1
+        }
+    }
+
+    SignalSpy { id: relaySpy; signalName: "relayCurrentIndexChanged" }
+
+    TestCase {
+        name: "Components"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+            testSettings.ui_fontSizeMultiplier = 100
+            testSettings.ui_themeIndex = 0
+            Theme.settings = testSettings
+            relaySpy.clear()
+        }
+
+        function test_comboBoxDisabledRowCannotBeChosen() {
+            var combo = createTemporaryObject(comboComponent, root)
+            compare(combo.height, 30)
+            mouseClick(combo)
+            tryVerify(function() { return combo.popup.opened })
+            var list = combo.popup.contentItem
+            tryVerify(function() { return list.count === 3 })
+            waitForRendering(list)
+            var locked = list.itemAtIndex(1)
+            verify(!locked.enabled)
+            compare(locked.height, 40)
+            mouseClick(locked)
+            compare(combo.currentIndex, 0)
+            var third = list.itemAtIndex(2)
+            verify(third.enabled)
+            mouseClick(third)
+            compare(combo.currentIndex, 2)
+        }
+
+        function test_comboArrowFollowsTheme() {
+            var combo = createTemporaryObject(comboComponent, root)
+            verify(Qt.colorEqual(combo.indicator.arrowColor, "#808080"))
+            testSettings.ui_themeIndex = 1
+            verify(Qt.colorEqual(combo.indicator.arrowColor, "#5A5A5A"))
+            combo.enabled = false
+            verify(Qt.colorEqual(combo.indicator.arrowColor, "#9E9E9E"))
+        }
+
+        function test_buttonTextScales_data() {
+            return [ { tag: "100 %", percent: 100, pixels: 14 }, { tag: "120 %", percent: 120, pixels: 17 } ]
+        }
+
+        function test_buttonTextScales(data) {
+            testSettings.ui_fontSizeMultiplier = data.percent
+            var button = createTemporaryObject(buttonComponent, root)
+            var texts = []
+            function collect(item) {
+                for (var i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].text !== undefined && item.children[i].font !== undefined)
+                        texts.push(item.children[i])
+                    collect(item.children[i])
+                }
+            }
+            collect(button.contentItem)
+            compare(texts.length, 1)
+            compare(texts[0].font.pixelSize, data.pixels)
+            verify(texts[0].font.bold)
+            verify(Qt.colorEqual(texts[0].color, "#FFFFFF"))
+            button.enabled = false
+            verify(Qt.colorEqual(texts[0].color, Theme.textColorSecondary))
+            compare(button.background.opacity, 0.3)
+        }
+
+        // The slowest rate has no filters: a disabled list shows "Disable" and relays 0.
+        function test_statisticsFilterFallsBackWhenDisabled() {
+            var box = createTemporaryObject(boxComponent, root, { filterCurrentIndex: 2 })
+            relaySpy.target = box
+            var list = findChild(box, "filterList")
+            compare(list.currentText, "FIR Low Pass")
+            box.isFilterComboBoxEnabled = false
+            compare(list.currentText, "Disable")
+            compare(relaySpy.count, 1)
+            compare(relaySpy.signalArguments[0][0], 0)
+            box.isFilterComboBoxEnabled = true
+            compare(list.currentText, "FIR Low Pass")
+            box.filterCurrentIndex = 3
+            compare(relaySpy.count, 3)
+            compare(relaySpy.signalArguments[2][0], 3)
+        }
+
+        function test_statisticsBoxScales() {
+            var box = createTemporaryObject(boxComponent, root)
+            compare(box.implicitWidth, 200)
+            compare(box.implicitHeight, 220)
+            testSettings.ui_fontSizeMultiplier = 120
+            compare(box.implicitWidth, 240)
+            compare(box.implicitHeight, 264)
+            compare(findChild(box, "valueField").maximumLength, 14)
+        }
+    }
+}
