@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -28,6 +29,8 @@ private slots:
     void init()
     {
         kolix::platform::setTimeScale(0.05);
+        // Every by-name connection to the link and the timers must find its signal and slot.
+        QTest::failOnWarning(QRegularExpression("QObject::connect"));
         m_controller = std::make_unique<MainWindow>(nullptr);
         kolix::test::syncWithLinkThread(*m_controller);
     }
