@@ -1,5 +1,6 @@
 // The main window and every page on the program's own view models (no device attached):
 // each page binds only names the view models and the settings object really have.
+#include "controller/devicestreamdata.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "tests/controller/fixture/link_sync.h"
@@ -101,6 +102,31 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, page)));
         QCOMPARE(shownPage(), shown);
         QCOMPARE(window->property("stackViewRows").toList().size(), 2);
+    }
+
+    // A stream sample as the measurement view model re-emits it reaches all five plots.
+    void streamSampleReachesThePlots()
+    {
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        QObject* page = shownPage();
+        auto* viewModel = page->property("viewModel").value<QObject*>();
+        QVERIFY(viewModel);
+        QVERIFY(
+            QMetaObject::invokeMethod(viewModel, "newUpdateTimeAvailable", Q_ARG(double, 1000.0)));
+        DeviceStreamData sample;
+        sample.timeOfMeasurement = 999.5;
+        sample.analogData = {1.5f, -2.0f, 3.25f, 0.0f};
+        QVERIFY(QMetaObject::invokeMethod(viewModel, "newPlotSignalData",
+                                          Q_ARG(DeviceStreamData, sample)));
+        for (const char* plotName : {"plotCh1", "plotCh2", "plotCh3", "plotCh4", "plotAll"}) {
+            auto* plot = page->findChild<QObject*>(QString::fromLatin1(plotName));
+            QVERIFY2(plot, plotName);
+            bool hasData = false;
+            QVERIFY(QMetaObject::invokeMethod(plot, "checkIfDataExistsInGraph",
+                                              Q_RETURN_ARG(bool, hasData)));
+            QVERIFY2(hasData, plotName);
+        }
     }
 
     // The settings the pages write land in the controller's settings object.
