@@ -46,6 +46,12 @@ void MainWindow::on_download_calibration_pushButton_clicked()
 
 void MainWindow::saveCalibrationToFlash()
 {
+    // A store during an upload would take over its transmit poll, and the upload would never
+    // reach its read-back: the flow would stay busy for good.
+    if (calibFlowState != NoFlow) {
+        emit calibrationSaveFinished(false, tr("A calibration operation is already in progress."));
+        return;
+    }
     if (m_serialPort == nullptr || !m_serialPort->isPortOpen()) {
         emit calibrationSaveFinished(false, tr("Device is not connected."));
         return;

@@ -273,7 +273,12 @@ private slots:
         QSignalSpy finished(rig.controller.get(), &MainWindow::calibrationUploadFinished);
         rig.emulator.clearCapture();
 
+        QSignalSpy saved(rig.controller.get(), &MainWindow::calibrationSaveFinished);
         rig.controller->uploadCalibrationFromFile(file);
+        // A store while the upload waits for its backup would hijack the upload's poll.
+        rig.controller->saveCalibrationToFlash();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).at(1).toString(), "A calibration operation is already in progress.");
         QVERIFY(rig.waitFor([&] { return !finished.isEmpty(); }));
         QCOMPARE(finished.at(0).at(1).toString(),
                  "Automatic backup failed: device did not respond to the\ncalibration read "
@@ -281,6 +286,7 @@ private slots:
         const QList<QByteArray> frames = hostFrames(rig.emulator);
         QCOMPARE(countFrame(frames, frameHex("400000000000")), 3);
         QCOMPARE(countFrame(frames, frameHex("4100000000A5")), 0);
+        QCOMPARE(countFrame(frames, frameHex("4200000000A5")), 0);
         QCOMPARE(rig.emulator.calibration(), kolix::emu::defaultCalibrationTable());
         QCOMPARE(rig.busy->last().at(0).toBool(), true);
     }

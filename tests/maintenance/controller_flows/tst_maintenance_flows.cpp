@@ -444,6 +444,33 @@ private slots:
         QVERIFY(busy->isEmpty());
     }
 
+    // The delayed port close and loader start belong to the controller: closing the program
+    // inside the delay must neither touch the destroyed controller nor start the loader.
+    void closingDuringTheUpdateDelay()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString tool = work.filePath("FirmwareUpdate.exe");
+        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), tool));
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+        const QString record = work.filePath("arguments.txt");
+        qputenv("KOLIX_FLASH_STANDIN_RECORD", record.toLocal8Bit());
+        const QString previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(previousDir);
+            qunsetenv("KOLIX_FLASH_STANDIN_RECORD");
+        });
+
+        controller->attemptFirmwareUpdate(tool); // any existing file serves as the image
+        written.reset();
+        busy.reset();
+        queue.reset();
+        controller.reset();
+        QTest::qWait(scaledMs(200) + 300);
+        QVERIFY(!QFile::exists(record));
+    }
+
     // A loader that cannot be started never finishes; the window must not stay blocked.
     void loaderThatCannotStartReleasesTheWindow()
     {
