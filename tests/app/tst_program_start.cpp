@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kRunTimeoutMs = 120000;
+// How long the running program is watched for late warnings once its main window exists.
+constexpr int kSettleMs = 2000;
 
 struct Run
 {
@@ -147,6 +149,39 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.isEmpty(), qPrintable(run.out.join('\n')));
         QCOMPARE(readLogFile(), QStringList{"earlier run"});
+    }
+
+    // The program with its real pages: the main window comes up without a single warning.
+    void theProgramShowsItsMainWindow()
+    {
+#ifndef KOLIX_PROGRAM_HAS_PAGES
+        QSKIP("the program is built without its pages");
+#else
+        QProcess process;
+        QStringList out;
+        process.start(KOLIX_PROGRAM, {});
+        const auto readLines = [&] {
+            while (process.canReadLine()) {
+                out << QString::fromUtf8(process.readLine()).chopped(1);
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((readLines(), find(out, "CTOR --> MainWindowVM") >= 0 ||
+                                                   process.state() == QProcess::NotRunning),
+                                 kRunTimeoutMs);
+        QVERIFY2(process.state() == QProcess::Running, qPrintable(out.join('\n')));
+        // Pages and bindings that fail report it while the first frames are built.
+        QTest::qWait(kSettleMs);
+        readLines();
+        process.terminate();
+        process.waitForFinished(kRunTimeoutMs);
+        readLines();
+        const QStringList unexpected = unexpectedWarnings(out);
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+        // A program that was killed does not keep the next one out; taking the guard here also
+        // clears the marker the killed process left behind.
+        RunGuard next(QStringLiteral("YPDXHISV 6958"));
+        QVERIFY(next.tryToRun());
+#endif
     }
 
     void exportsTheModuleRegistrations()
