@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import ThemeModule 1.0
 
@@ -129,17 +129,23 @@ Rectangle {
             viewModel.notifyDeviceAboutRangeCurrentIndexChange(channel, index)
     }
 
+    // Settings whose change rebuilds the range list: its labels depend on them.
+    function rangeInputs() {
+        var names = [typeName, unitName, bridgeName, rtdName, strainName, gaugeName, traverseName, resistorName]
+        for (var i = 0; i < scalingNames.length; ++i)
+            names.push(scalingNames[i])
+        return names
+    }
+
     Component.onCompleted: {
-        var rebuilders = [typeName, unitName, bridgeName, rtdName, strainName, gaugeName, traverseName,
-                          resistorName].concat(scalingNames)
+        var rebuilders = rangeInputs()
         for (var i = 0; i < rebuilders.length; ++i)
             settings[rebuilders[i] + "Changed"].connect(card.rebuildRanges)
         rebuildRanges()
         ready = true
     }
     Component.onDestruction: {
-        var rebuilders = [typeName, unitName, bridgeName, rtdName, strainName, gaugeName, traverseName,
-                          resistorName].concat(scalingNames)
+        var rebuilders = rangeInputs()
         for (var i = 0; i < rebuilders.length; ++i)
             settings[rebuilders[i] + "Changed"].disconnect(card.rebuildRanges)
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
@@ -13,17 +14,16 @@ Button {
     scale: control.pressed && control.enabled ? 0.96 : 1.0
 
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        // The size of the row below.
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         // Icon and text are centred together, not each on its own.
         Row {
-            id: content
             anchors.centerIn: parent
-            spacing: icon.visible && label.visible ? 6 : 0
+            spacing: control.imgSource !== "" && control.text !== "" ? 6 : 0
 
             Image {
-                id: icon
                 anchors.verticalCenter: parent.verticalCenter
                 width: 22
                 height: 22
@@ -34,10 +34,8 @@ Button {
             }
 
             Text {
-                id: label
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth,
-                                control.availableWidth - (icon.visible ? icon.width + content.spacing : 0))
+                width: Math.min(implicitWidth, control.availableWidth - (control.imgSource !== "" ? 28 : 0))
                 text: control.text
                 visible: control.text !== ""
                 font.bold: true

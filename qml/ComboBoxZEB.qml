@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
@@ -41,7 +42,6 @@ ComboBox {
     }
 
     indicator: Canvas {
-        id: arrow
         x: control.width - width - control.rightPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         width: 12
@@ -63,14 +63,13 @@ ComboBox {
             ctx.fill()
         }
 
-        Connections {
-            target: control
-            function onPressedChanged() { arrow.requestPaint() }
-        }
-        Connections {
-            target: Theme
-            function onThemeChanged() { arrow.requestPaint() }
-        }
+    }
+
+    onPressedChanged: (indicator as Canvas).requestPaint()
+
+    Connections {
+        target: Theme
+        function onThemeChanged() { (control.indicator as Canvas).requestPaint() }
     }
 
     contentItem: Text {

@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import ThemeModule 1.0
 
 Item {
@@ -35,7 +35,7 @@ Item {
                 }
                 Text {
                     objectName: "guiVersionText"
-                    text: rootQmlWindow.appGUIVersion
+                    text: rootQmlWindow.appGUIVersion // qmllint disable unqualified
                     color: Theme.textColor
                 }
             }

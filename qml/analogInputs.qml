@@ -1,6 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 
@@ -8,7 +7,7 @@ Item {
     id: analogInputsPage
     objectName: "analogInputs.qml"
 
-    property AnalogInputsVM viewModel: appVMProvider.newAnalogInputsVM()
+    property AnalogInputsVM viewModel: appVMProvider.newAnalogInputsVM() // qmllint disable unqualified
     readonly property var settings: viewModel.settingsManager()
 
     // A click on an empty part of the page takes the focus, so a scaling field being edited
@@ -94,12 +93,11 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: flashWrittenMessage
+        objectName: "flashWrittenMessage"
         title: qsTr("Flash write")
         text: qsTr("Configuration data succesfully written to non-volatile memory.")
-        modality: Qt.WindowModal
-        buttons: MessageDialog.Ok
     }
 
     Connections {
@@ -111,7 +109,7 @@ Item {
         // A configuration read from the device shows even in fields the user typed into.
         function onConfigurationProcessingCompleted() {
             for (var i = 0; i < cards.count; ++i)
-                cards.itemAt(i).rebindScalingToCache()
+                (cards.itemAt(i) as AnalogInputCard).rebindScalingToCache()
         }
     }
 }

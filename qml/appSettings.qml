@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 
@@ -8,7 +8,7 @@ Item {
     id: settingsPage
     objectName: "appSettings.qml"
 
-    property AppSettingsVM viewModel: appVMProvider.newAppSettingsVM()
+    property AppSettingsVM viewModel: appVMProvider.newAppSettingsVM() // qmllint disable unqualified
     readonly property var settings: viewModel.settingsManager()
     // The last significant-digit text the field accepted.
     property string lastAcceptedDigit: ""
@@ -17,6 +17,15 @@ Item {
         lastAcceptedDigit = text
         settings.significant_digit = parseInt(text)
         viewModel.notifySignificantDigitChange()
+    }
+
+    function fontModel() {
+        var rows = new Array(0)
+        rows.push(qsTr("System default"))
+        var families = viewModel.fontFamilies()
+        for (var i = 0; i < families.length; ++i)
+            rows.push(families[i])
+        return rows
     }
 
     // Selects the stored font family, or falls back to the system default when the family
@@ -152,7 +161,7 @@ Item {
             objectName: "fontList"
             buttonWidth: 220
             popupMaxHeight: 320
-            model: [qsTr("System default")].concat(settingsPage.viewModel.fontFamilies())
+            model: settingsPage.fontModel()
             onModelChanged: settingsPage.synchroniseFontList()
             onActivated: function(index) {
                 settingsPage.settings.ui_fontFamily = index === 0 ? "" : model[index]
@@ -186,12 +195,11 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: flashWrittenMessage
+        objectName: "flashWrittenMessage"
         title: qsTr("Flash write")
         text: qsTr("Configuration data succesfully written to non-volatile memory.")
-        modality: Qt.WindowModal
-        buttons: MessageDialog.Ok
     }
 
     Connections {

@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 
@@ -9,7 +9,7 @@ Item {
     id: calibrationPage
     objectName: "calibration.qml"
 
-    property CalibrationVM viewModel: appVMProvider.newCalibrationVM()
+    property CalibrationVM viewModel: appVMProvider.newCalibrationVM() // qmllint disable unqualified
     property bool isGoodToGo: false
     property bool uploadPending: false
     property bool busy: false
@@ -21,7 +21,7 @@ Item {
     function checkPassword(text) {
         if (acceptedCodes.indexOf(text.toLowerCase()) >= 0) {
             isGoodToGo = true
-            rootQmlWindow.calibrationUnlocked = true
+            rootQmlWindow.calibrationUnlocked = true // qmllint disable unqualified
             return
         }
         passwordField.text = ""
@@ -42,6 +42,7 @@ Item {
     }
 
     component SectionBox: Rectangle {
+        id: section
         default property alias content: inner.data
         property string title: ""
 
@@ -54,7 +55,7 @@ Item {
         Text {
             x: 10
             y: 8
-            text: parent.title
+            text: section.title
             color: Theme.textColor
             font.bold: true
         }
@@ -316,16 +317,7 @@ Item {
             color: Theme.textColor
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
+        standardButtons: Dialog.Cancel | Dialog.Ok
 
         onAccepted: {
             var action = calibrationPage.pendingAction
@@ -355,12 +347,7 @@ Item {
             color: Theme.textColor
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
+        standardButtons: Dialog.Ok
     }
 
     FileDialog {

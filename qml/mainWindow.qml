@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -9,11 +10,12 @@ ApplicationWindow {
     id: rootQmlWindow
 
     property string startPage: "analogInputs.qml"
-    property MainWindowVM viewModel: appVMProvider.newMainWindowVM()
+    property MainWindowVM viewModel: appVMProvider.newMainWindowVM() // qmllint disable unqualified
     readonly property string appGUIVersion: viewModel.getGUIVersion()
     property bool isDeviceConnected: viewModel.isDeviceConnected
     property bool isWindowEnabled: true
     property bool calibrationUnlocked: false
+    property string busyMessage: ""
     property var stackViewRows: []
     property int minWidth: 1200
     property int minHeight: 719
@@ -176,7 +178,7 @@ ApplicationWindow {
         target: rootQmlWindow.viewModel
 
         function onToggleWidgetInteraction(aShouldEnable, aDisplayMessage) {
-            busyText.text = aDisplayMessage
+            rootQmlWindow.busyMessage = aDisplayMessage
             rootQmlWindow.isWindowEnabled = aShouldEnable
         }
         function onConfigurationProcessingCompleted() {
@@ -410,16 +412,23 @@ ApplicationWindow {
                 push(first)
             if (rootQmlWindow.startPage !== "analogInputs.qml")
                 return
-            Qt.callLater(function() {
-                for (var i = 0; i < rootQmlWindow.menuModel.length; ++i) {
-                    var category = rootQmlWindow.menuModel[i]
-                    if (category.page === "" && category.category === qsTr("Device Configuration")) {
-                        rootQmlWindow.currentMenuIndex = i
-                        rootQmlWindow.expandedMenuIndex = i
-                        return
-                    }
+            expandStartCategory.start()
+        }
+    }
+
+    // Deferred to the next pass of the event loop, once the menu rows exist.
+    Timer {
+        id: expandStartCategory
+        interval: 0
+        onTriggered: {
+            for (var i = 0; i < rootQmlWindow.menuModel.length; ++i) {
+                var category = rootQmlWindow.menuModel[i]
+                if (category.page === "" && category.category === qsTr("Device Configuration")) {
+                    rootQmlWindow.currentMenuIndex = i
+                    rootQmlWindow.expandedMenuIndex = i
+                    return
                 }
-            })
+            }
         }
     }
 
@@ -450,8 +459,8 @@ ApplicationWindow {
                 onWheel: function(wheel) { wheel.accepted = true }
             }
             Text {
-                id: busyText
                 objectName: "busyText"
+                text: rootQmlWindow.busyMessage
                 anchors.centerIn: parent
                 font.pixelSize: 26
                 color: Theme.textColor
@@ -493,12 +502,7 @@ ApplicationWindow {
             }
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
+        standardButtons: Dialog.Ok
     }
 
     Dialog {
@@ -594,16 +598,7 @@ ApplicationWindow {
             CustomCheckBox { id: encoderBox; text: qsTr("Encoder"); visible: false }
         }
 
-        footer: DialogButtonBox {
-            Button {
-                text: "OK"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        standardButtons: Dialog.Ok | Dialog.Cancel
 
         onAccepted: {
             console.log("Dialog accepted")

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -10,7 +11,7 @@ Item {
     id: measurementPage
     objectName: "measurements.qml"
 
-    property MeasurementsVM viewModel: appVMProvider.newMeasurementsVM()
+    property MeasurementsVM viewModel: appVMProvider.newMeasurementsVM() // qmllint disable unqualified
     readonly property var settings: viewModel.settingsManager()
     property bool isAutoScaleEnabled: true
     readonly property var plots: [plotCh1, plotCh2, plotCh3, plotCh4, plotAll]

@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
@@ -9,7 +9,7 @@ Item {
     id: postProcessingPage
     objectName: "postProcessing.qml"
 
-    property PostProcessingVM viewModel: appVMProvider.newPostProcessingVM()
+    property PostProcessingVM viewModel: appVMProvider.newPostProcessingVM() // qmllint disable unqualified
     readonly property string graphFolder: "file://" + viewModel.getDocumentAddress()
                                           + "/Dunvarik_Measurement_Technologies/Graph"
 
@@ -167,7 +167,7 @@ Item {
     }
 
     Connections {
-        target: rootQmlWindow
+        target: rootQmlWindow // qmllint disable unqualified
         function onCustomSignal(graphIndex, timeOfMeasurement, measuredValue) {
             postPlot.addDataPointForPostProcessing(graphIndex, timeOfMeasurement, measuredValue)
         }

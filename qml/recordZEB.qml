@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
@@ -7,7 +8,7 @@ Item {
     id: recordingPage
     objectName: "recordZEB.qml"
 
-    property RecordingVM viewModel: appVMProvider.newRecordingVM()
+    property RecordingVM viewModel: appVMProvider.newRecordingVM() // qmllint disable unqualified
     readonly property var settings: viewModel.settingsManager()
 
     // One "Save Signal Selection" box of a channel: usable only while the channel is on; a

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
@@ -7,7 +8,7 @@ Item {
     id: pluginPage
     objectName: "transfer2.qml"
 
-    property BroadcastingVM viewModel: appVMProvider.newBroadcastingVM()
+    property BroadcastingVM viewModel: appVMProvider.newBroadcastingVM() // qmllint disable unqualified
     property var pluginNames: []
     property var createdPluginPages: []
 

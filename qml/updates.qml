@@ -1,14 +1,14 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 
 Item {
     id: updatesPage
     objectName: "updates.qml"
 
-    property UpdatesVM viewModel: appVMProvider.newUpdatesVM()
+    property UpdatesVM viewModel: appVMProvider.newUpdatesVM() // qmllint disable unqualified
     // The image the user confirmed last; cleared when the confirmation is cancelled.
     property string keptFirmwareFile: ""
     // The updater runs only on the platform its flash loader is built for.
@@ -22,7 +22,8 @@ Item {
 
     // Checks the chosen image and either shows why it is refused or asks for confirmation.
     function firmwareFileChosen(fileUrl) {
-        var check = viewModel.inspectUpdateFile(fileUrl)
+        // A plain object: the check result's keys are read like properties.
+        var check = Object.assign({}, viewModel.inspectUpdateFile(fileUrl))
         if (!check.ok) {
             showResult(qsTr("Firmware Update"), check.reason)
             return
@@ -54,20 +55,18 @@ Item {
         onAccepted: updatesPage.firmwareFileChosen(selectedFile)
     }
 
-    MessageDialog {
+    MessageBox {
         id: confirmDialog
         objectName: "confirmDialog"
         title: qsTr("Confirm Firmware Update")
-        modality: Qt.WindowModal
-        buttons: MessageDialog.Ok | MessageDialog.Cancel
+        standardButtons: Dialog.Ok | Dialog.Cancel
         onAccepted: updatesPage.viewModel.setUpdateFileName(updatesPage.keptFirmwareFile)
         onRejected: updatesPage.keptFirmwareFile = ""
     }
 
-    MessageDialog {
+    MessageBox {
         id: resultBox
         objectName: "resultBox"
-        buttons: MessageDialog.Ok
     }
 
     Connections {

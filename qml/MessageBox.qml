@@ -1,0 +1,27 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import ThemeModule 1.0
+
+// A modal message over the window with a title, a text and standard buttons (OK by default).
+Dialog {
+    id: box
+
+    property string text: ""
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(470, parent ? parent.width : 470)
+    modal: true
+    standardButtons: Dialog.Ok
+
+    Text {
+        anchors.fill: parent
+        text: box.text
+        color: Theme.textColor
+        font.pixelSize: 14
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}
