@@ -685,10 +685,6 @@ It is recommended to download a backup first. Continue?</source>
             <translation>Lütfen önce bir cihaza bağlanın.</translation>
         </message>
         <message>
-            <source>Cancel</source>
-            <translation>İptal</translation>
-        </message>
-        <message>
             <source>Select calibration file</source>
             <translation>Kalibrasyon dosyası seçin</translation>
         </message>
@@ -801,10 +797,6 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         <message>
             <source>Connect</source>
             <translation>Bağlan</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>Tamam</translation>
         </message>
         <message>
             <source>Choose connection type</source>
