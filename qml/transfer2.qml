@@ -67,6 +67,7 @@ Item {
 
                 required property string modelData
 
+                objectName: "pluginButton_" + modelData
                 width: pluginButtons.width
                 height: 40
                 background: Rectangle { color: Qt.rgba(Math.random(), Math.random(), Math.random(), 1) }
@@ -85,6 +86,7 @@ Item {
 
     StackView {
         id: pluginStack
+        objectName: "pluginStack"
         anchors.left: pluginButtons.right
         anchors.right: parent.right
         anchors.top: parent.top

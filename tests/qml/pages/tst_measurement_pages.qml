@@ -177,6 +177,23 @@ Item {
             compare(child("plotCh1").precision, testSettings.significant_digit)
         }
 
+        function test_hoverInformation() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            testSettings.an_in2_name = ""
+            var hover = child("hoverInfo")
+            child("plotCh2").labelPositionChanged(Qt.point(30, 40), "ch2", "12:00:01.250", "3.5", true)
+            verify(hover.visible)
+            var texts = [hover.children[0].children[0].text, hover.children[0].children[1].text,
+                         hover.children[0].children[2].text]
+            compare(texts, ["Channel 2", "Time: 12:00:01.250", "Value: 3.5"])
+            child("plotCh2").labelPositionChanged(Qt.point(30, 40), "ch2", "", "", false)
+            verify(!hover.visible)
+            // The four-channel plot never shows it.
+            child("plotAll").labelPositionChanged(Qt.point(30, 40), "allFour", "12:00:01.250", "3.5", true)
+            verify(!hover.visible)
+        }
+
         function test_recordingSelection() {
             verify(rootQmlWindow.load("recordZEB.qml"))
             var group = child("saveSignalSelection")
