@@ -5,16 +5,22 @@ import QtQuick.Controls
 TextField {
     id: control
 
+    // When the last single tap ended, to tell a double click from two single ones.
+    property real lastTapTime: 0
+
     selectByMouse: true
 
     // A double click selects everything; a single click only places the cursor.
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onTapped: function(eventPoint, button) {
-            if (tapCount === 2) {
+            var now = Date.now()
+            if (now - control.lastTapTime <= Qt.styleHints.mouseDoubleClickInterval) {
+                control.lastTapTime = 0
                 control.selectAll()
                 return
             }
+            control.lastTapTime = now
             control.forceActiveFocus()
             control.deselect()
             control.cursorPosition = control.positionAt(eventPoint.position.x, eventPoint.position.y)

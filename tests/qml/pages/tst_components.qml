@@ -35,6 +35,14 @@ Item {
         }
     }
 
+    Component {
+        id: fieldComponent
+        TextFieldZEB {
+            width: 200
+            text: "alpha beta gamma"
+        }
+    }
+
     SignalSpy { id: relaySpy; signalName: "relayCurrentIndexChanged" }
 
     TestCase {
@@ -117,6 +125,21 @@ Item {
             box.filterCurrentIndex = 3
             compare(relaySpy.count, 3)
             compare(relaySpy.signalArguments[2][0], 3)
+        }
+
+        function test_textFieldClicks() {
+            var field = createTemporaryObject(fieldComponent, root)
+            waitForRendering(field)
+            mouseDoubleClickSequence(field, 20, field.height / 2)
+            compare(field.selectedText, "alpha beta gamma")
+            // A single click on a field holding a selection clears it and places the cursor.
+            var other = createTemporaryObject(fieldComponent, root, { y: 60 })
+            other.select(0, 5)
+            waitForRendering(other)
+            mouseClick(other, 60, other.height / 2)
+            verify(other.activeFocus)
+            compare(other.selectedText, "")
+            compare(other.cursorPosition, other.positionAt(60, other.height / 2))
         }
 
         function test_statisticsBoxScales() {
