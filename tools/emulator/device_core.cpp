@@ -81,7 +81,7 @@ void DeviceCore::setWaveform(int channel, const Waveform& w)
 void DeviceCore::logEvent(const QString& text)
 {
     if (m_events.size() >= kMaxEventLog)
-        m_events.removeFirst();
+        m_events.remove(0, kMaxEventLog / 2); // in halves, so a flood costs amortised O(1)
     m_events.append(text);
 }
 
@@ -132,7 +132,7 @@ void DeviceCore::onParserEvent(const HostFrameParser::Event& e, qint64 nowNs)
         break;
     }
     if (m_capture.size() >= kMaxCapture)
-        m_capture.removeFirst();
+        m_capture.remove(0, kMaxCapture / 2);
     m_capture.append(captured);
 
     if (m_faults.ignoreHost)

@@ -56,7 +56,7 @@ public:
     static constexpr qint64 kMaxOutputBytes = 4 * 1024 * 1024; // beyond this records are lost
     static constexpr qint64 kFastModeBacklogBytes = 64 * 1024;
     static constexpr int kMaxEventLog = 10000;
-    static constexpr int kMaxCapture = 100000;
+    static constexpr int kMaxCapture = 100000; // the oldest half goes when full
 
     explicit DeviceCore(const DeviceSetup& setup);
 

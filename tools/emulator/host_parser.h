@@ -28,7 +28,9 @@ public:
     using Sink = std::function<void(const Event&)>;
 
     static constexpr qint64 kPartialFrameTimeoutMs = 100;
-    static constexpr qint64 kPayloadIdleTimeoutMs = 1000;
+    // The host's GUI thread, which paces payload pieces, may be blocked for seconds by its own
+    // device sequences; only a much longer silence means the rest is never coming.
+    static constexpr qint64 kPayloadIdleTimeoutMs = 5000;
 
     void feed(const char* data, qsizetype len, qint64 nowMs, const Sink& sink);
     // Drops what is buffered (e.g. on unplug), reporting it as Discarded.

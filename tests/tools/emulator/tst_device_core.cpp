@@ -264,6 +264,21 @@ private slots:
         QCOMPARE(fx.core.heartbeats(), quint64(1));
         QCOMPARE(fx.core.capture().value(0).name, QStringLiteral("DISCARDED"));
     }
+
+    // A host that floods the line costs bounded memory and keeps being served.
+    void hostFloodStaysBounded()
+    {
+        Fixture fx;
+        const QByteArray junk(4800, char(0xFF)); // 800 unknown frames per read
+        for (int i = 0; i < 250; ++i)
+            fx.send(junk);
+        QCOMPARE(fx.core.unknownFrames(), quint64(200000));
+        QVERIFY(fx.core.capture().size() <= DeviceCore::kMaxCapture);
+        QVERIFY(fx.core.eventLog().size() <= DeviceCore::kMaxEventLog);
+        QCOMPARE(fx.core.capture().last().name, QStringLiteral("UNKNOWN"));
+        fx.send("310000000000");
+        QCOMPARE(fx.output().size(), kConfigurationBlockSize);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceCore)
