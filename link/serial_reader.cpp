@@ -30,6 +30,7 @@ struct ReaderLogBudget
     int availableNotice = 3;
     int measurementNotice = 3;
     int writtenNotice = 5;
+    int ignoredReadErrorNotice = 10; // a wake-up with nothing to read may come per read
 };
 
 ReaderLogBudget& readerBudget()
@@ -54,6 +55,16 @@ qint64 nowMs()
 QString quoted(const QString& s)
 {
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// QSerialPort names a node under /dev by its bare name ("ttyUSB0", "pts/3") and anything else
+// by its path (the emulator's symlink).
+QString systemLocation(const QString& portName)
+{
+    if (portName.startsWith(QLatin1Char('/')) || portName.startsWith(QLatin1String("./")) ||
+        portName.startsWith(QLatin1String("../")))
+        return portName;
+    return QStringLiteral("/dev/") + portName;
 }
 
 } // namespace
@@ -152,6 +163,7 @@ void SerialReader::openPort(QString portName, int baudRate)
         m_uart->close();
     }
     m_lossPending = false;
+    m_readErrorStreak = 0;
     m_uart->setPortName(portName);
     m_uart->setBaudRate(baudRate, QSerialPort::AllDirections);
     if (!m_uart->open(QIODevice::ReadWrite)) {
@@ -395,6 +407,7 @@ QString SerialReader::getPreFailureSnapshot()
 
 void SerialReader::onReadyRead()
 {
+    m_readErrorStreak = 0; // the port delivered bytes: earlier read errors were no loss
     if (m_discarding)
         return;
     if (!m_uart) {
@@ -514,7 +527,19 @@ void SerialReader::onStatusDumpTimeout()
 bool SerialReader::portPathGone() const
 {
     const QString name = m_uart->portName();
-    return name.startsWith(QLatin1Char('/')) && !QFileInfo::exists(name);
+    return !name.isEmpty() && !QFileInfo::exists(systemLocation(name));
+}
+
+// Counts one read error; true once enough came in a row, with no byte read in between,
+// within the window.
+bool SerialReader::isReadErrorStorm()
+{
+    if (m_readErrorStreak == 0 ||
+        m_readErrorStreakClock.elapsed() > scaledMs(timing::kReadErrorStormWindowMs)) {
+        m_readErrorStreak = 0;
+        m_readErrorStreakClock.start();
+    }
+    return ++m_readErrorStreak >= timing::kReadErrorStormCount;
 }
 
 void SerialReader::checkPortStatus()
@@ -592,16 +617,40 @@ void SerialReader::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || m_lossPending)
         return;
-    writeLog(QStringLiteral("ERROR: QSerialPort errorOccurred: %1 | isOpen=%2 | bytesAvailable=%3")
-                 .arg(m_uart->errorString())
-                 .arg(m_uart->isOpen() ? QStringLiteral("true") : QStringLiteral("false"))
-                 .arg(m_uart->isOpen() ? m_uart->bytesAvailable() : 0));
+    const bool open = m_uart->isOpen();
+    const bool readError = error == QSerialPort::ReadError;
     // Qt 6.4 reports a vanished pty or USB node as one ResourceError or as a storm of
-    // ReadErrors while isOpen() stays true: either means the port is gone.
-    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (!lost || !m_uart->isOpen())
+    // ReadErrors while isOpen() stays true. It also turns a wake-up with nothing to read into
+    // a lone ReadError carrying a stale errno: closing on that would lose records of a
+    // perfectly alive port.
+    QString loss;
+    if (open && error == QSerialPort::ResourceError)
+        loss = QStringLiteral("SR RESOURCE_ERROR - closing port immediately (USB removed)");
+    else if (open && readError && portPathGone())
+        loss = QStringLiteral("SR PORT_PATH_GONE - closing port (device node removed)");
+    else if (open && readError && isReadErrorStorm())
+        loss = QStringLiteral("SR READ_ERROR_STORM - closing port (%1 read errors without data)")
+                   .arg(m_readErrorStreak);
+    const bool ignored = open && readError && loss.isEmpty();
+    if (!ignored || takeOne(readerBudget().ignoredReadErrorNotice)) {
+        writeLog(
+            QStringLiteral("ERROR: QSerialPort errorOccurred: %1 | isOpen=%2 | bytesAvailable=%3")
+                .arg(m_uart->errorString())
+                .arg(open ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(open ? m_uart->bytesAvailable() : 0));
+        if (ignored)
+            writeLog(QStringLiteral("SR READ_ERROR ignored - port still present (streak=%1/%2)")
+                         .arg(m_readErrorStreak)
+                         .arg(timing::kReadErrorStormCount));
+    }
+    if (ignored) {
+        // Later telemetry and diagnostics must not report the healthy port as failed.
+        m_uart->clearError();
         return;
-    writeLog(QStringLiteral("SR RESOURCE_ERROR - closing port immediately (USB removed)"));
+    }
+    if (loss.isEmpty())
+        return;
+    writeLog(loss);
     m_lossPending = true;
     // Closed from the event loop rather than inside the port's own notification.
     QMetaObject::invokeMethod(this, &SerialReader::closeLostPort, Qt::QueuedConnection);

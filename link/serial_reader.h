@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSerialPort>
@@ -96,6 +97,7 @@ private:
     void readMeasurementMode();
     void clearFramingBuffers();
     bool portPathGone() const;
+    bool isReadErrorStorm();
 
     const quint16 m_packet_size = 40;
     QSerialPort* m_uart = nullptr;
@@ -120,6 +122,8 @@ private:
 
     bool m_discarding = false;  // drain/flush read the port themselves
     bool m_lossPending = false; // a lost port is being closed; further errors are its echo
+    int m_readErrorStreak = 0;  // read errors since the last byte read
+    QElapsedTimer m_readErrorStreakClock; // since the first error of the streak
     QString m_logPath;
     QString m_commandLogPath;
 };

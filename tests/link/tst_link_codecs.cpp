@@ -169,6 +169,8 @@ void TestLinkCodecs::durationsAreTheProtocolValues()
     QCOMPARE(kHardResetLowMs, 100);
     QCOMPARE(kDefaultDrainMs, 500);
     QCOMPARE(kCrcGateShutOffStreakMs, 2000);
+    QCOMPARE(kReadErrorStormCount, 3);
+    QCOMPARE(kReadErrorStormWindowMs, 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLinkCodecs)

@@ -6,6 +6,7 @@
 #include "link/serial_reader.h"
 #include "support/pty_pair.h"
 #include "support/records.h"
+#include "support/spurious_wakeup.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -55,12 +56,31 @@ int scenarioReader()
     return 0;
 }
 
+// One reader on a live pty, woken with nothing to read many times, records in between.
+int scenarioReadErrors()
+{
+    linktest::PtyPair pty;
+    SerialReader reader;
+    QSignalSpy packets(&reader, &SerialReader::packetsReady);
+    reader.openPort(pty.portPath(), 921600);
+    for (int i = 0; i < 15; ++i) {
+        if (!linktest::spuriousWakeUp(reader))
+            return 4;
+        pty.write(linktest::makeRecords(1, quint16(i)));
+        if (!packets.wait(5000))
+            return 2;
+    }
+    return reader.isPortOpen() ? 0 : 5;
+}
+
 int runScenario(const QString& name)
 {
     if (name == QLatin1String("pump"))
         return scenarioPump();
     if (name == QLatin1String("reader"))
         return scenarioReader();
+    if (name == QLatin1String("readErrors"))
+        return scenarioReadErrors();
     return 3;
 }
 
@@ -81,6 +101,7 @@ class TestLogCaps : public QObject
 private slots:
     void pumpWarningAtMostFivePerRun();
     void readerNoticesCappedPerRun();
+    void ignoredReadErrorsCappedPerRun();
 };
 
 void TestLogCaps::pumpWarningAtMostFivePerRun()
@@ -104,6 +125,15 @@ void TestLogCaps::readerNoticesCappedPerRun()
     QCOMPARE(log.count(QStringLiteral("SR EMIT ")), 5);
     QCOMPARE(log.lines().filter(QStringLiteral("SerialReader::writeData - Written ")).first(),
              QStringLiteral("SerialReader::writeData - Written 6 bytes (data: 34 00 00 00 00 00)"));
+}
+
+void TestLogCaps::ignoredReadErrorsCappedPerRun()
+{
+    LogTail log(readerLog());
+    QVERIFY(runChild(QStringLiteral("readErrors")));
+    QCOMPARE(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred: ")), 10);
+    QCOMPARE(log.count(QStringLiteral("SR READ_ERROR ignored - port still present (streak=1/3)")),
+             10);
 }
 
 int main(int argc, char** argv)

@@ -1,8 +1,10 @@
 #include "link/link_log.h"
+#include "link/link_timing.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
 #include "support/pty_pair.h"
 #include "support/records.h"
+#include "support/spurious_wakeup.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +50,8 @@ private slots:
     void statusFrameAndItsTimeout();
     void writesAreLoggedAndCounted();
     void aVanishedPortIsReportedOnceAsLost();
+    void readErrorsLoseThePortOnlyWhenItIsGone_data();
+    void readErrorsLoseThePortOnlyWhenItIsGone();
     void healthCheckReportsClosedPortsAndStalls();
     void flushAndSnapshot();
     void hardResetOnAPtyKeepsThePort();
@@ -243,6 +247,104 @@ void TestSerialReader::aVanishedPortIsReportedOnceAsLost()
     QCOMPARE(state.size(), 0);
     QVERIFY(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred")) < 5);
     QCOMPARE(log.count(QStringLiteral("SR PORT_CLOSED")), 1);
+}
+
+void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone_data()
+{
+    using kolix::link::timing::kReadErrorStormCount;
+    QTest::addColumn<int>("rounds");       // bursts of read errors, records sent after each
+    QTest::addColumn<int>("errorsInARow"); // read errors per burst, no byte in between
+    QTest::addColumn<bool>("spreadOut");   // a pause longer than the window between errors
+    QTest::addColumn<bool>("pathRemoved"); // the port's path vanishes before the burst
+    QTest::addColumn<QString>("lossLine"); // empty: the port must stay open
+    QTest::newRow("lone spurious wake-ups between records") << 3 << 1 << false << false << "";
+    QTest::newRow("one short of a storm") << 2 << kReadErrorStormCount - 1 << false << false << "";
+    QTest::newRow("errors further apart than the window")
+        << 1 << kReadErrorStormCount << true << false << "";
+    QTest::newRow("storm") << 1 << kReadErrorStormCount << false << false
+                           << "SR READ_ERROR_STORM - closing port (3 read errors without data)";
+    QTest::newRow("one error after the path vanished")
+        << 1 << 1 << false << true << "SR PORT_PATH_GONE - closing port (device node removed)";
+}
+
+// Qt 6.4 reports a wake-up with nothing to read as a ReadError: on a port that is still there
+// that must cost no record, while a flood of them or a vanished path is a lost port.
+void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone()
+{
+    QFETCH(int, rounds);
+    QFETCH(int, errorsInARow);
+    QFETCH(bool, spreadOut);
+    QFETCH(bool, pathRemoved);
+    QFETCH(QString, lossLine);
+    const bool loses = !lossLine.isEmpty();
+    if (spreadOut)
+        setTimeScale(0.05); // a 50 ms window
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    QVERIFY(reader.isPortOpen());
+    auto* port = reader.findChild<QSerialPort*>();
+    QSignalSpy errors(port, &QSerialPort::errorOccurred);
+    QSignalSpy packets(&reader, &SerialReader::packetsReady);
+    QSignalSpy lost(&reader, &SerialReader::portLost);
+    LogTail log(readerLog());
+
+    QByteArray sent;
+    quint16 seq = 0;
+    const auto receivedBytes = [&packets] {
+        QByteArray got;
+        for (const auto& args : packets)
+            got += args.at(2).toByteArray();
+        return got;
+    };
+    const auto sendRecords = [&] {
+        const QByteArray records = makeRecords(3, seq);
+        seq += 3;
+        sent += records;
+        QVERIFY(pty.write(records));
+        QTRY_COMPARE_WITH_TIMEOUT(receivedBytes().size(), sent.size(), kWaitMs);
+    };
+
+    sendRecords();
+    if (QTest::currentTestFailed())
+        return;
+    int wakeUps = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (pathRemoved)
+            QVERIFY(QFile::remove(pty.portPath()));
+        for (int e = 0; e < errorsInARow; ++e) {
+            QVERIFY(spuriousWakeUp(reader));
+            ++wakeUps;
+            if (spreadOut)
+                QTest::qWait(
+                    3 * kolix::platform::scaledMs(kolix::link::timing::kReadErrorStormWindowMs));
+        }
+        if (!loses)
+            sendRecords();
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    int readErrors = 0;
+    for (const auto& args : errors)
+        readErrors += args.at(0).value<QSerialPort::SerialPortError>() == QSerialPort::ReadError;
+    QCOMPARE(readErrors, wakeUps);     // each wake-up really was the fault
+    QCoreApplication::processEvents(); // runs a close that may have been queued
+    QCOMPARE(receivedBytes(), sent);
+    QCOMPARE(reader.seqLostTotal(), quint32(0));
+    if (loses) {
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+        QVERIFY(!reader.isPortOpen());
+        QVERIFY2(log.contains(lossLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(log.count(QStringLiteral("SR PORT_CLOSED")), 1);
+        return;
+    }
+    QVERIFY(reader.isPortOpen());
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(log.count(QStringLiteral("SR PORT_CLOSED")), 0);
+    QCOMPARE(log.count(QStringLiteral("SR READ_ERROR_STORM")), 0);
+    // The ignored error leaves no failure behind for the telemetry to report.
+    QVERIFY(reader.getPortDiagnostics().contains(QStringLiteral(" error=0 ")));
 }
 
 void TestSerialReader::healthCheckReportsClosedPortsAndStalls()
