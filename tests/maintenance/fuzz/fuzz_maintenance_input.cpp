@@ -35,7 +35,8 @@ void checkCalibrationText(QByteArrayView text)
         const CalibrationParseResult again = parseCalibrationText(
             formatCalibrationTextFile(block, QDateTime::fromSecsSinceEpoch(0), {}, 0));
         check(again.ok());
-        check(calibrationBlockFromValues(again.values) == block);
+        // Equal as numbers: the text form writes negative zero as "0".
+        check(again.values == parsed.values);
         break;
     }
     case CalibrationParseResult::Error::BadLine:
