@@ -116,15 +116,16 @@ void AnalogInputsVM::requestToSaveToPermanentMemory()
 void AnalogInputsVM::storeLiveValues(const QString& ch1, const QString& ch2, const QString& ch3,
                                      const QString& ch4)
 {
-    using Signal = void (AnalogInputsVM::*)();
-    static constexpr Signal changed[4] = {
-        &AnalogInputsVM::ch1ValueChanged, &AnalogInputsVM::ch2ValueChanged,
-        &AnalogInputsVM::ch3ValueChanged, &AnalogInputsVM::ch4ValueChanged};
-    const QString* incoming[4] = {&ch1, &ch2, &ch3, &ch4};
-    for (int i = 0; i < 4; ++i) {
-        if (m_values[i] != *incoming[i]) {
-            m_values[i] = *incoming[i];
-            emit(this->*changed[i])();
+    // Only a channel whose text changed is announced, so its field alone re-renders.
+    auto store = [this](QString& stored, const QString& incoming,
+                        void (AnalogInputsVM::*changed)()) {
+        if (stored != incoming) {
+            stored = incoming;
+            emit(this->*changed)();
         }
-    }
+    };
+    store(m_values[0], ch1, &AnalogInputsVM::ch1ValueChanged);
+    store(m_values[1], ch2, &AnalogInputsVM::ch2ValueChanged);
+    store(m_values[2], ch3, &AnalogInputsVM::ch3ValueChanged);
+    store(m_values[3], ch4, &AnalogInputsVM::ch4ValueChanged);
 }
