@@ -365,9 +365,9 @@ void DeviceCore::handleCalibrationPayload(const QByteArray& payload)
     }
 }
 
-void DeviceCore::linkLost()
+void DeviceCore::linkLost(qint64 nowNs)
 {
-    m_parser.reset([this](const HostFrameParser::Event& e) { onParserEvent(e, 0); });
+    m_parser.reset([this, nowNs](const HostFrameParser::Event& e) { onParserEvent(e, nowNs); });
     dropOutput();
 }
 

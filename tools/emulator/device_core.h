@@ -74,7 +74,7 @@ public:
     void injectOutput(const QByteArray& bytes, qint64 nowNs); // raw bytes for tests
 
     // Link events: the host's partial input is lost, the device keeps running.
-    void linkLost();
+    void linkLost(qint64 nowNs);
     bool takeUnplugRequest();
 
     // Power cycle: configuration and calibration from flash, sequence and time from 0.

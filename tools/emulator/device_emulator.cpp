@@ -158,7 +158,7 @@ void DeviceEmulator::pump()
                 break;
             m_core->hostBytes(buf, n, now);
             if (m_core->takeUnplugRequest()) {
-                m_core->linkLost();
+                m_core->linkLost(now);
                 m_pty->close();
                 m_plugged = false;
                 break;
@@ -391,7 +391,7 @@ void DeviceEmulator::sendRaw(const QByteArray& bytes)
 void DeviceEmulator::unplug()
 {
     QMutexLocker lock(&m_mutex);
-    m_core->linkLost();
+    m_core->linkLost(nowNs());
     m_pty->close();
     m_plugged = false;
     m_hostWasPresent = false;
@@ -402,7 +402,7 @@ bool DeviceEmulator::replug(bool keepState)
     QMutexLocker lock(&m_mutex);
     if (m_symlinkPath.isEmpty())
         return false;
-    m_core->linkLost();
+    m_core->linkLost(nowNs());
     m_pty->close();
     if (!keepState)
         m_core->restart(nowNs());

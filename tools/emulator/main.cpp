@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
@@ -129,8 +128,6 @@ int main(int argc, char** argv)
                          [] { QCoreApplication::quit(); });
     }
 
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
     QByteArray pending;
     auto* stdinNotifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
     QObject::connect(stdinNotifier, &QSocketNotifier::activated, &app, [&] {

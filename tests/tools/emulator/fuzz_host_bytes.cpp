@@ -52,7 +52,7 @@ int runHostBytes(const std::uint8_t* data, std::size_t size)
         const qsizetype piece = qMin<qsizetype>(len - pos, 1 + (split + step * 7) % 23);
         core.hostBytes(host + pos, piece, now);
         if (core.takeUnplugRequest()) {
-            core.linkLost();
+            core.linkLost(now);
             break; // the rest of the input goes nowhere
         }
         pos += piece;

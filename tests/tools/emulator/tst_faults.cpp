@@ -298,7 +298,7 @@ private slots:
         host.setIntSlot(0, 4);
         fx.send(frame("310000000001") + host.bytes() + frame("340000000000"));
         QVERIFY(fx.core.takeUnplugRequest());
-        fx.core.linkLost();
+        fx.core.linkLost(fx.now);
         QCOMPARE(fx.core.configuration().intSlot(0), 0);
         QCOMPARE(fx.core.capture().last().name, QStringLiteral("DISCARDED"));
         QCOMPARE(fx.core.capture().last().bytes.size(), 600);
