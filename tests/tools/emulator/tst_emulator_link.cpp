@@ -240,6 +240,30 @@ private slots:
         QCOMPARE(ConfigurationImage::fromBytes(readBack).intSlot(0), 0);
         QCOMPARE(readBack.size(), kConfigurationBlockSize);
     }
+
+    // Fast mode ignores the rate's pacing: at 4 Hz, 2000 records would take over eight minutes
+    // in real time. They still count up in sequence and device time.
+    void fastModeStreamsAsFastAsThePtyTakes()
+    {
+        EmulatorOptions options;
+        options.fastMode = true;
+        DeviceEmulator emu(options);
+        QVERIFY(emu.start());
+        HostPort host;
+        QVERIFY(host.open(emu.portPath()));
+        host.send("040000000006");
+        host.send("000000000001");
+        host.send("010000000001");
+        const int records = 2000;
+        const QByteArray stream = host.readExactly(qsizetype(records) * kRecordSize);
+        QCOMPARE(stream.size(), qsizetype(records) * kRecordSize);
+        RecordFields first;
+        RecordFields last;
+        QVERIFY(readRecord(stream.left(kRecordSize), &first));
+        QVERIFY(readRecord(stream.right(kRecordSize), &last));
+        QCOMPARE(quint16(last.sequence - first.sequence), quint16(records - 1));
+        QCOMPARE(last.deviceTimeMs - first.deviceTimeMs, quint32((records - 1) * 250));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEmulatorLink)
