@@ -17,7 +17,7 @@ QString MainWindow::writeCalibrationBackupFile(const QByteArray& data)
         m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Calibration");
     QDir().mkpath(folder);
     const QDateTime now = QDateTime::currentDateTime();
-    const QString path = folder + '/' + calibrationBackupFileName(now);
+    QString path = folder + QLatin1Char('/') + calibrationBackupFileName(now);
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {

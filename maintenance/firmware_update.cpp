@@ -35,7 +35,7 @@ QString MainWindow::flashLoaderPortArgument() const
 
 void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
 {
-    qInfo() << "Firmware update file name: " << imagePath;
+    qInfo().noquote() << "Firmware update file name: " + imagePath;
     if (!QFileInfo::exists(imagePath)) {
         qWarning() << "Selected firmware update file does not exist.";
         return;
