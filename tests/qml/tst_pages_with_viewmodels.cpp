@@ -7,11 +7,14 @@
 #include "viewmodels/appvmprovider.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -127,6 +130,34 @@ private slots:
                                               Q_RETURN_ARG(bool, hasData)));
             QVERIFY2(hasData, plotName);
         }
+    }
+
+    // The graph export name the view model settles reaches the plot of the shown tab.
+    void graphExportReachesTheShownPlot_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("png") << "PNG (*.png)"
+                             << "graph.png";
+        QTest::newRow("jpeg") << "JPEG (*.jpg)"
+                              << "graph.jpg";
+        QTest::newRow("pdf") << "PDF (*.pdf)"
+                             << "graph.pdf";
+    }
+
+    void graphExportReachesTheShownPlot()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        auto* viewModel = shownPage()->property("viewModel").value<QObject*>();
+        QVERIFY(viewModel);
+        const QString url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("graph"))).toString();
+        QVERIFY(QMetaObject::invokeMethod(viewModel, "processFileName", Q_ARG(QString, url),
+                                          Q_ARG(QString, filter)));
+        QTRY_VERIFY(QFileInfo(dir.filePath(file)).size() > 0);
     }
 
     // The settings the pages write land in the controller's settings object.

@@ -85,7 +85,18 @@ Item {
             compare(testSettings.enable_10V, true)
             mouseClick(child("enable10VBox"))
             compare(testSettings.enable_10V, false)
+            var sensor = child("sensorVoltageList")
+            sensor.activated(1)
+            compare(testSettings.sensor_V, 1)
+            compare(sensor.currentIndex, 1)
+            sensor.activated(0)
+            // The language goes to the controller whether or not a device is there.
+            child("languageList").activated(1)
+            compare(testSettings.appLanguage, 1)
+            compare(callsNamed("requestToChangeLanguage").length, 1)
+            child("languageList").activated(0)
             var expected = data.connected ? 1 : 0
+            compare(callsNamed("notifyDeviceAboutSensorVoltageChange").length, 2 * expected)
             compare(callsNamed("notifyDeviceAboutFrequencyChange").length, expected)
             compare(callsNamed("notifyDeviceAbout10VChange").length, 2 * expected)
             compare(child("saveToPermanentMemoryButton").enabled, data.connected)
