@@ -290,6 +290,20 @@ Item {
             compare(field.text, "3")
         }
 
+        // Only the page on screen reports a finished flash write.
+        function test_flashWriteMessageOnlyWhenShown() {
+            var message = findChild(rootQmlWindow.page, "flashWrittenMessage")
+            rootQmlWindow.page.visible = false
+            rootQmlWindow.vm.flashWriteCompleted()
+            verify(!message.visible)
+            rootQmlWindow.page.visible = true
+            rootQmlWindow.vm.flashWriteCompleted()
+            tryVerify(function() { return message.opened })
+            compare(message.title, "Flash write")
+            compare(message.text, "Configuration data succesfully written to non-volatile memory.")
+            message.close()
+        }
+
         function test_saveToPermanentMemory() {
             var button = findChild(rootQmlWindow.page, "saveToPermanentMemoryButton")
             verify(!button.enabled)
