@@ -546,7 +546,10 @@ private slots:
         QVERIFY(logIndex("Selected firmware update URL is empty.") >= 0);
         QVERIFY(logIndex("Selected firmware update file does not exist.") < 0);
         vm.setUpdateFileName("file:///nowhere/image.bin");
-        QVERIFY(logIndex("Firmware update file name:  \"/nowhere/image.bin\"") >= 0);
+        // The updater names the path it was given.
+        const QStringList named = m_log.filter("Firmware update file name:");
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().contains("/nowhere/image.bin"), qPrintable(named.first()));
 
         m_controller->setIsRecordingInProgress(true);
         const QVariantMap result = vm.inspectUpdateFile("file:///nowhere/image.bin");
