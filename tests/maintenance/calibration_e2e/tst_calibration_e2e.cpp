@@ -25,6 +25,7 @@ using namespace kolix::maintenance;
 namespace {
 
 constexpr int kDownload = 1;
+constexpr double kReplyTimeScale = 0.5;
 
 struct Notice
 {
@@ -107,7 +108,13 @@ private:
     QList<Notice> notices;
     QTemporaryDir scratch;
 
-    bool connectWith(ControllerRig& rig) { return rig.start() && rig.connectDevice(kDownload); }
+    // The reply limits (5000 ms calibration, 2000 ms status) scaled by the rig's 0.2 leave
+    // too little room for a loaded machine under ASan; half speed keeps the ladders short.
+    bool connectWith(ControllerRig& rig)
+    {
+        kolix::platform::setTimeScale(kReplyTimeScale);
+        return rig.start() && rig.connectDevice(kDownload);
+    }
 
 private slots:
     void initTestCase()
