@@ -7,7 +7,10 @@
 #include "viewmodels/appvmprovider.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -158,6 +161,64 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(viewModel, "processFileName", Q_ARG(QString, url),
                                           Q_ARG(QString, filter)));
         QTRY_VERIFY(QFileInfo(dir.filePath(file)).size() > 0);
+    }
+
+    // Opening a recording: the view model's pre-scan asks for the channels, the dialog's answer
+    // brings up the post-processing page, whose plot reads the file.
+    void openedRecordingReachesPostProcessing()
+    {
+        QTemporaryDir dir;
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QByteArray bytes = "\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: qml\n\n"
+                           "Time;Sample;Inlet [V];Middle [V];Outlet [V];Exit [V]\n\n";
+        const QDateTime start(QDate(2026, 12, 5), QTime(17, 30));
+        for (int i = 0; i < 3; ++i) {
+            QStringList fields{start.addMSecs(i).toString(Qt::ISODateWithMs),
+                               locale.toString(i / 1000.0, 'f', 3),
+                               locale.toString(1.5 + i, 'f', 4),
+                               QString(),
+                               locale.toString(-2.0, 'f', 4),
+                               QString()};
+            bytes += fields.join(';').toUtf8() + '\n';
+        }
+        QFile file(dir.filePath(QStringLiteral("run.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        auto* viewModel = window->property("viewModel").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(
+            viewModel, "openCSVFile",
+            Q_ARG(QString, QUrl::fromLocalFile(file.fileName()).toString())));
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("channelSelectionDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QList<bool> enabled;
+        for (int n = 1; n <= 4; ++n)
+            enabled << window->findChild<QObject*>(QStringLiteral("channel%1Box").arg(n))
+                           ->property("enabled")
+                           .toBool();
+        QCOMPARE(enabled, (QList<bool>{true, false, true, false}));
+        window->findChild<QObject*>(QStringLiteral("channel1Box"))->setProperty("checked", true);
+        window->findChild<QObject*>(QStringLiteral("channel3Box"))->setProperty("checked", true);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+
+        QObject* page = shownPage();
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("postProcessing.qml"));
+        auto* plot = page->findChild<QObject*>(QStringLiteral("postProcessingPlot"));
+        QVERIFY(plot);
+        QTRY_VERIFY([plot] {
+            bool hasData = false;
+            QMetaObject::invokeMethod(plot, "checkIfDataExistsInGraph",
+                                      Q_RETURN_ARG(bool, hasData));
+            return hasData;
+        }());
+        QCOMPARE(window->findChild<QObject*>(QStringLiteral("channel1Box"))
+                     ->property("checked")
+                     .toBool(),
+                 false);
     }
 
     // The settings the pages write land in the controller's settings object.
