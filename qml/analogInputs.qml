@@ -26,6 +26,7 @@ Item {
 
         Column {
             id: content
+            topPadding: 10
             spacing: 10
 
             Row {
@@ -47,8 +48,8 @@ Item {
                     }
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 6
-                        spacing: 2
+                        x: 4
+                        spacing: 1
                         Repeater {
                             model: 4
                             delegate: CustomCheckBox {
@@ -59,6 +60,9 @@ Item {
 
                                 objectName: "enableCh" + (index + 1)
                                 indicatorWidth: 18
+                                leftPadding: 2
+                                rightPadding: 2
+                                spacing: 3
                                 text: "Ch" + (index + 1)
                                 checked: analogInputsPage.settings[enableName]
                                 onToggled: analogInputsPage.settings[enableName] = checked
