@@ -326,6 +326,12 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 170
                     wrapMode: TextEdit.Wrap
+                    color: Theme.inputText
+                    background: Rectangle {
+                        color: Theme.inputBackground
+                        border.color: Theme.inputBorder
+                        radius: 2
+                    }
                     // Notes longer than the recording header takes are cut.
                     onTextChanged: {
                         if (length > measurementPage.notesLimit)
