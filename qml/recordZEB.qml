@@ -21,6 +21,9 @@ Item {
         readonly property string saveName: "save_ain" + channel + "_enable"
 
         text: "Ch" + channel
+        leftPadding: 2
+        rightPadding: 2
+        spacing: 3
         enabled: recordingPage.settings[enableName]
         checked: enabled && recordingPage.settings[saveName]
         onClicked: {
