@@ -46,7 +46,7 @@ Item {
         default property alias content: inner.data
         property string title: ""
 
-        width: 600
+        width: 680
         height: inner.implicitHeight + 44
         color: Theme.panelBackground
         border.color: Theme.borderColor
