@@ -477,6 +477,17 @@ Lütfen kurulumu yeniden çalıştırın.</translation>
         </message>
     </context>
     <context>
+        <name>QPlatformTheme</name>
+        <message>
+            <source>OK</source>
+            <translation>Tamam</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>İptal</translation>
+        </message>
+    </context>
+    <context>
         <name>about</name>
         <message>
             <source>GUI Version:</source>

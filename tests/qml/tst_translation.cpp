@@ -9,12 +9,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
 #include <memory>
-
 
 class TestTranslation : public QObject
 {
@@ -31,6 +31,8 @@ private slots:
                                  "Theme");
     }
 
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
     void texts_data()
     {
         QTest::addColumn<QString>("context");
@@ -44,6 +46,8 @@ private slots:
                                 << "Moving Average" << QStringLiteral("Hareketli Ortalama");
         QTest::newRow("unit field") << "AnalogInputCard"
                                     << "Physical Unit:" << QStringLiteral("Fiziksel Birim:");
+        QTest::newRow("standard button") << "QPlatformTheme"
+                                         << "Cancel" << QStringLiteral("İptal");
         QTest::newRow("placeholder") << "encoder"
                                      << "Currently Encoder not available."
                                      << QStringLiteral("Enkoder şu anda kullanılamıyor.");
@@ -58,6 +62,27 @@ private slots:
         QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
         QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
                  turkish);
+    }
+
+    // Dialogs built with the program's language show its texts on their standard buttons.
+    void standardButtonsFollowTheLanguage()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Dialog { standardButtons: Dialog.Cancel\n"
+                          "  function cancelText() { return standardButton(Dialog.Cancel).text } }",
+                          QUrl());
+        std::unique_ptr<QObject> dialog(component.create());
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QVariant text;
+        QVERIFY(
+            QMetaObject::invokeMethod(dialog.get(), "cancelText", Q_RETURN_ARG(QVariant, text)));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(text.toString(), QStringLiteral("İptal"));
     }
 
     // A page already shown follows a language change at once; the theme stays as it was.
