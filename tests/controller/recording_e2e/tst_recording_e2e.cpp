@@ -116,13 +116,40 @@ class TestRecordingE2E : public QObject
         return l;
     }
 
-    // Restarts of the stream by the link (a suspected port loss, a stall) lose records below
-    // the controller; a run with one is checked against the records the controller received.
-    int linkRestarts() const
+    // Restarts of the stream by the link (a port taken for lost, a stall) lose records below
+    // the controller: a healthy device on a healthy port must never see one.
+    QByteArrayList linkRestarts() const
     {
+        QByteArrayList restarts;
         const QByteArray log =
             readAll(m_window->getDocumentAddress() + "/KOLIX-9RX_serial_port.log");
-        return int(log.count("SP PORT_LOST") + log.count("SP RECOVER") + log.count("SP REOPEN"));
+        for (const QByteArray& line : log.split('\n')) {
+            if (line.contains("SP PORT_LOST") || line.contains("SP RECOVER") ||
+                line.contains("SP REOPEN"))
+                restarts << line;
+        }
+        return restarts;
+    }
+
+    // What the reader saw of the port, for the message when the link restarted.
+    QByteArray readerTrouble() const
+    {
+        QByteArrayList lines;
+        const QByteArray log =
+            readAll(m_window->getDocumentAddress() + "/KOLIX-9RX_SerialReader.log");
+        for (const QByteArray& line : log.split('\n')) {
+            if (line.contains("ERROR") || line.contains("SR PORT_") || line.contains("SR STALL"))
+                lines << line;
+        }
+        return lines.join('\n');
+    }
+
+    // None of the records the device sent while recording went missing below the controller.
+    void verifyNoLinkRestartSince(qsizetype restartsBefore) const
+    {
+        const QByteArrayList restarts = linkRestarts();
+        QVERIFY2(restarts.size() == restartsBefore,
+                 (restarts.mid(restartsBefore).join('\n') + "\n" + readerTrouble()).constData());
     }
 
     QStringList partFiles() const
@@ -243,7 +270,7 @@ private slots:
         startMeasuring(rateIndex);
 
         QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
-        const int restarts = linkRestarts();
+        const qsizetype restarts = linkRestarts().size();
         const QString notes = QStringLiteral("rate %1\nsecond line").arg(rate);
         const QString path = startRecording(notes);
         QVERIFY(!path.isEmpty());
@@ -259,10 +286,9 @@ private slots:
         QCOMPARE(parts.headers[0],
                  expectedHeader(saveTime, QStringLiteral("rate %1 second line").arg(rate)));
         QCOMPARE(parts.rows.size(), samples.size());
-        const bool streamWhole = linkRestarts() == restarts;
-        if (!streamWhole)
-            qWarning("the link restarted the stream during the run: rows checked against the "
-                     "received records only");
+        verifyNoLinkRestartSince(restarts);
+        if (QTest::currentTestFailed())
+            return;
 
         const QLocale locale = systemLocale();
         const qint64 firstMs =
@@ -280,15 +306,15 @@ private slots:
             bool ok = false;
             const double clock = locale.toDouble(QString::fromLatin1(row[1]), &ok);
             QVERIFY(ok);
-            if (streamWhole) {
-                QVERIFY2(qAbs(ms - firstMs - i * periodMs) <= 1.0, row[0].constData());
-                QVERIFY(qAbs(clock - i * periodMs / 1000) < 0.0015);
-            }
+            QVERIFY2(qAbs(ms - firstMs - i * periodMs) <= 1.0, row[0].constData());
+            QVERIFY(qAbs(clock - i * periodMs / 1000) < 0.0015);
             QCOMPARE(row[2], locale.toString(sample.analogData[0], 'f', 4).toUtf8());
             QCOMPARE(row[3], QByteArray());
             QCOMPARE(row[4], locale.toString(sample.analogData[2], 'f', 4).toUtf8());
             QCOMPARE(row[5], locale.toString(0.125, 'f', 4).toUtf8());
-            if (i > 0 && streamWhole)
+            // Channel 1 counts the device's records: a step other than 1 is a record lost
+            // or repeated.
+            if (i > 0)
                 QCOMPARE(sample.analogData[0] -
                              samples[i - 1][0].value<DeviceStreamData>().analogData[0],
                          1.0f);
@@ -308,7 +334,7 @@ private slots:
             QSKIP("covered in the English run");
         startMeasuring(3); // 100 Hz
         QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
-        const int restarts = linkRestarts();
+        const qsizetype restarts = linkRestarts().size();
         const QString path = startRecording("roll");
         QVERIFY(!path.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 50, kWaitMs);
@@ -325,11 +351,13 @@ private slots:
         QCOMPARE(parts.headers.size(), 2);
         QCOMPARE(parts.headers[1], parts.headers[0]);
         QCOMPARE(parts.rows.size(), samples.size());
-        const bool streamWhole = linkRestarts() == restarts;
+        verifyNoLinkRestartSince(restarts);
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 0; i < parts.rows.size(); ++i) {
             const float value = samples[i][0].value<DeviceStreamData>().analogData[0];
             QCOMPARE(parts.rows[i][2], QByteArray::number(value, 'f', 4));
-            if (i > 0 && streamWhole)
+            if (i > 0)
                 QCOMPARE(parts.rows[i][2].toDouble() - parts.rows[i - 1][2].toDouble(), 1.0);
         }
     }
