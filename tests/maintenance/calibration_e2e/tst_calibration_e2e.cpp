@@ -243,6 +243,16 @@ private slots:
              frameHex("4100000000A5"), kolix::emu::buildCalibrationUploadPayload(editedTable()),
              frameHex("400000000000")}));
         QCOMPARE(countFrame(frames, frameHex("4100000000A5")), 1);
+
+        // The heartbeat stays out of the queue from the upload command to the read-back.
+        QList<QByteArray> all;
+        for (const auto& frame : rig.emulator.capturedFrames()) {
+            all << frame.bytes;
+        }
+        const qsizetype upload = all.indexOf(frameHex("4100000000A5"));
+        const qsizetype readBack = all.indexOf(frameHex("400000000000"), upload);
+        QVERIFY(upload >= 0 && readBack > upload);
+        QVERIFY(!all.mid(upload, readBack - upload).contains(frameHex("340000000000")));
     }
 
     void uploadWhoseReadBackDiffers()
