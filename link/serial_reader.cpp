@@ -617,6 +617,12 @@ void SerialReader::onPortError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || m_lossPending)
         return;
+    if (error == QSerialPort::TimeoutError && m_discarding) {
+        // The drain's own short waits run out on a quiet line, once per millisecond: no
+        // port failure, and not worth a log line each.
+        m_uart->clearError();
+        return;
+    }
     const bool open = m_uart->isOpen();
     const bool readError = error == QSerialPort::ReadError;
     // Qt 6.4 reports a vanished pty or USB node as one ResourceError or as a storm of

@@ -420,6 +420,8 @@ void TestSerialReader::hardResetOnAPtyKeepsThePort()
     reader.openPort(pty.portPath(), 921600);
     reader.drainBuffer(50);
     QVERIFY(log.contains(QStringLiteral("SR DRAIN drained=0 ms=")));
+    // Its waits running out on the quiet line are no port errors.
+    QCOMPARE(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred: Operation timed out")), 0);
     // A pty refuses DTR/RTS; that is no lost port.
     reader.hardResetPort();
     QVERIFY(log.contains(QStringLiteral("SR HARD_RESET done - isOpen=1 ")));
