@@ -550,6 +550,9 @@ private slots:
         const QStringList named = m_log.filter("Firmware update file name:");
         QCOMPARE(named.size(), 1);
         QVERIFY2(named.first().contains("/nowhere/image.bin"), qPrintable(named.first()));
+        // A plain path, which the file check accepts, reaches the updater unchanged too.
+        vm.setUpdateFileName("/nowhere/plain.bin");
+        QVERIFY(m_log.filter("Firmware update file name:").last().contains("/nowhere/plain.bin"));
 
         m_controller->setIsRecordingInProgress(true);
         const QVariantMap result = vm.inspectUpdateFile("file:///nowhere/image.bin");
