@@ -35,6 +35,11 @@ Item {
         name: "CustomPlotItemInQml"
         when: windowShown
 
+        // The message handler in main() does not see warnings while a test function runs.
+        function init() {
+            failOnWarning(/.?/)
+        }
+
         function sameColour(image, x, y, r, g, b) {
             return image.red(x, y) === r && image.green(x, y) === g && image.blue(x, y) === b
         }
