@@ -5,6 +5,7 @@
 #include "link/link_log.h"
 #include "link/link_timing.h"
 #include "platform/device_port.h"
+#include "platform/latency_timer.h"
 #include "platform/timescale.h"
 
 #include <QElapsedTimer>
@@ -84,7 +85,13 @@ SerialReader::SerialReader(QObject* parent)
 
     m_port_check_timer = new QTimer(this);
     connect(m_port_check_timer, &QTimer::timeout, this, &SerialReader::checkPortStatus);
-    m_port_check_timer->start(scaledMs(timing::kPortCheckIntervalMs));
+    // Started from the event loop of whichever thread the reader lives on by then: a timer
+    // started here and then moved with the reader would leave a re-registration pending on the
+    // worker thread, lost (and leaked) when the link is torn down before that thread runs it.
+    QMetaObject::invokeMethod(
+        m_port_check_timer,
+        [timer = m_port_check_timer] { timer->start(scaledMs(timing::kPortCheckIntervalMs)); },
+        Qt::QueuedConnection);
 
     m_calib_timer = new QTimer(this);
     m_calib_timer->setSingleShot(true);
@@ -173,6 +180,8 @@ void SerialReader::openPort(QString portName, int baudRate)
         return;
     }
     m_uart->setReadBufferSize(kReadBufferSize);
+    // The adapter's latency timer (1 ms) through the open handle; a pty is skipped.
+    kolix::platform::setLowLatency(systemLocation(portName), static_cast<int>(m_uart->handle()));
     writeLog(
         QStringLiteral("SerialReader::openPort - Read buffer size set to: %1 bytes (requested: %2)")
             .arg(m_uart->readBufferSize())
