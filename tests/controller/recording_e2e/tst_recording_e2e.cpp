@@ -27,25 +27,6 @@ constexpr int kRates[] = {1000, 500, 200, 100, 50, 20, 4}; // by rate index
 constexpr int kDownloadMode = 1;
 constexpr int kWaitMs = 20000; // generous: the suite runs in parallel and under sanitizers
 
-// The program's Turkish words for the header, standing in for the translation file.
-class TurkishHeaderWords : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        if (qstrcmp(context, "MainWindow") != 0)
-            return {};
-        static const QHash<QByteArray, QString> words{
-            {"Save time: ", QStringLiteral("Kayıt zamanı: ")},
-            {"Notes: ", QStringLiteral("Notlar: ")},
-            {"Time", QStringLiteral("Zaman")},
-            {"Sample", QStringLiteral("Örnek")},
-        };
-        return words.value(source);
-    }
-    bool isEmpty() const override { return false; }
-};
-
 struct FileSizeLimit
 {
     rlimit old{};
@@ -106,7 +87,7 @@ class TestRecordingE2E : public QObject
     std::unique_ptr<MainWindow> m_window;
     SettingsManager* m_settings = nullptr;
     QString m_dataFolder;
-    TurkishHeaderWords m_turkish;
+    QTranslator m_turkish;
     bool m_inTurkish = false;
 
     QLocale systemLocale() const
@@ -199,8 +180,10 @@ private slots:
     void initTestCase()
     {
         m_inTurkish = QLocale::system().language() == QLocale::Turkish;
-        if (m_inTurkish)
-            QCoreApplication::installTranslator(&m_turkish);
+        if (m_inTurkish) {
+            QVERIFY(m_turkish.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+            QVERIFY(QCoreApplication::installTranslator(&m_turkish));
+        }
 
         EmulatorOptions options;
         // Channel 1 counts records, so a lost or repeated row shows as a step other than 1.
