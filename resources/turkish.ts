@@ -729,7 +729,7 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         </message>
     </context>
     <context>
-        <name>kolix::viewmodels</name>
+        <name>UpdatesVM</name>
         <message>
             <source>Recording is in progress. Stop the recording before updating the firmware.</source>
             <translation>Kayıt sürüyor. Yazılımı güncellemeden önce kaydı durdurun.</translation>

@@ -7,16 +7,7 @@
 
 namespace kolix::viewmodels {
 
-namespace {
-
-// The page shows these texts; they belong to the updates view model's translation context.
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("UpdatesVM", text);
-}
-
-} // namespace
-
+// The page shows these texts under the updates view model's translation context.
 QVariantMap checkFirmwareFile(const QString& urlOrPath, bool recordingInProgress)
 {
     const QString path = localPathOf(urlOrPath);
@@ -36,23 +27,29 @@ QVariantMap checkFirmwareFile(const QString& urlOrPath, bool recordingInProgress
     };
 
     if (recordingInProgress) {
-        return refuse(
-            tr("Recording is in progress. Stop the recording before updating the firmware."));
+        return refuse(QCoreApplication::translate(
+            "UpdatesVM",
+            "Recording is in progress. Stop the recording before updating the firmware."));
     }
     if (!isFile) {
-        return refuse(tr("Selected file does not exist."));
+        return refuse(QCoreApplication::translate("UpdatesVM", "Selected file does not exist."));
     }
     if (info.suffix().toLower() != QLatin1String("bin")) {
-        return refuse(tr("Selected file is not a .bin firmware image."));
+        return refuse(QCoreApplication::translate("UpdatesVM",
+                                                  "Selected file is not a .bin firmware image."));
     }
     if (size < kMinFirmwareImageBytes) {
-        return refuse(tr("File is too small for an application image (%1 KB). It may be a "
-                         "bootloader or partial file.")
+        return refuse(QCoreApplication::translate(
+                          "UpdatesVM",
+                          "File is too small for an application image (%1 KB). It may be a "
+                          "bootloader or partial file.")
                           .arg(sizeKB));
     }
     if (size > kMaxFirmwareImageBytes) {
-        return refuse(tr("File is larger than the 48 KB application area (%1 KB). This is not a "
-                         "valid KOLIX application image.")
+        return refuse(QCoreApplication::translate(
+                          "UpdatesVM",
+                          "File is larger than the 48 KB application area (%1 KB). This is not a "
+                          "valid KOLIX application image.")
                           .arg(sizeKB));
     }
     result.insert(QStringLiteral("ok"), true);
