@@ -1,4 +1,5 @@
 #include "controller/csv_recording_file.h"
+#include "tests/controller/fixture/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,11 +7,11 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kolix::measurement;
+using kolix::test::FileSizeLimit;
 
 namespace {
 
@@ -46,21 +47,6 @@ void writeRows(CsvRecordingFile& rec, int from, int count)
     for (int i = from; i < from + count; ++i)
         rec.writeRow(1796481000000 + i, i / 1000.0, {float(i), 0, 0, 0}, kAllSaved, 4);
 }
-
-// A file-size limit makes writes fail with EFBIG, as on a full disk.
-struct FileSizeLimit
-{
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 } // namespace
 

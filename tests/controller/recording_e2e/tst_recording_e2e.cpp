@@ -3,6 +3,7 @@
 // and Turkish (decimal commas, translated header words).
 #include "controller/mainwindow.h"
 #include "settings/settingsmanager.h"
+#include "tests/controller/fixture/file_size_limit.h"
 #include "tools/emulator/device_emulator.h"
 
 #include <QDir>
@@ -13,33 +14,18 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using kolix::emu::DeviceEmulator;
 using kolix::emu::EmulatorOptions;
 using kolix::emu::Waveform;
+using kolix::test::FileSizeLimit;
 
 namespace {
 
 constexpr int kRates[] = {1000, 500, 200, 100, 50, 20, 4}; // by rate index
 constexpr int kDownloadMode = 1;
 constexpr int kWaitMs = 20000; // generous: the suite runs in parallel and under sanitizers
-
-struct FileSizeLimit
-{
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 QByteArray readAll(const QString& path)
 {
