@@ -449,15 +449,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     kolix::platform::setLowLatency(port->systemPath);
 
     if (index == DownloadMode) {
-        emit serial_add_queue(false);
-        sendCommandToDevice_StopCommunication();
-        blockingPause(timing::kAfterStopMs);
-        setDeviceModeToSettingsMode();
-        blockingPause(timing::kAfterSettingsModeMs);
-        m_serialPort->flushRxUntilQuiet();
-        emit serial_frekans(kConfigurationBlockSize);
-        sendCommandToDevice_RequestConfigurationFromDevice();
-        emit serial_add_queue(true);
+        requestConfigurationHandshake();
         awaitingConfiguration = true;
         set_isPlottingActive(true);
     } else {

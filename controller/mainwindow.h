@@ -2,8 +2,8 @@
 
 #include "controller/configuration_block.h"
 #include "controller/csv_recording_file.h"
-#include "controller/measurement_path.h"
 #include "controller/devicestreamdata.h"
+#include "controller/measurement_path.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
 
@@ -226,6 +226,7 @@ private:
 
     // Configuration session pieces
     void requestConfigurationHandshake();
+    void requestConfigurationAfterStop();
     void applyBlockToSettings(const kolix::controller::ConfigurationImage& image,
                               const QByteArray& block);
     void takeTareValues(const kolix::controller::ConfigurationImage& image);

@@ -187,13 +187,7 @@ void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
             m_tareValues[static_cast<size_t>(ch - 1)] = 0.0f;
         }
     }
-    blockingPause(timing::kAfterStopMs);
-    setDeviceModeToSettingsMode();
-    blockingPause(timing::kAfterSettingsModeMs);
-    m_serialPort->flushRxUntilQuiet();
-    emit serial_frekans(kConfigurationBlockSize);
-    sendCommandToDevice_RequestConfigurationFromDevice();
-    emit serial_add_queue(true);
+    requestConfigurationAfterStop();
 
     awaitingConfiguration = true;
     stateRead = true;

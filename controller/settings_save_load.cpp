@@ -276,6 +276,12 @@ void MainWindow::requestConfigurationHandshake()
 {
     emit serial_add_queue(false);
     sendCommandToDevice_StopCommunication();
+    requestConfigurationAfterStop();
+}
+
+// The caller has taken the queue off and sent the stop (and whatever must follow the stop).
+void MainWindow::requestConfigurationAfterStop()
+{
     blockingPause(timing::kAfterStopMs);
     setDeviceModeToSettingsMode();
     blockingPause(timing::kAfterSettingsModeMs);
