@@ -2,6 +2,7 @@
 // backup and read-back, flash store and its firmware gate, the status query, the calibration
 // menu and steps, and the firmware update handing the port to the flash loader.
 #include "tests/controller/fixture/controller_rig.h"
+#include "tests/controller/fixture/firmware_loader_folder.h"
 
 #include "maintenance/calibration_block.h"
 #include "maintenance/calibration_text_file.h"
@@ -452,24 +453,10 @@ private slots:
     {
         ControllerRig rig(withFirmware(404));
         QVERIFY(connectWith(rig));
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
-        const QString tool = work.filePath("FirmwareUpdate.exe");
-        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
-        const QString image = work.filePath("fw.bin");
-        QFile imageFile(image);
-        QVERIFY(imageFile.open(QIODevice::WriteOnly));
-        imageFile.write(QByteArray(8192, '\x11'));
-        imageFile.close();
-        const QString record = work.filePath("arguments.txt");
-        qputenv("KOLIX_FLASH_STANDIN_RECORD", record.toLocal8Bit());
-        const QString previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        const auto restore = qScopeGuard([&] {
-            QDir::setCurrent(previousDir);
-            qunsetenv("KOLIX_FLASH_STANDIN_RECORD");
-        });
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "fw.bin", '\x11'));
+        const QString& image = loader.image;
+        const QString& record = loader.record;
         QSignalSpy page(rig.controller.get(), &MainWindow::updatesPageMessage);
         bool portFreeAtStart = false;
         connect(rig.controller.get(), &MainWindow::toggleWidgetInteraction, this, [&](bool enable) {

@@ -8,6 +8,7 @@
 #include "maintenance/user_notice.h"
 #include "platform/documents.h"
 #include "platform/timescale.h"
+#include "tests/controller/fixture/firmware_loader_folder.h"
 #include "tests/controller/fixture/link_sync.h"
 
 #include <QDir>
@@ -359,28 +360,12 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QByteArray, exitCode);
 
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
-        const QString tool = work.filePath("FirmwareUpdate.exe");
-        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
-        const QString image = work.filePath("image v4.05.bin");
-        QFile imageFile(image);
-        QVERIFY(imageFile.open(QIODevice::WriteOnly));
-        imageFile.write(QByteArray(8192, '\x5A'));
-        imageFile.close();
-        const QString record = work.filePath("arguments.txt");
-        qputenv("KOLIX_FLASH_STANDIN_RECORD", record.toLocal8Bit());
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "image v4.05.bin", '\x5A'));
         qputenv("KOLIX_FLASH_STANDIN_OUTPUT", output);
         qputenv("KOLIX_FLASH_STANDIN_EXIT", exitCode);
-        const QString previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        const auto restore = qScopeGuard([&] {
-            QDir::setCurrent(previousDir);
-            qunsetenv("KOLIX_FLASH_STANDIN_RECORD");
-            qunsetenv("KOLIX_FLASH_STANDIN_OUTPUT");
-            qunsetenv("KOLIX_FLASH_STANDIN_EXIT");
-        });
+        const QString& image = loader.image;
+        const QString& record = loader.record;
 
         QSignalSpy closed(controller.get(), &MainWindow::serial_close);
         QSignalSpy page(controller.get(), &MainWindow::updatesPageMessage);
