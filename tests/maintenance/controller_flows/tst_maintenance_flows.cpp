@@ -433,19 +433,10 @@ private slots:
     // inside the delay must neither touch the destroyed controller nor start the loader.
     void closingDuringTheUpdateDelay()
     {
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
-        const QString tool = work.filePath("FirmwareUpdate.exe");
-        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
-        const QString record = work.filePath("arguments.txt");
-        qputenv("KOLIX_FLASH_STANDIN_RECORD", record.toLocal8Bit());
-        const QString previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        const auto restore = qScopeGuard([&] {
-            QDir::setCurrent(previousDir);
-            qunsetenv("KOLIX_FLASH_STANDIN_RECORD");
-        });
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "fw.bin", '\0'));
+        const QString& tool = loader.tool;
+        const QString& record = loader.record;
 
         controller->attemptFirmwareUpdate(tool); // any existing file serves as the image
         written.reset();
