@@ -52,9 +52,9 @@ private slots:
                                      << "Currently Encoder not available."
                                      << QStringLiteral("Enkoder şu anda kullanılamıyor.");
         // The firmware file check speaks under the updates view model's context.
-        QTest::newRow("firmware check") << "UpdatesVM"
-                                        << "Selected file does not exist."
-                                        << QStringLiteral("Seçilen dosya mevcut değil.");
+        QTest::newRow("firmware check")
+            << "UpdatesVM"
+            << "Selected file does not exist." << QStringLiteral("Seçilen dosya mevcut değil.");
     }
 
     void texts()
