@@ -53,3 +53,25 @@ function(kolix_add_bench)
     kolix_target_defaults(${B_NAME})
     set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
+
+# kolix_add_fuzz_entry(TEST test_name FUZZER fuzzer_name ENTRY entry.cpp CORPUS dir LIBS ...)
+# One fuzz entry point (LLVMFuzzerTestOneInput): its saved corpus replays as a ctest case on
+# every compiler, and where clang brings libFuzzer the same entry point fuzzes further
+# (`<fuzzer> <corpus>`).
+function(kolix_add_fuzz_entry)
+    cmake_parse_arguments(F "" "TEST;FUZZER;ENTRY;CORPUS" "LIBS" ${ARGN})
+    add_executable(${F_TEST} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp ${F_ENTRY})
+    target_link_libraries(${F_TEST} PRIVATE ${F_LIBS})
+    kolix_target_defaults(${F_TEST})
+    add_test(NAME ${F_TEST}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated $<TARGET_FILE:${F_TEST}>
+                     ${F_CORPUS})
+    set_tests_properties(${F_TEST} PROPERTIES TIMEOUT 300)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_executable(${F_FUZZER} ${F_ENTRY})
+        target_compile_options(${F_FUZZER} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${F_FUZZER} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${F_FUZZER} PRIVATE ${F_LIBS})
+        kolix_target_defaults(${F_FUZZER})
+    endif()
+endfunction()
