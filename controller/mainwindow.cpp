@@ -5,7 +5,6 @@
 #include "link/serial_port.h"
 #include "platform/device_port.h"
 #include "platform/documents.h"
-#include "platform/latency_timer.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 
@@ -444,9 +443,8 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     m_devicePortPath = port->systemPath;
 
     emit serial_reset_buffer();
+    // The reader sets the adapter's latency timer to 1 ms on every open, re-opens included.
     emit serial_open();
-    // The adapter's 16 ms default latency would clump records; failure does not matter.
-    kolix::platform::setLowLatency(port->systemPath);
 
     if (index == DownloadMode) {
         requestConfigurationHandshake();
