@@ -266,7 +266,7 @@ private:
     // Device state
     quint16 frequency = 20; // read before any connect; the data path divides by it
     double firmwareVersion = 0.0;
-    quint8 comPortNumber = 0;
+    int comPortNumber = 0; // whole: COM256 and above are ports of their own
     QString ftdiSerialNumber;
     QString m_devicePortPath;
 
