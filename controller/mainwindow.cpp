@@ -5,6 +5,7 @@
 #include "link/serial_port.h"
 #include "platform/device_port.h"
 #include "platform/documents.h"
+#include "platform/flash_loader.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 
@@ -34,18 +35,6 @@ enum ConnectMode
     DownloadMode = 1,
     UploadMode = 2
 };
-
-// COMn names carry the number the flash loader wants; other names (Linux device paths) have
-// none, and the full path is kept separately.
-quint8 comPortNumberOf(const QString& portName)
-{
-    if (!portName.startsWith(QLatin1String("COM"))) {
-        return 0;
-    }
-    bool ok = false;
-    const int number = portName.mid(3).toInt(&ok, 10);
-    return ok ? static_cast<quint8>(number) : 0;
-}
 
 } // namespace
 
@@ -438,7 +427,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
         return;
     }
     emit set_serial_port(kBaudRate, port->portName);
-    comPortNumber = comPortNumberOf(port->portName);
+    comPortNumber = kolix::platform::comPortNumberOf(port->portName);
     ftdiSerialNumber = port->serialNumber;
     m_devicePortPath = port->systemPath;
 

@@ -81,6 +81,9 @@ public:
     void onConnectToDeviceButtonClicked(int mode);
     // Full path of the connected device node, for tools that need more than a COMn number.
     QString devicePortPath() const { return m_devicePortPath; }
+    // The device took the jump into its boot loader but the flash loader never ran: the port
+    // is closed, and the update may be run again without a connection.
+    bool isWaitingInBootLoader() const { return m_waitingInBootLoader; }
 
     // Device commands
     void setFrequency(quint16 value);
@@ -150,6 +153,7 @@ signals:
     void shutDownRunGuard();
     void newStatisticsDataAvailable(StatisticsData aNewPackage);
     void updatesPageMessage(QString aTitle, QString aMessage);
+    void waitingInBootLoaderChanged();
     void deviceStatusRowsReady(QVariantList rows);
     void deviceStatusFailed(QString reason);
     void frequencyChanged();
@@ -266,7 +270,7 @@ private:
     // Device state
     quint16 frequency = 20; // read before any connect; the data path divides by it
     double firmwareVersion = 0.0;
-    quint8 comPortNumber = 0;
+    int comPortNumber = 0; // whole: COM256 and above are ports of their own
     QString ftdiSerialNumber;
     QString m_devicePortPath;
 
@@ -338,6 +342,8 @@ private:
     void sendCalibrationStep(int aChannelIndex, quint8 rangeByte, quint8 step,
                              const QString& busyText, int durationMs);
     QString flashLoaderPortArgument() const;
+    void onFlashLoaderFailedToStart();
+    void setWaitingInBootLoader(bool waiting);
 
     qint32 calibFlowState = 0;
     qint32 calibDownloadAttempts = 0;
@@ -346,5 +352,6 @@ private:
     QByteArray calibUploadPayload;
     QByteArray calibVerifyBlock;
     bool m_flashLoaderStartFailureHooked = false;
+    bool m_waitingInBootLoader = false;
     // end of device maintenance
 };

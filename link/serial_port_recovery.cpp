@@ -460,6 +460,13 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
             .arg(lastValidPacketAgeMs)
             .arg(flag(m_userClose), flag(m_connectEnable)));
     if (m_connectEnable && !m_userClose) {
+        if (m_calibrationMode) {
+            // Calibration mode keeps the reopen out, so nobody else would ever say that the
+            // device has gone: the controller must drop the connection.
+            writeLog(QStringLiteral("SP PORT_LOST in Calibration Mode - reported, no reopen"));
+            emit serial_port_state(false);
+            return;
+        }
         if (m_recoveryState == IDLE) {
             startPortReopenRecovery(QStringLiteral("PORT_LOST"));
         } else {

@@ -4,10 +4,10 @@
 #include "controller/mainwindow.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
+#include "platform/flash_loader.h"
 #include "platform/timescale.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr quint8 kBootLoaderOpcode = 0x2F;
 constexpr quint8 kBootLoaderGuardByte = 0x55;
-const QString kFlashLoaderName = QStringLiteral("/FirmwareUpdate.exe");
 
 } // namespace
 
@@ -40,8 +39,8 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
         qWarning() << "Selected firmware update file does not exist.";
         return;
     }
-    const QString tool = QDir::currentPath() + kFlashLoaderName;
-    if (!QFileInfo::exists(tool)) {
+    const QString tool = kolix::platform::findFlashLoader();
+    if (tool.isEmpty()) {
         emit showWarningMessage(
             tr("Warning!"),
             tr("Firmware update program not installed.\nPlease run installer again."));
@@ -53,9 +52,12 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
         connect(m_flashLoaderProcess, &QProcess::errorOccurred, this,
                 [this](QProcess::ProcessError error) {
                     if (error == QProcess::FailedToStart) {
-                        emit toggleWidgetInteraction(true, QString());
+                        onFlashLoaderFailedToStart();
                     }
                 });
+        // A device that answers with its configuration has left the boot loader.
+        connect(this, &MainWindow::configurationProcessingCompleted, this,
+                [this] { setWaitingInBootLoader(false); });
         m_flashLoaderStartFailureHooked = true;
     }
     emitCommand(kBootLoaderOpcode, 0, kBootLoaderGuardByte);
@@ -73,9 +75,35 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
     });
 }
 
+// By now the device has taken the jump and the port is closed: the device waits in its boot
+// loader, and only the loader or a power cycle brings it back. The user has to know that.
+void MainWindow::onFlashLoaderFailedToStart()
+{
+    const QString reason = m_flashLoaderProcess->errorString();
+    qWarning().noquote() << "Firmware update program could not be started: " + reason;
+    setWaitingInBootLoader(true);
+    emit toggleWidgetInteraction(true, QString());
+    emit updatesPageMessage(
+        tr("Firmware Update"),
+        tr("The firmware update program could not be started (%1).\n\nThe device waits in its "
+           "boot loader. Run the update again once the update program is installed, or unplug "
+           "and replug the device to return to measuring.")
+            .arg(reason));
+}
+
+void MainWindow::setWaitingInBootLoader(bool waiting)
+{
+    if (m_waitingInBootLoader == waiting) {
+        return;
+    }
+    m_waitingInBootLoader = waiting;
+    emit waitingInBootLoaderChanged();
+}
+
 void MainWindow::process_finish(int exitCode)
 {
     Q_UNUSED(exitCode); // the loader's last line is its result, whatever the code
+    setWaitingInBootLoader(false);
     emit toggleWidgetInteraction(true, QString());
     QByteArray lastLine;
     while (m_flashLoaderProcess->bytesAvailable() > 0) {

@@ -163,7 +163,16 @@ ApplicationWindow {
         if (shownPageName() === "measurements.qml")
             viewModel.toggleMeasurementBackend(true)
         else if (shownPageName() === "calibration.qml" && calibrationUnlocked)
-            viewModel.toggleCalibrationBackend(true)
+            calibrationReentry.restart()
+    }
+
+    // The calibration menu is entered once the controller has finished the sequence that
+    // re-enabled the window: the connect sequence clears the command queue after its re-enable
+    // and would drop the menu command.
+    Timer {
+        id: calibrationReentry
+        interval: 0
+        onTriggered: rootQmlWindow.viewModel.toggleCalibrationBackend(true)
     }
 
     onClosing: function(close) {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Module_viewModelsUtility 1.0
+import ThemeModule 1.0
 
 Item {
     id: updatesPage
@@ -11,8 +12,31 @@ Item {
     property UpdatesVM viewModel: appVMProvider.newUpdatesVM() // qmllint disable unqualified
     // The image the user confirmed last; cleared when the confirmation is cancelled.
     property string keptFirmwareFile: ""
-    // The updater runs only on the platform its flash loader is built for.
-    readonly property bool isUpdatePlatform: Qt.platform.os === "windows"
+    // An update needs the flash loader and a device: connected, or left waiting in its boot
+    // loader by an update whose loader did not start.
+    readonly property bool isFlashLoaderInstalled: viewModel.flashLoaderPath !== ""
+    readonly property bool isDeviceReachable: viewModel.isDeviceConnected
+                                              || viewModel.isDeviceWaitingInBootLoader
+
+    // The user may install the loader while the program runs.
+    onVisibleChanged: if (visible) viewModel.refreshFlashLoader()
+
+    // Why the button is disabled and what to do, or which loader an update runs.
+    function updateStatusText() {
+        if (!isFlashLoaderInstalled) {
+            var where = Qt.platform.os === "windows"
+                    ? qsTr("Install it in the program's folder.")
+                    : qsTr("Install it beside this program or in a folder on the PATH.")
+            return qsTr("Firmware updates need the flash loader \"%1\", which is not installed.")
+                   .arg(viewModel.flashLoaderName) + "\n" + where
+        }
+        if (!viewModel.isDeviceConnected && viewModel.isDeviceWaitingInBootLoader)
+            return qsTr("The device waits in its boot loader. Run the update again, or unplug and "
+                        + "replug the device to return to measuring.")
+        if (!viewModel.isDeviceConnected)
+            return qsTr("Connect to a device to update its firmware.")
+        return qsTr("Flash loader: %1").arg(viewModel.flashLoaderPath)
+    }
 
     function showResult(aTitle, aMessage) {
         resultBox.title = aTitle
@@ -36,21 +60,33 @@ Item {
     }
 
     ButtonZEB {
+        id: updateButton
         objectName: "updateFirmwareButton"
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 20
         width: 180
         text: qsTr("Update Firmware")
-        enabled: updatesPage.isUpdatePlatform && updatesPage.viewModel.isDeviceConnected
+        enabled: updatesPage.isFlashLoaderInstalled && updatesPage.isDeviceReachable
         onClicked: firmwareDialog.open()
+    }
+
+    Text {
+        objectName: "updateStatusText"
+        anchors.left: updateButton.left
+        anchors.top: updateButton.bottom
+        anchors.topMargin: 12
+        width: Math.min(600, updatesPage.width - 40)
+        wrapMode: Text.WordWrap
+        color: Theme.textColor
+        text: updatesPage.updateStatusText()
     }
 
     FileDialog {
         id: firmwareDialog
         title: qsTr("Choose Firmware Update File")
         fileMode: FileDialog.OpenFile
-        currentFolder: "file:///C:/Users/"
+        currentFolder: updatesPage.viewModel.homeFolderUrl()
         nameFilters: ["BIN (*.bin)"]
         onAccepted: updatesPage.firmwareFileChosen(selectedFile)
     }

@@ -475,6 +475,14 @@ Lütfen kurulumu yeniden çalıştırın.</translation>
             <source>Current source calibration is in progress. Please wait...</source>
             <translation>Akım kaynağı kalibrasyonu sürüyor. Lütfen bekleyin...</translation>
         </message>
+        <message>
+            <source>The firmware update program could not be started (%1).
+
+The device waits in its boot loader. Run the update again once the update program is installed, or unplug and replug the device to return to measuring.</source>
+            <translation>Yazılım güncelleme programı başlatılamadı (%1).
+
+Cihaz önyükleyicisinde bekliyor. Güncelleme programı yüklendikten sonra güncellemeyi yeniden çalıştırın ya da ölçüme dönmek için cihazın kablosunu çıkarıp yeniden takın.</translation>
+        </message>
     </context>
     <context>
         <name>QPlatformTheme</name>
@@ -1042,6 +1050,30 @@ Cihaz önyükleyicide yeniden başlayacak ve uygulama yeniden programlanacak. De
         <message>
             <source>Confirm Firmware Update</source>
             <translation>Yazılım Güncellemesini Onayla</translation>
+        </message>
+        <message>
+            <source>Install it in the program's folder.</source>
+            <translation>Programın klasörüne kurun.</translation>
+        </message>
+        <message>
+            <source>Install it beside this program or in a folder on the PATH.</source>
+            <translation>Bu programın yanına ya da PATH üzerindeki bir klasöre kurun.</translation>
+        </message>
+        <message>
+            <source>Firmware updates need the flash loader "%1", which is not installed.</source>
+            <translation>Yazılım güncellemesi için gereken "%1" flaş yükleyicisi yüklü değil.</translation>
+        </message>
+        <message>
+            <source>The device waits in its boot loader. Run the update again, or unplug and replug the device to return to measuring.</source>
+            <translation>Cihaz önyükleyicisinde bekliyor. Güncellemeyi yeniden çalıştırın ya da ölçüme dönmek için cihazın kablosunu çıkarıp yeniden takın.</translation>
+        </message>
+        <message>
+            <source>Connect to a device to update its firmware.</source>
+            <translation>Yazılımını güncellemek için bir cihaza bağlanın.</translation>
+        </message>
+        <message>
+            <source>Flash loader: %1</source>
+            <translation>Flaş yükleyici: %1</translation>
         </message>
     </context>
 </TS>

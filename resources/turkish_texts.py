@@ -210,4 +210,11 @@ T = {
 'Update Firmware': 'Yazılımı Güncelle',
 'Choose Firmware Update File': 'Yazılım Güncelleme Dosyası Seçin',
 'Confirm Firmware Update': 'Yazılım Güncellemesini Onayla',
+'Install it in the program\'s folder.': 'Programın klasörüne kurun.',
+'Install it beside this program or in a folder on the PATH.': 'Bu programın yanına ya da PATH üzerindeki bir klasöre kurun.',
+'Firmware updates need the flash loader "%1", which is not installed.': 'Yazılım güncellemesi için gereken "%1" flaş yükleyicisi yüklü değil.',
+'The device waits in its boot loader. Run the update again, or unplug and replug the device to return to measuring.': 'Cihaz önyükleyicisinde bekliyor. Güncellemeyi yeniden çalıştırın ya da ölçüme dönmek için cihazın kablosunu çıkarıp yeniden takın.',
+'Connect to a device to update its firmware.': 'Yazılımını güncellemek için bir cihaza bağlanın.',
+'Flash loader: %1': 'Flaş yükleyici: %1',
+'The firmware update program could not be started (%1).\n\nThe device waits in its boot loader. Run the update again once the update program is installed, or unplug and replug the device to return to measuring.': 'Yazılım güncelleme programı başlatılamadı (%1).\n\nCihaz önyükleyicisinde bekliyor. Güncelleme programı yüklendikten sonra güncellemeyi yeniden çalıştırın ya da ölçüme dönmek için cihazın kablosunu çıkarıp yeniden takın.',
 }

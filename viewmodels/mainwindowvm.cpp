@@ -39,10 +39,11 @@ void MainWindowVM::set_isDeviceConnected(bool value)
 
 void MainWindowVM::onControllerConnectionChanged()
 {
-    // A lost device has stopped streaming on its own; the next visit to the measurement page
-    // must start it again.
+    // A lost device has stopped streaming on its own and left its calibration menu; the next
+    // visit to (or re-enable of) the measurement or calibration page must switch it on again.
     if (!m_controller->isDeviceConnected()) {
         m_measurementBackendActive = false;
+        m_calibrationBackendActive = false;
     }
     emit isDeviceConnectedChanged();
 }

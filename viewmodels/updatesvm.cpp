@@ -1,16 +1,24 @@
 #include "updatesvm.h"
 
 #include "controller/mainwindow.h"
+#include "platform/flash_loader.h"
 #include "viewmodels/firmware_file_check.h"
 #include "viewmodels/local_path.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QUrl>
 
 UpdatesVM::UpdatesVM(MainWindow& controller) : m_controller(&controller)
 {
     connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
             &UpdatesVM::isDeviceConnectedChanged);
     connect(m_controller, &MainWindow::updatesPageMessage, this, &UpdatesVM::updatesPageMessage);
+    connect(m_controller, &MainWindow::waitingInBootLoaderChanged, this,
+            &UpdatesVM::isDeviceWaitingInBootLoaderChanged);
+    connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
+            &UpdatesVM::refreshFlashLoader);
+    refreshFlashLoader();
 }
 
 UpdatesVM::~UpdatesVM()
@@ -21,6 +29,30 @@ UpdatesVM::~UpdatesVM()
 bool UpdatesVM::isDeviceConnected() const
 {
     return m_controller->isDeviceConnected();
+}
+
+QString UpdatesVM::flashLoaderName() const
+{
+    return kolix::platform::flashLoaderFileName();
+}
+
+bool UpdatesVM::isDeviceWaitingInBootLoader() const
+{
+    return m_controller->isWaitingInBootLoader();
+}
+
+QString UpdatesVM::homeFolderUrl() const
+{
+    return QUrl::fromLocalFile(QDir::homePath()).toString();
+}
+
+void UpdatesVM::refreshFlashLoader()
+{
+    const QString path = kolix::platform::findFlashLoader();
+    if (path != m_flashLoaderPath) {
+        m_flashLoaderPath = path;
+        emit flashLoaderPathChanged();
+    }
 }
 
 SettingsManager* UpdatesVM::settingsManager() const

@@ -144,6 +144,7 @@ private slots:
     void portLostDuringRecoveryIsTakenUpAfterIt();
     void silentDeviceClimbsTheLadderToGiveUp();
     void unpluggedPortIsReopenedAfterReplug();
+    void unpluggedPortInCalibrationModeIsReported();
     void neverReplugedPortGivesUp();
 };
 
@@ -603,6 +604,23 @@ void TestSerialPort::unpluggedPortIsReopenedAfterReplug()
     const QStringList backoffs = log.lines().filter(QStringLiteral("SP REOPEN_WAIT "));
     QVERIFY(backoffs.first().endsWith(QStringLiteral("attempt=1/10 backoff=1000ms")));
     QVERIFY(backoffs.at(1).endsWith(QStringLiteral("attempt=2/10 backoff=2000ms")));
+}
+
+// Calibration mode keeps recovery out; a vanished port must still reach the controller.
+void TestSerialPort::unpluggedPortInCalibrationModeIsReported()
+{
+    setTimeScale(0.05);
+    Rig rig;
+    QVERIFY(rig.ok);
+    QVERIFY(rig.open());
+    rig.link->setCalibrationMode(true);
+    LogTail log(linkLog());
+    QSignalSpy state(rig.link.get(), &serial_port::serial_port_state);
+    rig.emu->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), kWaitMs);
+    QCOMPARE(state.last().at(0).toBool(), false);
+    QVERIFY(log.contains(QStringLiteral("SP PORT_LOST in Calibration Mode - reported, no reopen")));
+    QVERIFY(!log.contains(QStringLiteral("SP REOPEN_RECOVERY start")));
 }
 
 void TestSerialPort::neverReplugedPortGivesUp()

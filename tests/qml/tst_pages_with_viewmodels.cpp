@@ -2,6 +2,7 @@
 // each page binds only names the view models and the settings object really have.
 #include "controller/devicestreamdata.h"
 #include "controller/mainwindow.h"
+#include "platform/flash_loader.h"
 #include "platform/timescale.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "viewmodels/appvmprovider.h"
@@ -15,6 +16,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -232,6 +234,90 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(themeList, "activated", Q_ARG(int, 1)));
         QCOMPARE(controller->getSettingsManager()->ui_themeIndex(), 1);
         QCOMPARE(window->property("color").value<QColor>(), QColor(QStringLiteral("#F0F1F3")));
+    }
+
+    // "Update Firmware" is enabled when a flash loader is installed and a device is connected;
+    // otherwise the page says why not and what to install.
+    void updatesPageFollowsLoaderAndDevice_data()
+    {
+        QTest::addColumn<QString>("loader"); // "path", "working directory", "late" or "none"
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("text"); // %1: the installed loader's path
+
+        const QString missing = "Firmware updates need the flash loader \"" +
+                                kolix::platform::flashLoaderFileName() +
+                                "\", which is not installed.\nInstall it beside this program or "
+                                "in a folder on the PATH.";
+        const QString connect = "Connect to a device to update its firmware.";
+        QTest::newRow("no loader, no device") << "none" << false << false << missing;
+        QTest::newRow("no loader, device") << "none" << true << false << missing;
+        QTest::newRow("loader, no device") << "path" << false << false << connect;
+        QTest::newRow("loader, device") << "path" << true << true << "Flash loader: %1";
+        QTest::newRow("loader only in the working directory")
+            << "working directory" << true << false << missing;
+        QTest::newRow("loader installed while the program runs")
+            << "late" << true << true << "Flash loader: %1";
+    }
+
+    void updatesPageFollowsLoaderAndDevice()
+    {
+        QFETCH(QString, loader);
+        QFETCH(bool, connected);
+        QFETCH(bool, enabled);
+        QFETCH(QString, text);
+
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString bin = work.filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray previousPath = qgetenv("PATH");
+        const QString previousDir = QDir::currentPath();
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", previousPath);
+            QDir::setCurrent(previousDir);
+        });
+        qputenv("PATH", QFile::encodeName(bin) + ':' + previousPath);
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto install = [&](const QString& folder) {
+            const QString tool = QDir(folder).filePath(kolix::platform::flashLoaderFileName());
+            QFile file(tool);
+            if (!file.open(QIODevice::WriteOnly)) {
+                return QString();
+            }
+            file.write("#!/bin/sh\n");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return tool;
+        };
+        QString tool;
+        if (loader == "path") {
+            tool = install(bin);
+        } else if (loader == "working directory") {
+            install(work.path());
+        }
+
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("updates.qml"))));
+        QObject* page = shownPage();
+        QVERIFY(page);
+        controller->set_isDeviceConnected(connected);
+        if (loader == "late") {
+            tool = install(bin);
+            // Seen on the next visit of the page.
+            QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                              Q_ARG(QVariant, QStringLiteral("about.qml"))));
+            QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                              Q_ARG(QVariant, QStringLiteral("updates.qml"))));
+        }
+        auto* button = page->findChild<QObject*>(QStringLiteral("updateFirmwareButton"));
+        auto* status = page->findChild<QObject*>(QStringLiteral("updateStatusText"));
+        QVERIFY(button && status);
+        QCOMPARE(button->property("enabled").toBool(), enabled);
+        QCOMPARE(status->property("text").toString(),
+                 text.contains("%1") ? text.arg(tool) : text);
+        QVERIFY(status->property("visible").toBool());
+        controller->set_isDeviceConnected(false);
     }
 };
 

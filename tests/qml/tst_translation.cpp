@@ -55,6 +55,10 @@ private slots:
         QTest::newRow("firmware check")
             << "UpdatesVM"
             << "Selected file does not exist." << QStringLiteral("Seçilen dosya mevcut değil.");
+        QTest::newRow("updates page status")
+            << "updates"
+            << "Connect to a device to update its firmware."
+            << QStringLiteral("Yazılımını güncellemek için bir cihaza bağlanın.");
     }
 
     void texts()

@@ -429,6 +429,25 @@ private slots:
         QVERIFY(!vm.measurementBackendActive());
     }
 
+    // The device leaves its calibration menu with the connection: back on the page, the
+    // backend must enter it again.
+    void lostConnectionForgetsTheCalibrationBackend()
+    {
+        MainWindowVM vm(*m_controller);
+        const QByteArray enterMenu = commandFrame(0x2E, 0, 1);
+        m_controller->set_isDeviceConnected(true);
+        vm.toggleCalibrationBackend(true);
+        QVERIFY(vm.calibrationBackendActive());
+        m_controller->set_isDeviceConnected(false);
+        QVERIFY(!vm.calibrationBackendActive());
+
+        m_controller->set_isDeviceConnected(true);
+        m_frames->clear();
+        vm.toggleCalibrationBackend(true);
+        QVERIFY(sent(enterMenu));
+        QVERIFY(vm.calibrationBackendActive());
+    }
+
     void calibrationBackendFollowsThePage()
     {
         MainWindowVM vm(*m_controller);

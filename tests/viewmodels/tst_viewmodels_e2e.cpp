@@ -1,11 +1,16 @@
 // The pages' journey through their view models against the device emulator: connect from the
 // main window, live values on the analog inputs page, a measurement that feeds the plots and
-// statistics while the measurement page is shown, and disconnecting.
+// statistics while the measurement page is shown, disconnecting, and the firmware update from
+// the updates page with the flash loader stand-in.
 #include "tests/controller/fixture/controller_rig.h"
+#include "tests/controller/fixture/firmware_loader_folder.h"
 #include "viewmodels/appvmprovider.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 using kolix::test::ControllerRig;
@@ -62,6 +67,134 @@ private slots:
         window->disconnectFromDevice();
         QVERIFY(rig.waitFor([&] { return !window->isDeviceConnected(); }));
         QVERIFY(!measurements->isDeviceConnected());
+    }
+
+    // The whole update as the page drives it: the loader found on PATH, the image checked and
+    // confirmed, the device sent into its boot loader, the port freed for the loader, the
+    // loader's last line shown, and the port taken again by the next connect.
+    void firmwareUpdateFromTheUpdatesPage()
+    {
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "app v4.05.bin", '\x5A'));
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        AppVMProvider provider(*rig.controller);
+        std::unique_ptr<MainWindowVM> window(provider.newMainWindowVM());
+        std::unique_ptr<UpdatesVM> updates(provider.newUpdatesVM());
+        QCOMPARE(updates->flashLoaderPath(), loader.tool);
+        QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
+        QSignalSpy page(updates.get(), &UpdatesVM::updatesPageMessage);
+        bool portFreeAtLoaderStart = false;
+        connect(window.get(), &MainWindowVM::toggleWidgetInteraction, this, [&](bool enable) {
+            if (!enable) {
+                portFreeAtLoaderStart = !rig.link().isPortOpen();
+            }
+        });
+
+        const QString url = QUrl::fromLocalFile(loader.image).toString();
+        QVERIFY(updates->inspectUpdateFile(url).value("ok").toBool());
+        updates->setUpdateFileName(url);
+        QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
+        QVERIFY(rig.emulator.inBootLoader());
+        QVERIFY(portFreeAtLoaderStart);
+        QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
+        QCOMPARE(page.at(0).at(1).toString(), "Firmware update finished.\n");
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        QFile args(loader.record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 QStringList({loader.image, "-c", rig.emulator.portPath()}));
+        QVERIFY(!updates->isDeviceWaitingInBootLoader());
+
+        // The new firmware boots; the user connects again on the same port.
+        rig.emulator.restartDevice();
+        QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
+        QVERIFY(rig.link().isPortOpen());
+        QVERIFY(window->isDeviceConnected());
+    }
+
+    // The loader vanished or lost its execute permission after the page found it: the device
+    // has taken the jump, so the page says at once what happened and what to do, the window is
+    // usable, and the update can be run again without a connection once the loader is back.
+    void firmwareLoaderThatCannotStart_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("missing") << true;
+        QTest::newRow("not executable") << false;
+    }
+    void firmwareLoaderThatCannotStart()
+    {
+        QFETCH(bool, removed);
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "app.bin", '\x5A'));
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        AppVMProvider provider(*rig.controller);
+        std::unique_ptr<MainWindowVM> window(provider.newMainWindowVM());
+        std::unique_ptr<UpdatesVM> updates(provider.newUpdatesVM());
+        QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
+        QSignalSpy page(updates.get(), &UpdatesVM::updatesPageMessage);
+        QSignalSpy enabled(window.get(), &MainWindowVM::toggleWidgetInteraction);
+        QSignalSpy waiting(updates.get(), &UpdatesVM::isDeviceWaitingInBootLoaderChanged);
+
+        updates->setUpdateFileName(QUrl::fromLocalFile(loader.image).toString());
+        QVERIFY(removed ? QFile::remove(loader.tool)
+                        : QFile::setPermissions(loader.tool, QFile::ReadOwner));
+        QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
+        QVERIFY(rig.emulator.inBootLoader());
+        QVERIFY(!rig.link().isPortOpen());
+        QCOMPARE(enabled.last().at(0).toBool(), true);
+        QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
+        QVERIFY(page.at(0).at(1).toString().contains(
+            "The device waits in its boot loader. Run the update again once the update program is "
+            "installed, or unplug and replug the device to return to measuring."));
+        QVERIFY(!window->isDeviceConnected());
+        QVERIFY(updates->isDeviceWaitingInBootLoader());
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(!QFile::exists(loader.record));
+
+        // Installed again, the page finds it and the update runs on the same port.
+        QFile::remove(loader.tool);
+        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), loader.tool));
+        QVERIFY(QFile::setPermissions(loader.tool, QFile::ReadOwner | QFile::ExeOwner));
+        updates->refreshFlashLoader();
+        QCOMPARE(updates->flashLoaderPath(), loader.tool);
+        updates->setUpdateFileName(QUrl::fromLocalFile(loader.image).toString());
+        QVERIFY(rig.waitFor([&] { return page.size() == 2; }));
+        QCOMPARE(page.at(1).at(1).toString(), "Firmware update finished.\n");
+        QVERIFY(!updates->isDeviceWaitingInBootLoader());
+        QFile args(loader.record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 QStringList({loader.image, "-c", rig.emulator.portPath()}));
+    }
+
+    // Without a loader nothing reaches the device: the user is told, the device stays connected.
+    void firmwareUpdateWithoutLoader()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        AppVMProvider provider(*rig.controller);
+        std::unique_ptr<MainWindowVM> window(provider.newMainWindowVM());
+        std::unique_ptr<UpdatesVM> updates(provider.newUpdatesVM());
+        QVERIFY(updates->flashLoaderPath().isEmpty());
+        QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
+        QSignalSpy warnings(window.get(), &MainWindowVM::showWarningMessage);
+        QTemporaryDir work;
+        const QString image = work.filePath("app.bin");
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\0'));
+        file.close();
+
+        updates->setUpdateFileName(QUrl::fromLocalFile(image).toString());
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(1).toString(),
+                 "Firmware update program not installed.\nPlease run installer again.");
+        QTest::qWait(500);
+        QVERIFY(!rig.emulator.inBootLoader());
+        QVERIFY(rig.link().isPortOpen());
+        QVERIFY(window->isDeviceConnected());
     }
 };
 

@@ -411,12 +411,20 @@ private slots:
         controller->attemptFirmwareUpdate(work.filePath("missing.bin"));
         QVERIFY(warnings.isEmpty());
 
-        // An image, but no loader in the working directory.
+        // An image, and loaders under either name only in the working directory, which is
+        // never where the program runs one from.
         const QString image = work.filePath("fw.bin");
         QFile imageFile(image);
         QVERIFY(imageFile.open(QIODevice::WriteOnly));
         imageFile.write(QByteArray(8192, '\0'));
         imageFile.close();
+        for (const char* name : {"FirmwareUpdate.exe", "FirmwareUpdate"}) {
+            const QString planted = work.filePath(QLatin1String(name));
+            QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), planted));
+            QVERIFY(QFile::setPermissions(planted, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        qputenv("KOLIX_FLASH_STANDIN_RECORD", work.filePath("ran.txt").toLocal8Bit());
+        const auto unset = qScopeGuard([] { qunsetenv("KOLIX_FLASH_STANDIN_RECORD"); });
         controller->attemptFirmwareUpdate(image);
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.at(0).at(0).toString(), "Warning!");
@@ -427,6 +435,7 @@ private slots:
         QVERIFY(written->isEmpty());
         QVERIFY(closed.isEmpty());
         QVERIFY(busy->isEmpty());
+        QVERIFY(!QFile::exists(work.filePath("ran.txt")));
     }
 
     // The delayed port close and loader start belong to the controller: closing the program
@@ -447,28 +456,64 @@ private slots:
         QVERIFY(!QFile::exists(record));
     }
 
-    // A loader that cannot be started never finishes; the window must not stay blocked.
-    void loaderThatCannotStartReleasesTheWindow()
+    // The loader was there when the update began, but cannot be started once the device has
+    // taken the jump: the user learns at once what happened and what to do, and the window is
+    // usable again.
+    void loaderThatCannotStart_data()
     {
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
-        QFile tool(work.filePath("FirmwareUpdate.exe"));
-        QVERIFY(tool.open(QIODevice::WriteOnly));
-        tool.write("not a program");
-        tool.close();
-        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        const QString image = work.filePath("fw.bin");
-        QVERIFY(QFile::copy(tool.fileName(), image));
-        const QString previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        const auto restore = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("no longer executable") << "not executable";
+        QTest::newRow("not a program") << "not a program";
+    }
+    void loaderThatCannotStart()
+    {
+        QFETCH(QString, fault);
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "fw.bin", '\0'));
+        if (fault == "not a program") {
+            QFile tool(loader.tool);
+            QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            tool.write(QByteArray(64, '\x7f'));
+            tool.close();
+            QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
         QSignalSpy page(controller.get(), &MainWindow::updatesPageMessage);
+        QSignalSpy waiting(controller.get(), &MainWindow::waitingInBootLoaderChanged);
 
-        controller->attemptFirmwareUpdate(image);
+        controller->attemptFirmwareUpdate(loader.image);
+        if (fault == "removed") {
+            QVERIFY(QFile::remove(loader.tool));
+        } else if (fault == "not executable") {
+            QVERIFY(QFile::setPermissions(loader.tool, QFile::ReadOwner));
+        }
+        QCOMPARE(frames(*written), QList<QByteArray>({hex("2F0000000055")}));
         QTRY_COMPARE_WITH_TIMEOUT(busy->size(), 2, kWaitMs);
         QCOMPARE(busy->at(0).at(0).toBool(), false);
         QCOMPARE(busy->at(1).at(0).toBool(), true);
-        QVERIFY(page.isEmpty());
+        QCOMPARE(page.size(), 1);
+        QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
+        const QString text = page.at(0).at(1).toString();
+        QVERIFY2(text.startsWith("The firmware update program could not be started ("),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(").\n\nThe device waits in its boot loader. Run the update again "
+                               "once the update program is installed, or unplug and replug the "
+                               "device to return to measuring."),
+                 qPrintable(text));
+        QVERIFY(controller->isWaitingInBootLoader());
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(!QFile::exists(loader.record));
+        QVERIFY(notices.isEmpty());
+
+        // Installed again, the update runs from the stranded state and ends it.
+        QFile::remove(loader.tool);
+        QVERIFY(QFile::copy(QStringLiteral(KOLIX_FLASH_STANDIN), loader.tool));
+        QVERIFY(QFile::setPermissions(loader.tool, QFile::ReadOwner | QFile::ExeOwner));
+        controller->attemptFirmwareUpdate(loader.image);
+        QTRY_COMPARE_WITH_TIMEOUT(page.size(), 2, kWaitMs);
+        QCOMPARE(page.at(1).at(1).toString(), "Firmware update finished.\n");
+        QVERIFY(!controller->isWaitingInBootLoader());
     }
 };
 

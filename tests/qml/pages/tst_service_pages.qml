@@ -250,8 +250,9 @@ Item {
         function test_firmwareFileChoice(data) {
             verify(rootQmlWindow.load("updates.qml"))
             var button = child("updateFirmwareButton")
+            rootQmlWindow.vm.flashLoaderPath = "/opt/kolix/FirmwareUpdate"
             rootQmlWindow.vm.isDeviceConnected = true
-            compare(button.enabled, Qt.platform.os === "windows")
+            verify(button.enabled)
             rootQmlWindow.vm.nextCheck = data.check
             rootQmlWindow.page.firmwareFileChosen("file:///images/" + data.check.fileName)
             compare(rootQmlWindow.vm.callsNamed("inspectUpdateFile").length, 1)
@@ -267,6 +268,18 @@ Item {
                 compare(child("resultBox").text, data.check.reason)
                 compare(rootQmlWindow.vm.callsNamed("setUpdateFileName"), [])
             }
+        }
+
+        // Left in its boot loader by a loader that did not start, the device can be updated
+        // without a connection, and the page says how to get it back otherwise.
+        function test_deviceWaitingInBootLoader() {
+            verify(rootQmlWindow.load("updates.qml"))
+            rootQmlWindow.vm.flashLoaderPath = "/opt/kolix/FirmwareUpdate"
+            rootQmlWindow.vm.isDeviceConnected = false
+            rootQmlWindow.vm.isDeviceWaitingInBootLoader = true
+            verify(child("updateFirmwareButton").enabled)
+            compare(child("updateStatusText").text,
+                    "The device waits in its boot loader. Run the update again, or unplug and replug the device to return to measuring.")
         }
 
         function test_updaterReportIsShown() {
