@@ -49,9 +49,12 @@ const QString& setAsideIfOversized(const QString& iniPath)
     const QString aside = iniPath + QStringLiteral(".too-large");
     QFile::remove(aside);
     const bool moved = QFile::rename(iniPath, aside);
+    const QString what = special ? QStringLiteral("is not a regular file")
+                                 : QStringLiteral("is %1 bytes, above the limit of %2 bytes")
+                                       .arg(info.size())
+                                       .arg(kolix::settings::kMaxSettingsFileBytes);
     qWarning().nospace().noquote()
-        << "Settings: " << iniPath << " is " << info.size() << " bytes, above the limit of "
-        << kolix::settings::kMaxSettingsFileBytes << " bytes; "
+        << "Settings: " << iniPath << " " << what << "; "
         << (moved ? QStringLiteral("moved to %1, defaults used").arg(aside)
                   : QStringLiteral("it could not be moved aside"));
     return iniPath;

@@ -437,13 +437,14 @@ private slots:
         QTest::failOnWarning(QRegularExpression(".*"));
         int cut = 0;
         if (setAside) {
-            QTest::ignoreMessage(
-                QtWarningMsg,
-                QRegularExpression(QStringLiteral("^Settings: .*%1 is %2 bytes, above the limit of "
-                                                  "1048576 bytes; moved to .*\\.too-large, "
-                                                  "defaults used$")
-                                       .arg(QFileInfo(path).fileName())
-                                       .arg(sparseSize)));
+            const QString what = pipe ? QStringLiteral("is not a regular file")
+                                      : QStringLiteral("is %1 bytes, above the limit of 1048576 "
+                                                       "bytes")
+                                            .arg(sparseSize);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Settings: .*/%1 %2; moved to "
+                                                                   ".*\\.too-large, defaults used$")
+                                                        .arg(QFileInfo(path).fileName(), what)));
         } else {
             for (const ExpectedSetting& s : expectedSettings()) {
                 const QByteArray line = "\n" + s.name.toLatin1() + "=";
