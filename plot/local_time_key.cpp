@@ -134,13 +134,14 @@ std::optional<qint64> LocalTimeKeyDecoder::resolve(qint64 wallMs) const
 
 std::optional<double> LocalTimeKeyDecoder::secondsSinceEpoch(QByteArrayView text)
 {
-    const std::optional<LocalFields> f = parseFixedForm(text);
-    if (!f) {
-        const std::optional<double> key = viaQDateTime(text);
+    const auto remembered = [this](std::optional<double> key) {
         if (key)
             previousKeyMs = qint64(*key * 1000.0);
         return key;
-    }
+    };
+    const std::optional<LocalFields> f = parseFixedForm(text);
+    if (!f)
+        return remembered(viaQDateTime(text));
     const qint64 wallMs = daysFromCivil(f->year, f->month, f->day) * kMsPerDay +
                           f->hour * kMsPerHour + f->minute * 60'000 + f->second * 1000 + f->ms;
     const qint64 hour = wallMs / kMsPerHour - (wallMs % kMsPerHour < 0 ? 1 : 0);
@@ -150,7 +151,7 @@ std::optional<double> LocalTimeKeyDecoder::secondsSinceEpoch(QByteArrayView text
     }
     const std::optional<qint64> utcMs = resolve(wallMs);
     if (!utcMs)
-        return viaQDateTime(text);
+        return remembered(viaQDateTime(text));
     previousKeyMs = *utcMs;
     return double(*utcMs) / 1000.0;
 }

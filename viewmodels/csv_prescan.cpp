@@ -25,9 +25,8 @@ QString nameOf(const QIODevice& file)
 // One line without its end, or none when it runs past the longest line a recording has.
 std::optional<QString> readLine(QIODevice& file)
 {
-    const QByteArray bytes = file.readLine(kMaxRecordingLineBytes + 1);
-    if (bytes.size() > kMaxRecordingLineBytes ||
-        (bytes.size() == kMaxRecordingLineBytes && !bytes.endsWith('\n')))
+    const QByteArray bytes = file.readLine(kMaxRecordingLineBytes + 2);
+    if (bytes.size() - (bytes.endsWith('\n') ? 1 : 0) > kMaxRecordingLineBytes)
         return std::nullopt;
     QString line = QString::fromUtf8(bytes);
     while (line.endsWith(u'\n') || line.endsWith(u'\r')) {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QBuffer buffer(&bytes);
         buffer.open(mode);
         const kolix::viewmodels::CsvChannelScan scan = kolix::viewmodels::scanCsvChannels(buffer);
-        check(buffer.pos() <= 6 * (kolix::viewmodels::kMaxRecordingLineBytes + 1));
+        check(buffer.pos() <= 6 * (kolix::viewmodels::kMaxRecordingLineBytes + 2));
         for (int ch = 0; ch < 4; ++ch) {
             check(scan.names[ch].size() <= kolix::viewmodels::kMaxRecordingLineBytes);
             if (!scan.error.isEmpty())
