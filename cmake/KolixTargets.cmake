@@ -54,12 +54,14 @@ function(kolix_add_bench)
     set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
 
-# kolix_add_fuzz_entry(TEST test_name FUZZER fuzzer_name ENTRY entry.cpp CORPUS dir LIBS ...)
-# One fuzz entry point (LLVMFuzzerTestOneInput): its saved corpus replays as a ctest case on
-# every compiler, and where clang brings libFuzzer the same entry point fuzzes further
-# (`<fuzzer> <corpus>`).
+# kolix_add_fuzz_entry(TEST test_name FUZZER fuzzer_name ENTRY sources... CORPUS dir LIBS ...)
+# One fuzz entry point (LLVMFuzzerTestOneInput, in the ENTRY sources): its saved corpus replays
+# as a ctest case on every compiler, and where clang brings libFuzzer the same entry point
+# fuzzes further (`<fuzzer> <corpus>`). With KOLIX_FUZZ the whole build carries the coverage
+# instrumentation, so the fuzzer sees the libraries it drives and not only its own file; every
+# fuzzer is listed with its corpus in <build>/fuzzers.txt for scripts/fuzz.
 function(kolix_add_fuzz_entry)
-    cmake_parse_arguments(F "" "TEST;FUZZER;ENTRY;CORPUS" "LIBS" ${ARGN})
+    cmake_parse_arguments(F "" "TEST;FUZZER;CORPUS" "ENTRY;LIBS" ${ARGN})
     add_executable(${F_TEST} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp ${F_ENTRY})
     target_link_libraries(${F_TEST} PRIVATE ${F_LIBS})
     kolix_target_defaults(${F_TEST})
@@ -73,5 +75,15 @@ function(kolix_add_fuzz_entry)
         target_link_options(${F_FUZZER} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${F_FUZZER} PRIVATE ${F_LIBS})
         kolix_target_defaults(${F_FUZZER})
+        set_property(GLOBAL APPEND PROPERTY KOLIX_FUZZERS
+                     "${F_FUZZER} $<TARGET_FILE:${F_FUZZER}> ${F_CORPUS}")
     endif()
+endfunction()
+
+# Writes <build>/fuzzers.txt: one line per fuzzer, "name executable corpus". Called once, after
+# every folder has added its entry points.
+function(kolix_write_fuzzer_list)
+    get_property(fuzzers GLOBAL PROPERTY KOLIX_FUZZERS)
+    list(JOIN fuzzers "\n" lines)
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")
 endfunction()

@@ -76,7 +76,10 @@ CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const Cha
     m_stream->setEncoding(QStringConverter::Utf8);
     writeCsvHeader(*m_stream, m_saveTime, m_notes, titles);
     // The header reaches the disk at once, so even an empty recording is a readable file.
-    return flush() ? Open::Opened : Open::Failed;
+    if (!flush())
+        return Open::Failed;
+    m_headerBytes = m_file->size();
+    return Open::Opened;
 }
 
 bool CsvRecordingFile::flush()
@@ -103,7 +106,10 @@ bool CsvRecordingFile::tick(const ChannelTitles& titles)
 {
     if (!flush())
         return false;
-    if (QFileInfo(m_path).size() <= m_limit)
+    // A part that holds nothing but its header stays open even above the limit: the next
+    // part's header would be just as large, and rolling over would only fill the disk.
+    const qint64 size = QFileInfo(m_path).size();
+    if (size <= m_limit || size <= m_headerBytes)
         return true;
     closePart();
     ++m_part;

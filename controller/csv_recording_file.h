@@ -84,6 +84,7 @@ private:
     QString m_notes;
     QString m_error;
     int m_part = 0;
+    qint64 m_headerBytes = 0;
     qint64 m_limit = kPartSizeLimit;
 };
 

@@ -1,5 +1,6 @@
 // Configuration export and import (settings ini files at a path the user picks).
 #include "controller/mainwindow.h"
+#include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
@@ -21,6 +22,19 @@ bool isWritableTarget(const QString& path)
     }
     const QFileInfo folder(target.absolutePath());
     return folder.isDir() && folder.isWritable();
+}
+
+// Whether the store holds every key an export writes: a copy cut short anywhere is refused
+// rather than filling the settings it lost with defaults.
+bool holdsEveryExportedKey(const QSettings& store)
+{
+    for (const kolix::settings::SettingDescriptor& setting : kolix::settings::settingsTable()) {
+        const QString key = kolix::settings::groupName(setting.group) + QLatin1Char('/') +
+                            QLatin1String(setting.key);
+        if (!store.contains(key))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -62,6 +76,19 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
     if (!QFileInfo::exists(aFileName)) {
         return;
     }
+    // The settings class reads a file whole: look at its size before handing it over.
+    const QFileInfo picked(aFileName);
+    if (!picked.isFile() || picked.size() > kolix::settings::kMaxSettingsFileBytes) {
+        qWarning() << "GUI: config import REJECTED - not a file of a configuration's size:"
+                   << aFileName;
+        emit showWarningMessage(
+            tr("Warning"),
+            tr("%1 is not a configuration export: a configuration file is a regular file of at "
+               "most %2 bytes. Import cancelled; nothing was changed.")
+                .arg(QDir::toNativeSeparators(aFileName))
+                .arg(kolix::settings::kMaxSettingsFileBytes));
+        return;
+    }
     {
         QSettings store(aFileName, QSettings::IniFormat);
         if (!store.contains(kSchemaKey)) {
@@ -82,8 +109,7 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
                                    .arg(schema));
             return;
         }
-        if (!store.contains(QStringLiteral("integer/ain_type_1")) ||
-            !store.contains(QStringLiteral("float/ui_fontFamily"))) {
+        if (!holdsEveryExportedKey(store)) {
             qWarning() << "GUI: config import REJECTED - file truncated/incomplete:" << aFileName;
             emit showWarningMessage(
                 tr("Warning"),

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace kolix::maintenance;
 
@@ -66,14 +67,28 @@ void MainWindow::uploadCalibrationFromFile(const QString& filePath)
                        .arg(QString::number(firmwareVersion, 'f', 2)));
         return;
     }
+    // Only a regular file: a device or a pipe could be read forever.
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         emit calibrationUploadFinished(
             false, tr("Calibration file could not be opened:\n%1").arg(filePath));
         return;
     }
-    const QByteArray text = file.readAll();
+    // Looked at before reading, and the read itself bounded in case the file grows meanwhile.
+    QByteArray text;
+    if (file.size() <= kMaxCalibrationFileBytes)
+        text = file.read(kMaxCalibrationFileBytes + 1);
+    const bool tooLarge =
+        file.size() > kMaxCalibrationFileBytes || text.size() > kMaxCalibrationFileBytes;
     file.close();
+    if (tooLarge) {
+        emit calibrationUploadFinished(
+            false, tr("Calibration file is too large:\n%1\nA calibration file holds at most %2 "
+                      "bytes.")
+                       .arg(filePath)
+                       .arg(kMaxCalibrationFileBytes));
+        return;
+    }
 
     const CalibrationParseResult parsed = parseCalibrationText(text);
     switch (parsed.error) {

@@ -13,6 +13,9 @@
 namespace kolix::maintenance {
 
 inline constexpr int kQuotedLineLimit = 60;
+// A written file is about 13 KB; room for comments added by hand, but not for reading a
+// huge file into memory.
+inline constexpr qint64 kMaxCalibrationFileBytes = 1024 * 1024;
 
 // "KOLIX-9RX_kalibrasyon_yyyy-MM-dd_HHmmss.txt" for the given local time.
 QString calibrationBackupFileName(const QDateTime& localTime);

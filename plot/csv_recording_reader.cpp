@@ -51,6 +51,7 @@ void CsvRecordingReader::addRow(QByteArrayView line, CsvRecording& into)
 
 void CsvRecordingReader::addLine(QByteArrayView line, CsvRecording& into)
 {
+    ++linesRead;
     if (headerLinesLeft > 0) {
         --headerLinesLeft;
         return;
@@ -58,23 +59,50 @@ void CsvRecordingReader::addLine(QByteArrayView line, CsvRecording& into)
     addRow(line, into);
 }
 
+void CsvRecordingReader::refuseLongLine(CsvRecording& into) const
+{
+    into.refusal = CsvRecording::Refusal::LineTooLong;
+    into.refusedLine = linesRead + 1;
+}
+
 CsvRecording CsvRecordingReader::read(QIODevice& device)
 {
     CsvRecording result;
     headerLinesLeft = kHeaderLines;
+    linesRead = 0;
+    timeKeys = LocalTimeKeyDecoder();
+    if (!device.isSequential() && device.size() > kMaxFileBytes) {
+        result.refusal = CsvRecording::Refusal::FileTooLarge;
+        return result;
+    }
     QByteArray pending;
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
         const qint64 got = device.read(chunk.data(), kReadChunk);
         if (got <= 0)
             break;
+        // A device that keeps giving (a growing file, a pipe) is held to the same bound.
+        total += got;
+        if (total > kMaxFileBytes) {
+            result.refusal = CsvRecording::Refusal::FileTooLarge;
+            break;
+        }
         QByteArrayView data(chunk.constData(), got);
         if (!pending.isEmpty()) {
             // Complete the line that straddles two chunks.
             const qsizetype nl = data.indexOf('\n');
             if (nl < 0) {
+                if (pending.size() + data.size() > kMaxLineBytes) {
+                    refuseLongLine(result);
+                    break;
+                }
                 pending.append(data);
                 continue;
+            }
+            if (pending.size() + nl > kMaxLineBytes) {
+                refuseLongLine(result);
+                break;
             }
             pending.append(data.first(nl));
             addLine(pending, result);
@@ -87,13 +115,19 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
             if (!hit)
                 break;
             const qsizetype nl = hit - data.data();
+            if (nl > kMaxLineBytes)
+                break;
             addLine(data.first(nl), result);
             data = data.sliced(nl + 1);
+        }
+        if (data.size() > kMaxLineBytes) {
+            refuseLongLine(result);
+            break;
         }
         pending.append(data);
     }
     // A last line without its line end (the recorder stopped mid-row) still counts.
-    if (!pending.isEmpty())
+    if (result.refusal == CsvRecording::Refusal::None && !pending.isEmpty())
         addLine(pending, result);
     for (auto& points : result.channels)
         sortByKey(points);

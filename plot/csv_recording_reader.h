@@ -22,6 +22,15 @@ struct CsvRecording
     // Rows whose time field is no date-time (a line cut short, a hand-edited line). Keyed
     // at the epoch they would squeeze the whole recording into a sliver of the axis.
     qsizetype skippedRows = 0;
+    // Why reading stopped before the end, if it did; the rows before that are kept.
+    enum class Refusal
+    {
+        None,
+        FileTooLarge, // nothing was read
+        LineTooLong,  // at refusedLine (1-based)
+    };
+    Refusal refusal = Refusal::None;
+    qsizetype refusedLine = 0;
 };
 
 // Reads a recording part: five header lines, then rows "time;seconds;ch1;ch2;ch3;ch4" with
@@ -31,6 +40,10 @@ class CsvRecordingReader
 {
 public:
     static constexpr int kHeaderLines = 5;
+    // A part is closed soon after it passes 51,100,000 bytes; a file far larger is not one.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    // Far longer than any header or row the recorder writes.
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
     CsvRecordingReader(const QLocale& locale, ChannelSelection selected);
 
@@ -41,12 +54,14 @@ public:
 
 private:
     void addLine(QByteArrayView line, CsvRecording& into);
+    void refuseLongLine(CsvRecording& into) const;
     static void sortByKey(QVector<QCPGraphData>& points);
 
     LocalTimeKeyDecoder timeKeys;
     LocaleNumberParser numbers;
     ChannelSelection selected;
     int headerLinesLeft = kHeaderLines;
+    qsizetype linesRead = 0;
 };
 
 } // namespace kolix::plot

@@ -34,11 +34,19 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
     if (!csvFile.open(QIODevice::ReadOnly))
         return;
 
-    clearPreviousData();
     CsvRecordingReader reader(QLocale::system(),
                               {isCh1Selected, isCh2Selected, isCh3Selected, isCh4Selected});
     const CsvRecording recording = reader.read(csvFile);
     csvFile.close();
+    if (recording.refusal == CsvRecording::Refusal::FileTooLarge) {
+        // Not a recording part: the plot keeps what it shows.
+        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 not loaded: larger than %2 "
+                                               "bytes, the most a recording part holds")
+                                    .arg(aCSVFilePath)
+                                    .arg(CsvRecordingReader::kMaxFileBytes);
+        return;
+    }
+    clearPreviousData();
 
     const int graphs = std::min(plot->graphCount(), kRecordedChannels);
     for (int i = 0; i < graphs; ++i) {
@@ -50,6 +58,13 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
                                                "skipped in %2")
                                     .arg(recording.skippedRows)
                                     .arg(aCSVFilePath);
+
+    if (recording.refusal == CsvRecording::Refusal::LineTooLong)
+        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 read up to line %2 only: the "
+                                               "line is longer than %3 bytes")
+                                    .arg(aCSVFilePath)
+                                    .arg(recording.refusedLine)
+                                    .arg(CsvRecordingReader::kMaxLineBytes);
 
     setLegendNames(ch1Name, ch2Name, ch3Name, ch4Name, QString());
     plot->rescaleAxes(false);

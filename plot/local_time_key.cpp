@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kolix::plot {
 namespace {
 
@@ -63,40 +66,94 @@ std::optional<double> viaQDateTime(QByteArrayView text)
     return double(dt.toMSecsSinceEpoch()) / 1000.0;
 }
 
-// The offset that holds for the whole local hour, or none when it changes inside it
-// (or the hour falls into a gap).
-std::optional<qint64> uniformOffsetOfHour(const LocalFields& f)
+// No zone is ahead of or behind UTC by more than this.
+constexpr qint64 kMaxOffsetMs = 14 * kMsPerHour;
+
+QDateTime utcAt(qint64 ms)
 {
-    const QDate date(f.year, f.month, f.day);
-    const QDateTime first(date, QTime(f.hour, 0, 0, 0), Qt::LocalTime);
-    const QDateTime last(date, QTime(f.hour, 59, 59, 999), Qt::LocalTime);
-    if (!first.isValid() || !last.isValid() || first.offsetFromUtc() != last.offsetFromUtc())
-        return std::nullopt;
-    const qint64 wallStart =
-        daysFromCivil(f.year, f.month, f.day) * kMsPerDay + f.hour * kMsPerHour;
-    const qint64 offsetMs = wallStart - first.toMSecsSinceEpoch();
-    if (wallStart + 3'599'999 - last.toMSecsSinceEpoch() != offsetMs)
-        return std::nullopt;
-    return offsetMs;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
 } // namespace
 
+// Every reading of a local time of the hour lies within the offset bounds around it; with
+// at most one transition there, two offsets and the instant of the change say it all.
+LocalTimeKeyDecoder::HourRule LocalTimeKeyDecoder::ruleOfHour(qint64 hourStartWallMs) const
+{
+    HourRule rule;
+    if (!zone.isValid())
+        return rule;
+    const qint64 from = hourStartWallMs - kMaxOffsetMs;
+    const qint64 to = hourStartWallMs + kMsPerHour + kMaxOffsetMs;
+    const QTimeZone::OffsetData next =
+        zone.hasTransitions() ? zone.nextTransition(utcAt(from - 1)) : QTimeZone::OffsetData{};
+    if (!next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() >= to) {
+        rule.kind = HourRule::Kind::Uniform;
+        rule.offsetMs = qint64(zone.offsetFromUtc(utcAt(from))) * 1000;
+        return rule;
+    }
+    const QTimeZone::OffsetData after = zone.nextTransition(next.atUtc);
+    if (after.atUtc.isValid() && after.atUtc.toMSecsSinceEpoch() < to)
+        return rule; // two changes within a day: rare enough for QDateTime
+    rule.kind = HourRule::Kind::Transition;
+    rule.transitionUtcMs = next.atUtc.toMSecsSinceEpoch();
+    rule.offsetMs = qint64(zone.offsetFromUtc(utcAt(rule.transitionUtcMs - 1))) * 1000;
+    rule.laterOffsetMs = qint64(next.offsetFromUtc) * 1000;
+    return rule;
+}
+
+// The instant of a local time, or none where the local time does not exist (the hour the
+// clocks skip) or the zone is not known well enough.
+std::optional<qint64> LocalTimeKeyDecoder::resolve(qint64 wallMs) const
+{
+    switch (cachedRule.kind) {
+    case HourRule::Kind::Uniform:
+        return wallMs - cachedRule.offsetMs;
+    case HourRule::Kind::Unknown:
+        return std::nullopt;
+    case HourRule::Kind::Transition:
+        break;
+    }
+    const qint64 beforeReading = wallMs - cachedRule.offsetMs;
+    const qint64 afterReading = wallMs - cachedRule.laterOffsetMs;
+    const bool beforeHolds = beforeReading < cachedRule.transitionUtcMs;
+    const bool afterHolds = afterReading >= cachedRule.transitionUtcMs;
+    if (beforeHolds && afterHolds) {
+        const qint64 earlier = std::min(beforeReading, afterReading);
+        const qint64 later = std::max(beforeReading, afterReading);
+        if (previousKeyMs && std::abs(later - *previousKeyMs) < std::abs(earlier - *previousKeyMs))
+            return later;
+        return earlier;
+    }
+    if (beforeHolds)
+        return beforeReading;
+    if (afterHolds)
+        return afterReading;
+    return std::nullopt;
+}
+
 std::optional<double> LocalTimeKeyDecoder::secondsSinceEpoch(QByteArrayView text)
 {
+    const auto remembered = [this](std::optional<double> key) {
+        if (key)
+            previousKeyMs = qint64(*key * 1000.0);
+        return key;
+    };
     const std::optional<LocalFields> f = parseFixedForm(text);
     if (!f)
-        return viaQDateTime(text);
+        return remembered(viaQDateTime(text));
     const qint64 wallMs = daysFromCivil(f->year, f->month, f->day) * kMsPerDay +
                           f->hour * kMsPerHour + f->minute * 60'000 + f->second * 1000 + f->ms;
     const qint64 hour = wallMs / kMsPerHour - (wallMs % kMsPerHour < 0 ? 1 : 0);
     if (hour != cachedHour) {
         cachedHour = hour;
-        cachedOffsetMs = uniformOffsetOfHour(*f);
+        cachedRule = ruleOfHour(hour * kMsPerHour);
     }
-    if (!cachedOffsetMs)
-        return viaQDateTime(text);
-    return double(wallMs - *cachedOffsetMs) / 1000.0;
+    const std::optional<qint64> utcMs = resolve(wallMs);
+    if (!utcMs)
+        return remembered(viaQDateTime(text));
+    previousKeyMs = *utcMs;
+    return double(*utcMs) / 1000.0;
 }
 
 } // namespace kolix::plot

@@ -241,15 +241,15 @@ Lütfen klasörü kontrol edip tekrar deneyin.</translation>
         </message>
         <message>
             <source>The selected file is not an KOLIX-9RX configuration export (schema stamp missing). Import cancelled; nothing was changed.</source>
-            <translation>Seçilen dosya bir KOLIX-9RX konfigürasyon dışa aktarımı değil (şema damgası yok). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Seçilen dosya bir KOLIX-9RX konfigürasyon dışa aktarımı değil (şema damgası yok). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>The configuration file was created by a newer software version (schema %1). Import cancelled; nothing was changed.</source>
-            <translation>Konfigürasyon dosyası daha yeni bir yazılım sürümüyle oluşturulmuş (şema %1). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Konfigürasyon dosyası daha yeni bir yazılım sürümüyle oluşturulmuş (şema %1). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>The configuration file is incomplete (missing keys - possibly a truncated copy). Import cancelled; nothing was changed.</source>
-            <translation>Konfigürasyon dosyası eksik (anahtarlar eksik - muhtemelen kesik bir kopya). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Konfigürasyon dosyası eksik (anahtarlar kayıp — kesilmiş bir kopya olabilir). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>Saved configuration does not match the device read-back.
@@ -483,6 +483,33 @@ The device waits in its boot loader. Run the update again once the update progra
 
 Cihaz önyükleyicisinde bekliyor. Güncelleme programı yüklendikten sonra güncellemeyi yeniden çalıştırın ya da ölçüme dönmek için cihazın kablosunu çıkarıp yeniden takın.</translation>
         </message>
+        <message>
+            <source>%1 is not a configuration export: a configuration file is a regular file of at most %2 bytes. Import cancelled; nothing was changed.</source>
+            <translation>%1 bir konfigürasyon dışa aktarımı değil: bir konfigürasyon dosyası en fazla %2 baytlık normal bir dosyadır. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
+        <message>
+            <source>Calibration file is too large:
+%1
+A calibration file holds at most %2 bytes.</source>
+            <translation>Kalibrasyon dosyası çok büyük:
+%1
+Bir kalibrasyon dosyası en fazla %2 bayt tutar.</translation>
+        </message>
+    </context>
+    <context>
+        <name>MainWindowVM</name>
+        <message>
+            <source>%1 is not a recording: it holds %2 bytes, and a recording part holds at most %3 bytes.</source>
+            <translation>%1 bir kayıt değil: %2 bayt tutuyor, bir kayıt parçası ise en fazla %3 bayt tutar.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: line %2 is longer than %3 bytes.</source>
+            <translation>%1 bir kayıt değil: %2. satır %3 bayttan uzun.</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>Uyarı</translation>
+        </message>
     </context>
     <context>
         <name>QPlatformTheme</name>
@@ -493,6 +520,29 @@ Cihaz önyükleyicisinde bekliyor. Güncelleme programı yüklendikten sonra gü
         <message>
             <source>Cancel</source>
             <translation>İptal</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdatesVM</name>
+        <message>
+            <source>Recording is in progress. Stop the recording before updating the firmware.</source>
+            <translation>Kayıt sürüyor. Yazılımı güncellemeden önce kaydı durdurun.</translation>
+        </message>
+        <message>
+            <source>Selected file does not exist.</source>
+            <translation>Seçilen dosya mevcut değil.</translation>
+        </message>
+        <message>
+            <source>Selected file is not a .bin firmware image.</source>
+            <translation>Seçilen dosya bir .bin yazılım görüntüsü değil.</translation>
+        </message>
+        <message>
+            <source>File is too small for an application image (%1 KB). It may be a bootloader or partial file.</source>
+            <translation>Dosya bir uygulama görüntüsü için çok küçük (%1 KB). Bir önyükleyici ya da eksik bir dosya olabilir.</translation>
+        </message>
+        <message>
+            <source>File is larger than the 48 KB application area (%1 KB). This is not a valid KOLIX application image.</source>
+            <translation>Dosya 48 KB uygulama alanından büyük (%1 KB). Bu geçerli bir KOLIX uygulama görüntüsü değil.</translation>
         </message>
     </context>
     <context>
@@ -734,29 +784,6 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         <message>
             <source>Currently Encoder not available.</source>
             <translation>Enkoder şu anda kullanılamıyor.</translation>
-        </message>
-    </context>
-    <context>
-        <name>UpdatesVM</name>
-        <message>
-            <source>Recording is in progress. Stop the recording before updating the firmware.</source>
-            <translation>Kayıt sürüyor. Yazılımı güncellemeden önce kaydı durdurun.</translation>
-        </message>
-        <message>
-            <source>Selected file does not exist.</source>
-            <translation>Seçilen dosya mevcut değil.</translation>
-        </message>
-        <message>
-            <source>Selected file is not a .bin firmware image.</source>
-            <translation>Seçilen dosya bir .bin yazılım görüntüsü değil.</translation>
-        </message>
-        <message>
-            <source>File is too small for an application image (%1 KB). It may be a bootloader or partial file.</source>
-            <translation>Dosya bir uygulama görüntüsü için çok küçük (%1 KB). Bir önyükleyici ya da eksik bir dosya olabilir.</translation>
-        </message>
-        <message>
-            <source>File is larger than the 48 KB application area (%1 KB). This is not a valid KOLIX application image.</source>
-            <translation>Dosya 48 KB uygulama alanından büyük (%1 KB). Bu geçerli bir KOLIX uygulama görüntüsü değil.</translation>
         </message>
     </context>
     <context>

@@ -55,13 +55,21 @@ void loadOne(SettingsManager& settings, const QSettings& store, const SettingDes
     (settings.*typed.set)(store.value(key, typed.defaultValue).toBool());
 }
 
+// A text longer than any page, header or command can use is cut to the usable length, so a
+// damaged file cannot give a channel a name that fills the disk with every recording part.
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
              const TextSetting& typed)
 {
     const QString key = QString::fromLatin1(setting.key);
     const QString fallback = setting.keepCurrentWhenMissing ? (settings.*typed.get)()
                                                             : QString::fromUtf8(typed.defaultValue);
-    (settings.*typed.set)(store.value(key, fallback).toString());
+    QString value = store.value(key, fallback).toString();
+    if (value.size() > typed.maxLength) {
+        qWarning().nospace().noquote() << "Settings: " << key << " is " << value.size()
+                                       << " characters long, cut to " << typed.maxLength;
+        value.truncate(typed.maxLength);
+    }
+    (settings.*typed.set)(value);
 }
 
 } // namespace

@@ -19,6 +19,13 @@ constexpr CodeRange kRateCodes{0, 6};   // 1000 ... 4 samples per second
 constexpr CodeRange kDigits{1, 7};
 constexpr CodeRange kLanguages{0, 1}; // English, Turkish
 
+// Text lengths, as the pages' fields limit them.
+constexpr int kNameLength = 10;
+constexpr int kUnitLength = 4;
+constexpr int kFactorLength = 4;  // gauge factor, transverse ratio
+constexpr int kNumberLength = 10; // scaling points, shunt resistor
+constexpr int kFontFamilyLength = 128;
+
 using SM = SettingsManager;
 
 // clang-format off
@@ -28,10 +35,10 @@ using SM = SettingsManager;
     SettingDescriptor{#name, IniGroup::group, true, IntSetting{&SM::name, &SM::set_##name, def, std::nullopt}}
 #define BOOL(group, name, def) \
     SettingDescriptor{#name, IniGroup::group, false, BoolSetting{&SM::name, &SM::set_##name, def}}
-#define TEXT(group, name, def) \
-    SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def}}
-#define KEEP_TEXT(group, name, def) \
-    SettingDescriptor{#name, IniGroup::group, true, TextSetting{&SM::name, &SM::set_##name, def}}
+#define TEXT(group, name, def, length) \
+    SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, length}}
+#define KEEP_TEXT(group, name, def, length) \
+    SettingDescriptor{#name, IniGroup::group, true, TextSetting{&SM::name, &SM::set_##name, def, length}}
 
 const std::array kTable{
     INT(Integer, ain_type_1, 0, kInputTypes),
@@ -81,48 +88,48 @@ const std::array kTable{
     INT(Integer, strain_type_2, 0, kStrainConfigurations),
     INT(Integer, strain_type_3, 0, kStrainConfigurations),
     INT(Integer, strain_type_4, 0, kStrainConfigurations),
-    TEXT(Integer, gauge_1, "1"),
-    TEXT(Integer, gauge_2, "1"),
-    TEXT(Integer, gauge_3, "1"),
-    TEXT(Integer, gauge_4, "1"),
-    TEXT(Integer, traverse_1, "1"),
-    TEXT(Integer, traverse_2, "1"),
-    TEXT(Integer, traverse_3, "1"),
-    TEXT(Integer, traverse_4, "1"),
+    TEXT(Integer, gauge_1, "1", kFactorLength),
+    TEXT(Integer, gauge_2, "1", kFactorLength),
+    TEXT(Integer, gauge_3, "1", kFactorLength),
+    TEXT(Integer, gauge_4, "1", kFactorLength),
+    TEXT(Integer, traverse_1, "1", kFactorLength),
+    TEXT(Integer, traverse_2, "1", kFactorLength),
+    TEXT(Integer, traverse_3, "1", kFactorLength),
+    TEXT(Integer, traverse_4, "1", kFactorLength),
     INT(Integer, digital_filter_1, 0, kFilters),
     INT(Integer, digital_filter_2, 0, kFilters),
     INT(Integer, digital_filter_3, 0, kFilters),
     INT(Integer, digital_filter_4, 0, kFilters),
-    TEXT(Float, an_in1_name, "Channel 1"),
-    TEXT(Float, an_in2_name, "Channel 2"),
-    TEXT(Float, an_in3_name, "Channel 3"),
-    TEXT(Float, an_in4_name, "Channel 4"),
-    TEXT(Float, an_in1_unit, "V"),
-    TEXT(Float, an_in2_unit, "V"),
-    TEXT(Float, an_in3_unit, "V"),
-    TEXT(Float, an_in4_unit, "V"),
-    TEXT(Float, xmin_range_1, "0"),
-    TEXT(Float, xmin_range_2, "0"),
-    TEXT(Float, xmin_range_3, "0"),
-    TEXT(Float, xmin_range_4, "0"),
-    TEXT(Float, xmax_range_1, "1"),
-    TEXT(Float, xmax_range_2, "1"),
-    TEXT(Float, xmax_range_3, "1"),
-    TEXT(Float, xmax_range_4, "1"),
-    TEXT(Float, ymin_range_1, "0"),
-    TEXT(Float, ymin_range_2, "0"),
-    TEXT(Float, ymin_range_3, "0"),
-    TEXT(Float, ymin_range_4, "0"),
-    TEXT(Float, ymax_range_1, "1"),
-    TEXT(Float, ymax_range_2, "1"),
-    TEXT(Float, ymax_range_3, "1"),
-    TEXT(Float, ymax_range_4, "1"),
-    TEXT(Float, resistor_1, "100"),
-    TEXT(Float, resistor_2, "100"),
-    TEXT(Float, resistor_3, "100"),
-    TEXT(Float, resistor_4, "100"),
+    TEXT(Float, an_in1_name, "Channel 1", kNameLength),
+    TEXT(Float, an_in2_name, "Channel 2", kNameLength),
+    TEXT(Float, an_in3_name, "Channel 3", kNameLength),
+    TEXT(Float, an_in4_name, "Channel 4", kNameLength),
+    TEXT(Float, an_in1_unit, "V", kUnitLength),
+    TEXT(Float, an_in2_unit, "V", kUnitLength),
+    TEXT(Float, an_in3_unit, "V", kUnitLength),
+    TEXT(Float, an_in4_unit, "V", kUnitLength),
+    TEXT(Float, xmin_range_1, "0", kNumberLength),
+    TEXT(Float, xmin_range_2, "0", kNumberLength),
+    TEXT(Float, xmin_range_3, "0", kNumberLength),
+    TEXT(Float, xmin_range_4, "0", kNumberLength),
+    TEXT(Float, xmax_range_1, "1", kNumberLength),
+    TEXT(Float, xmax_range_2, "1", kNumberLength),
+    TEXT(Float, xmax_range_3, "1", kNumberLength),
+    TEXT(Float, xmax_range_4, "1", kNumberLength),
+    TEXT(Float, ymin_range_1, "0", kNumberLength),
+    TEXT(Float, ymin_range_2, "0", kNumberLength),
+    TEXT(Float, ymin_range_3, "0", kNumberLength),
+    TEXT(Float, ymin_range_4, "0", kNumberLength),
+    TEXT(Float, ymax_range_1, "1", kNumberLength),
+    TEXT(Float, ymax_range_2, "1", kNumberLength),
+    TEXT(Float, ymax_range_3, "1", kNumberLength),
+    TEXT(Float, ymax_range_4, "1", kNumberLength),
+    TEXT(Float, resistor_1, "100", kNumberLength),
+    TEXT(Float, resistor_2, "100", kNumberLength),
+    TEXT(Float, resistor_3, "100", kNumberLength),
+    TEXT(Float, resistor_4, "100", kNumberLength),
     INT(Float, appLanguage, 0, kLanguages),
-    KEEP_TEXT(Float, ui_fontFamily, ""),
+    KEEP_TEXT(Float, ui_fontFamily, "", kFontFamilyLength),
 };
 // clang-format on
 

@@ -22,6 +22,9 @@ enum class IniGroup
 
 inline constexpr const char* kSchemaKey = "meta/config_schema";
 inline constexpr int kSchemaVersion = 1;
+// A full settings file is a few kilobytes; a file far larger than that is damaged or hostile,
+// and the settings class would hold all of it in memory.
+inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 struct CodeRange
 {
@@ -52,6 +55,9 @@ struct TextSetting
     QString (SettingsManager::*get)() const;
     void (SettingsManager::*set)(const QString&);
     const char* defaultValue; // UTF-8
+    // The longest text the pages take and the recording header, plot legends and device
+    // commands are laid out for; a longer text from a file is cut to it.
+    int maxLength;
 };
 
 struct SettingDescriptor

@@ -3,6 +3,8 @@
 #include "settings/settings_table.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <type_traits>
@@ -35,10 +37,33 @@ int normaliseThemeIndex(int index)
     return index > 0 ? 1 : 0;
 }
 
+// The settings class reads its whole file as soon as it opens it. A working file far larger
+// than any settings file is moved aside (kept for the user to look at) before that, and the
+// program starts with its defaults.
+const QString& setAsideIfOversized(const QString& iniPath)
+{
+    const QFileInfo info(iniPath);
+    const bool special = info.exists() && !info.isFile() && !info.isDir();
+    if (!special && (!info.isFile() || info.size() <= kolix::settings::kMaxSettingsFileBytes))
+        return iniPath;
+    const QString aside = iniPath + QStringLiteral(".too-large");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(iniPath, aside);
+    const QString what = special ? QStringLiteral("is not a regular file")
+                                 : QStringLiteral("is %1 bytes, above the limit of %2 bytes")
+                                       .arg(info.size())
+                                       .arg(kolix::settings::kMaxSettingsFileBytes);
+    qWarning().nospace().noquote()
+        << "Settings: " << iniPath << " " << what << "; "
+        << (moved ? QStringLiteral("moved to %1, defaults used").arg(aside)
+                  : QStringLiteral("it could not be moved aside"));
+    return iniPath;
+}
+
 } // namespace
 
 SettingsManager::SettingsManager(const QString& iniPath, QObject* parent)
-    : QObject(parent), m_settings(iniPath, QSettings::IniFormat)
+    : QObject(parent), m_settings(setAsideIfOversized(iniPath), QSettings::IniFormat)
 {
     // Nobody can listen yet, so going through the setters only stores the defaults.
     for (const SettingDescriptor& setting : kolix::settings::settingsTable()) {

@@ -1,6 +1,11 @@
 #include "viewmodels/csv_prescan.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDevice>
 #include <QStringList>
+
+#include <optional>
 
 namespace kolix::viewmodels {
 
@@ -11,9 +16,19 @@ namespace {
 constexpr int kLinesBeforeHeader = 3;
 constexpr int kFirstChannelField = 2;
 
-QString readLine(QIODevice& file)
+QString nameOf(const QIODevice& file)
 {
-    QString line = QString::fromUtf8(file.readLine());
+    const auto* named = qobject_cast<const QFileDevice*>(&file);
+    return named ? QDir::toNativeSeparators(named->fileName()) : QString();
+}
+
+// One line without its end, or none when it runs past the longest line a recording has.
+std::optional<QString> readLine(QIODevice& file)
+{
+    const QByteArray bytes = file.readLine(kMaxRecordingLineBytes + 2);
+    if (bytes.size() - (bytes.endsWith('\n') ? 1 : 0) > kMaxRecordingLineBytes)
+        return std::nullopt;
+    QString line = QString::fromUtf8(bytes);
     while (line.endsWith(u'\n') || line.endsWith(u'\r')) {
         line.chop(1);
     }
@@ -25,12 +40,31 @@ QString readLine(QIODevice& file)
 CsvChannelScan scanCsvChannels(QIODevice& file)
 {
     CsvChannelScan scan;
-    for (int i = 0; i < kLinesBeforeHeader; ++i) {
-        readLine(file);
+    if (!file.isSequential() && file.size() > kMaxRecordingFileBytes) {
+        scan.error = QCoreApplication::translate("MainWindowVM",
+                                                 "%1 is not a recording: it holds %2 bytes, and a "
+                                                 "recording part holds at most %3 bytes.")
+                         .arg(nameOf(file))
+                         .arg(file.size())
+                         .arg(kMaxRecordingFileBytes);
+        return scan;
     }
-    const QStringList header = readLine(file).split(u';', Qt::KeepEmptyParts);
-    readLine(file);
-    const QStringList firstRow = readLine(file).split(u';', Qt::KeepEmptyParts);
+    std::array<QString, 6> lines;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const std::optional<QString> line = readLine(file);
+        if (!line) {
+            scan.error =
+                QCoreApplication::translate(
+                    "MainWindowVM", "%1 is not a recording: line %2 is longer than %3 bytes.")
+                    .arg(nameOf(file))
+                    .arg(i + 1)
+                    .arg(kMaxRecordingLineBytes);
+            return scan;
+        }
+        lines[size_t(i)] = *line;
+    }
+    const QStringList header = lines[kLinesBeforeHeader].split(u';', Qt::KeepEmptyParts);
+    const QStringList firstRow = lines[kLinesBeforeHeader + 2].split(u';', Qt::KeepEmptyParts);
     for (int ch = 0; ch < 4; ++ch) {
         const int field = kFirstChannelField + ch;
         scan.names[ch] = header.value(field);

@@ -12,10 +12,18 @@ struct CsvChannelScan
 {
     std::array<QString, 4> names;
     std::array<bool, 4> present{};
+    // Why the file is no recording part, for the user; empty when it may be one.
+    QString error;
 };
 
+// A part is closed soon after it passes 51,100,000 bytes; a file far larger is not one.
+inline constexpr qint64 kMaxRecordingFileBytes = 64LL * 1024 * 1024;
+// Far longer than any header or row the recorder writes.
+inline constexpr qint64 kMaxRecordingLineBytes = 64 * 1024;
+
 // Reads the header block and the first data row of a recording from an open device. Short
-// lines give empty names or absent channels, never an error.
+// lines give empty names or absent channels; a file larger than any recording part, or a
+// line longer than any the recorder writes, gives an error naming the file and the limit.
 CsvChannelScan scanCsvChannels(QIODevice& file);
 
 } // namespace kolix::viewmodels

@@ -108,6 +108,12 @@ void MainWindowVM::openCSVFile(QString aUrlString)
         return;
     }
     const kolix::viewmodels::CsvChannelScan scan = kolix::viewmodels::scanCsvChannels(m_csvFile);
+    if (!scan.error.isEmpty()) {
+        m_csvFile.close();
+        qWarning().noquote() << "Recording not opened:" << scan.error;
+        emit showWarningMessage(tr("Warning"), scan.error);
+        return;
+    }
     m_channelNames = scan.names;
     emit requestForChannelSelectionDialog(scan.present[0], scan.present[1], scan.present[2],
                                           scan.present[3], false);

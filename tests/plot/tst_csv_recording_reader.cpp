@@ -1,8 +1,12 @@
 #include "plot/csv_recording_reader.h"
+#include "tests/support/cost_meter.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <ctime>
@@ -79,7 +83,6 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("winter") << QByteArray("2026-12-05T17:30:00.125");
         QTest::newRow("summer") << QByteArray("2026-07-01T00:00:00.000");
-        QTest::newRow("repeated hour") << QByteArray("2026-10-25T02:30:00.500");
         QTest::newRow("skipped hour") << QByteArray("2026-03-29T02:30:00.000");
         QTest::newRow("leap day") << QByteArray("2028-02-29T23:59:59.999");
         QTest::newRow("before the epoch") << QByteArray("1969-12-31T23:59:59.999");
@@ -103,29 +106,74 @@ private slots:
             QCOMPARE(*key, double(expected.toMSecsSinceEpoch()) / 1000.0);
     }
 
-    // One decoder over a whole recording across both clock changes: the per-hour offset it
-    // keeps must never leak into a neighbouring hour.
+    // One decoder over a whole recording across both clock changes gives every row the instant
+    // it was recorded at: the per-hour offset it keeps never leaks into a neighbouring hour, and
+    // the hour that happens twice when the clocks go back is read in file order, its first
+    // pass before its second.
     void timeKeysStayRightAcrossClockChanges_data()
     {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDateTime>("start");
-        QTest::newRow("clocks go back") << QDateTime(QDate(2026, 10, 24), QTime(23, 0), Qt::UTC);
-        QTest::newRow("clocks go forward") << QDateTime(QDate(2026, 3, 28), QTime(23, 0), Qt::UTC);
+        QTest::addColumn<qint64>("stepMs");
+        for (const char* zone : {kZoneWithDst, "Europe/Berlin"}) {
+            const QByteArray z(zone);
+            QTest::addRow("%s, clocks go back", zone)
+                << z << QDateTime(QDate(2026, 10, 24), QTime(23, 0), Qt::UTC)
+                << qint64(7 * 60'000 + 13'001);
+            QTest::addRow("%s, clocks go forward", zone)
+                << z << QDateTime(QDate(2026, 3, 28), QTime(23, 0), Qt::UTC)
+                << qint64(7 * 60'000 + 13'001);
+            // 4 samples a second through the repeated hour.
+            QTest::addRow("%s, 4 sps through the repeated hour", zone)
+                << z << QDateTime(QDate(2026, 10, 24), QTime(23, 59, 58), Qt::UTC) << qint64(250);
+        }
     }
     void timeKeysStayRightAcrossClockChanges()
     {
+        QFETCH(QByteArray, zone);
         QFETCH(QDateTime, start);
+        QFETCH(qint64, stepMs);
+        if (zone.startsWith("Europe/") &&
+            !QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QFAIL("the zone database (tzdata) is not installed");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([] {
+            qputenv("TZ", kZoneWithDst);
+            tzset();
+        });
         LocalTimeKeyDecoder decoder;
-        const qint64 stepMs = 7 * 60'000 + 13'001;
-        for (qint64 t = start.toMSecsSinceEpoch(); t < start.toMSecsSinceEpoch() + 6 * 3'600'000;
+        const qint64 spanMs = stepMs < 1000 ? 3 * 3'600'000 + 4000 : 6 * 3'600'000;
+        for (qint64 t = start.toMSecsSinceEpoch(); t < start.toMSecsSinceEpoch() + spanMs;
              t += stepMs) {
             const QByteArray text =
                 QDateTime::fromMSecsSinceEpoch(t).toString(Qt::ISODateWithMs).toLatin1();
-            const QDateTime expected =
-                QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
             const std::optional<double> key = decoder.secondsSinceEpoch(text);
             QVERIFY2(key.has_value(), text.constData());
-            QCOMPARE(*key, double(expected.toMSecsSinceEpoch()) / 1000.0);
+            if (*key != double(t) / 1000.0)
+                QFAIL(qPrintable(QStringLiteral("%1 read as %2, recorded at %3")
+                                     .arg(QString::fromLatin1(text))
+                                     .arg(*key, 0, 'f', 3)
+                                     .arg(double(t) / 1000.0, 0, 'f', 3)));
         }
+    }
+
+    // The row named in a report from the field: the last quarter second of the first pass,
+    // then the first of the second pass, both read in a file.
+    void repeatedHourInAFile()
+    {
+        const QByteArray rows = "2026-10-25T02:59:59.500;0;1\n"
+                                "2026-10-25T02:59:59.750;0;2\n"
+                                "2026-10-25T02:00:00.000;0;3\n"
+                                "2026-10-25T02:00:00.250;0;4\n";
+        const CsvRecording r = readBytes(kHeader + rows, {true, false, false, false});
+        QCOMPARE(valuesOf(r.channels[0]), (QList<double>{1, 2, 3, 4}));
+        QCOMPARE(keysOf(r.channels[0]),
+                 (QList<double>{1792889999.5, 1792889999.75, 1792890000.0, 1792890000.25}));
+
+        // Without a row before it, a time of the repeated hour is its first occurrence.
+        LocalTimeKeyDecoder fresh;
+        QCOMPARE(fresh.secondsSinceEpoch("2026-10-25T02:30:00.500"), 1792888200.5);
     }
 
     void numbersMatchLocale_data()
@@ -320,6 +368,65 @@ private slots:
                                        [](const auto& a, const auto& b) { return a.key < b.key; }));
             }
         }
+    }
+
+    // Hostile recording files: a file larger than any part is not read at all; a line longer
+    // than any the recorder writes ends the reading there, keeping the rows before it. Either
+    // way the load is quick and small.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("sparseTo"); // > 0: extended with NUL bytes to this size
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("refusedLine");
+
+        QByteArray valid = kHeader;
+        for (int i = 0; i < 3; ++i)
+            valid += "2026-12-05T17:30:00." + QByteArray::number(100 + i) + ";0;1;2;3;4\n";
+        const int tooLarge = int(CsvRecording::Refusal::FileTooLarge);
+        const int tooLong = int(CsvRecording::Refusal::LineTooLong);
+        QTest::newRow("rows, then 2 GB of NUL bytes")
+            << valid << (qint64(2) << 30) << tooLarge << 0 << 0;
+        QTest::newRow("rows, then 20 MB of NUL bytes without a line end")
+            << valid << qint64(20) * 1024 * 1024 << tooLong << 3 << 9;
+        QTest::newRow("rows, a 1 MB line, rows")
+            << valid + QByteArray(1 << 20, 'x') + "\n" + valid.mid(kHeader.size()) << qint64(0)
+            << tooLong << 3 << 9;
+        QTest::newRow("a 1 MB header line")
+            << "Save time: x\nNotes: " + QByteArray(1 << 20, 'n') + "\n"
+            << qint64(0) << tooLong << 0 << 2;
+        QTest::newRow("line just short of the limit")
+            << valid + QByteArray(CsvRecordingReader::kMaxLineBytes, ';') + "\n"
+            << qint64(0) << int(CsvRecording::Refusal::None) << 3 << 0;
+    }
+    void hostileFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, sparseTo);
+        QFETCH(int, refusal);
+        QFETCH(int, rows);
+        QFETCH(int, refusedLine);
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath("part.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (sparseTo > 0)
+            QVERIFY(file.resize(sparseTo));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+
+        const kolix::test::CostMeter cost;
+        CsvRecordingReader reader(QLocale::c(), {true, true, true, true});
+        const CsvRecording r = reader.read(file);
+        QVERIFY2(cost.elapsedMs() < kolix::test::kHostileInputMaxMs,
+                 qPrintable(QString::number(cost.elapsedMs())));
+        QVERIFY2(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb,
+                 qPrintable(QString::number(cost.peakGrowthMb())));
+        QCOMPARE(int(r.refusal), refusal);
+        QCOMPARE(r.rows, rows);
+        QCOMPARE(r.refusedLine, refusedLine);
     }
 
     // Rows longer than nothing in particular, enough of them that lines straddle the chunks

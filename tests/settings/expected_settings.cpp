@@ -55,6 +55,18 @@ QList<ExpectedSetting> build()
     family("gauge_%1", QMetaType::QString, "1", i);
     family("traverse_%1", QMetaType::QString, "1", i);
     family("digital_filter_%1", QMetaType::Int, 0, i, std::pair{0, 3});
+    // The lengths the pages' fields allow.
+    for (ExpectedSetting& setting : s) {
+        if (setting.type != QMetaType::QString)
+            continue;
+        const QString& n = setting.name;
+        setting.maxLength =
+            n.endsWith(QLatin1String("_name"))                                                  ? 10
+            : n.endsWith(QLatin1String("_unit"))                                                ? 4
+            : n.startsWith(QLatin1String("gauge_")) || n.startsWith(QLatin1String("traverse_")) ? 4
+            : n == QLatin1String("ui_fontFamily") ? 128
+                                                  : 10;
+    }
     return s;
 }
 
@@ -78,6 +90,16 @@ QVariant nonDefaultValue(const ExpectedSetting& setting)
         // The highest valid code differs from every default.
         return setting.codes->second;
     default:
-        return QStringLiteral(" %1, \"q\" ;#=\\ Türkçe ").arg(setting.name);
+        break;
     }
+    const QString text = QStringLiteral(" %1, \"q\" ;#=\\ Türkçe ").arg(setting.name);
+    if (text.size() <= setting.maxLength)
+        return text;
+    // Short texts: made distinct by the setting's position.
+    int position = 0;
+    while (expectedSettings().at(position).name != setting.name)
+        ++position;
+    return QStringLiteral("%1;ü\"#=\\ T")
+        .arg(position, 2, 10, QLatin1Char('0'))
+        .left(setting.maxLength);
 }

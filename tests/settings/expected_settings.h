@@ -17,11 +17,13 @@ struct ExpectedSetting
     QString group; // "integer" or "float"
     std::optional<std::pair<int, int>> codes;
     bool keptWhenMissing = false;
+    // Texts: the longest text kept; a file's longer text is cut to it.
+    int maxLength = 0;
 };
 
 // In property declaration order.
 const QList<ExpectedSetting>& expectedSettings();
 
 // A value of the setting's type that differs from its default and is a valid code; texts are
-// chosen to need escaping in an ini file.
+// chosen to need escaping in an ini file, and fit the setting's length.
 QVariant nonDefaultValue(const ExpectedSetting& setting);

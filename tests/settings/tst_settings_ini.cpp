@@ -1,7 +1,9 @@
 #include "expected_settings.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/cost_meter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -383,6 +386,106 @@ private slots:
                 QVERIFY2(value.toInt() >= s.codes->first && value.toInt() <= s.codes->second,
                          qPrintable(s.name + "=" + value.toString()));
             }
+            if (s.maxLength > 0)
+                QVERIFY2(value.toString().size() <= s.maxLength, qPrintable(s.name));
+        }
+    }
+
+    // Hostile working files at start-up: every text is cut to the length the program uses,
+    // with one warning per key, and a file far larger than any settings file is moved aside
+    // unread; either way the start stays quick and small.
+    void hostileWorkingFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("sparseSize"); // > 0: a sparse file of this size instead
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<bool>("setAside");
+
+        QTest::newRow("300 kB channel name")
+            << "[float]\nan_in1_name=" + QByteArray(300'000, 'x') + "\n"
+            << qint64(0) << false << false;
+        QByteArray everyText = "[integer]\n";
+        for (const QString& group : {QStringLiteral("integer"), QStringLiteral("float")}) {
+            if (group == QLatin1String("float"))
+                everyText += "[float]\n";
+            for (const ExpectedSetting& s : expectedSettings()) {
+                if (s.group == group && s.maxLength > 0)
+                    everyText += s.name.toLatin1() + "=" + QByteArray(s.maxLength + 1, 'y') + "\n";
+            }
+        }
+        QTest::newRow("every text one too long") << everyText << qint64(0) << false << false;
+        QTest::newRow("2 GB sparse file") << QByteArray() << (qint64(2) << 30) << false << true;
+        QTest::newRow("named pipe") << QByteArray() << qint64(0) << true << true;
+    }
+
+    void hostileWorkingFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, sparseSize);
+        QFETCH(bool, pipe);
+        QFETCH(bool, setAside);
+
+        const QString path = freshPath();
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            writeFile(path, content);
+            if (sparseSize > 0)
+                QVERIFY(QFile::resize(path, sparseSize));
+        }
+
+        QTest::failOnWarning(QRegularExpression(".*"));
+        int cut = 0;
+        if (setAside) {
+            const QString what = pipe ? QStringLiteral("is not a regular file")
+                                      : QStringLiteral("is %1 bytes, above the limit of 1048576 "
+                                                       "bytes")
+                                            .arg(sparseSize);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Settings: .*/%1 %2; moved to "
+                                                                   ".*\\.too-large, defaults used$")
+                                                        .arg(QFileInfo(path).fileName(), what)));
+        } else {
+            for (const ExpectedSetting& s : expectedSettings()) {
+                const QByteArray line = "\n" + s.name.toLatin1() + "=";
+                const qsizetype at = content.indexOf(line);
+                if (s.maxLength == 0 || at < 0)
+                    continue;
+                const qsizetype length = content.indexOf('\n', at + 1) - at - line.size();
+                QTest::ignoreMessage(QtWarningMsg,
+                                     qPrintable(QStringLiteral("Settings: %1 is %2 characters "
+                                                               "long, cut to %3")
+                                                    .arg(s.name)
+                                                    .arg(length)
+                                                    .arg(s.maxLength)));
+                ++cut;
+            }
+            QVERIFY(cut > 0);
+        }
+
+        const kolix::test::CostMeter cost;
+        SettingsManager settings(path, nullptr);
+        settings.loadSettings();
+        QVERIFY2(cost.elapsedMs() < kolix::test::kHostileInputMaxMs,
+                 qPrintable(QString::number(cost.elapsedMs())));
+        QVERIFY2(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb,
+                 qPrintable(QString::number(cost.peakGrowthMb())));
+
+        for (const ExpectedSetting& s : expectedSettings()) {
+            const QVariant value = propertyOf(settings, s.name).read(&settings);
+            if (s.maxLength > 0)
+                QVERIFY2(value.toString().size() <= s.maxLength, qPrintable(s.name));
+            if (setAside)
+                QCOMPARE(value, s.defaultValue);
+        }
+        if (setAside) {
+            // Kept for the user to look at; the working file starts afresh.
+            QVERIFY(QFileInfo::exists(path + ".too-large"));
+            settings.saveSettings();
+            QVERIFY(QFileInfo(path).isFile());
+            QVERIFY(QFileInfo(path).size() < 10'000);
+        } else {
+            QCOMPARE(settings.an_in1_name().size(), 10);
         }
     }
 

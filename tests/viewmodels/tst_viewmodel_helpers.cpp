@@ -99,6 +99,29 @@ private slots:
         }
     }
 
+    // A line may be as long as the limit, not one byte longer.
+    void csvPrescanLineLimit_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit") << 0 << false;
+        QTest::newRow("one over") << 1 << true;
+    }
+    void csvPrescanLineLimit()
+    {
+        QFETCH(int, extra);
+        QFETCH(bool, refused);
+        const qsizetype length = kolix::viewmodels::kMaxRecordingLineBytes + extra;
+        QByteArray content = "a\nb\nc\nTime;Sample;" +
+                             QByteArray(length - qsizetype(strlen("Time;Sample;")), 'A') +
+                             "\nu\nd;t;1;2;3;4\n";
+        QBuffer buffer(&content);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const auto scan = kolix::viewmodels::scanCsvChannels(buffer);
+        QCOMPARE(!scan.error.isEmpty(), refused);
+        QCOMPARE(scan.present[0], !refused);
+    }
+
     void firmwareCheck_data()
     {
         QTest::addColumn<QString>("name");

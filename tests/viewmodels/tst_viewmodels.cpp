@@ -6,9 +6,11 @@
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
+#include "tests/support/cost_meter.h"
 #include "viewmodels/appvmprovider.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -507,6 +509,62 @@ private slots:
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.first(), (QVariantList{path, "A [V]", "B [V]", "C [V]", "D [V]", true, false,
                                               true, false}));
+    }
+
+    // Files that are no recording part are refused before the channel choice, with a message
+    // that names the file and the limit, without reading them whole.
+    void hostileRecordingsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("sparseTo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("2 GB of NUL bytes")
+            << QByteArray() << (qint64(2) << 30)
+            << "%1 is not a recording: it holds 2147483648 bytes, and a recording part holds at "
+               "most 67108864 bytes.";
+        QTest::newRow("50 MB of NUL bytes")
+            << QByteArray() << qint64(50) * 1024 * 1024
+            << "%1 is not a recording: line 1 is longer than 65536 bytes.";
+        QTest::newRow("a 1 MB column title line")
+            << "a\nb\nc\nTime;Sample;" + QByteArray(1 << 20, 'A') + "\nu\nd;t;1;2;3;4\n"
+            << qint64(0) << "%1 is not a recording: line 4 is longer than 65536 bytes.";
+    }
+
+    void hostileRecordingsAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, sparseTo);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hostile.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (sparseTo > 0)
+            QVERIFY(file.resize(sparseTo));
+
+        MainWindowVM vm(*m_controller);
+        QSignalSpy dialog(&vm, &MainWindowVM::requestForChannelSelectionDialog);
+        QSignalSpy warning(&vm, &MainWindowVM::showWarningMessage);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Recording not opened: "));
+        const kolix::test::CostMeter cost;
+        vm.openCSVFile(QUrl::fromLocalFile(path).toString());
+        QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
+        QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
+        QCOMPARE(dialog.size(), 0);
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first(), (QVariantList{"Warning", message.arg(path)}));
+
+        // Nothing is left open: the next file is taken.
+        const QString good = dir.filePath("good.csv");
+        QFile goodFile(good);
+        QVERIFY(goodFile.open(QIODevice::WriteOnly));
+        goodFile.write("a\nb\nc\nTime;Sample;A;B;C;D\nu\nd;t;1;2;3;4\n");
+        goodFile.close();
+        vm.openCSVFile(QUrl::fromLocalFile(good).toString());
+        QCOMPARE(dialog.size(), 1);
+        vm.handleChannelSelectionResult(false);
     }
 
     void folderUrlsForFileDialogs()

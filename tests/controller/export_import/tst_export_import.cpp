@@ -1,12 +1,15 @@
 // Configuration export and import through the controller: the file written, the files refused
 // and an import reaching a connected device.
 #include "tests/controller/fixture/controller_rig.h"
+#include "tests/support/cost_meter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using kolix::test::ControllerRig;
 
@@ -23,6 +26,43 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// An export with every other key line dropped, but the stamp and the two keys that an earlier
+// check looked for kept: what a copy cut short can leave.
+QByteArray withHalfTheKeys(const QByteArray& exported)
+{
+    QByteArray kept;
+    int keyLine = 0;
+    for (const QByteArray& line : exported.split('\n')) {
+        const bool key = line.contains('=');
+        const bool protectedKey = line.startsWith("config_schema=") ||
+                                  line.startsWith("ain_type_1=") ||
+                                  line.startsWith("ui_fontFamily=");
+        if (key && !protectedKey && keyLine++ % 2 == 0)
+            continue;
+        kept += line + '\n';
+    }
+    return kept;
+}
+
+// An export of the default settings with some keys set to other texts.
+QByteArray exportWith(const QString& folder, const QMap<QString, QVariant>& values)
+{
+    const QString path = folder + QStringLiteral("/edited-export.ini");
+    QFile::remove(path);
+    {
+        ControllerRig other;
+        if (!other.start(false))
+            return {};
+        other.controller->saveConfigurationToFile(path);
+    }
+    {
+        QSettings store(path, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+    return readAll(path);
 }
 
 void setNonDefaults(SettingsManager& s)
@@ -135,38 +175,57 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral(".ini")));
     }
 
+    // Files refused at import, each with its message, without a change to any setting, and
+    // quickly: a huge file is not read.
     void importRejections_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("shape"); // "", "cut in half", "sparse 2 GB", "pipe", "folder"
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
 
+        const QString notExport = "The selected file is not an KOLIX-9RX configuration export "
+                                  "(schema stamp missing). Import cancelled; nothing was changed.";
+        const QString incomplete = "The configuration file is incomplete (missing keys - possibly "
+                                   "a truncated copy). Import cancelled; nothing was changed.";
+        const QString notAFile = "^.*candidate.ini is not a configuration export: a "
+                                 "configuration file is a regular file of at most 1048576 bytes. "
+                                 "Import cancelled; nothing was changed.$";
         QTest::newRow("not an export")
-            << QByteArray("[integer]\nain_type_1=2\n[float]\nui_fontFamily=\n")
-            << "^GUI: config import REJECTED - schema stamp missing: "
-            << "The selected file is not an KOLIX-9RX configuration export (schema stamp "
-               "missing). Import cancelled; nothing was changed.";
-        QTest::newRow("binary junk") << QByteArray("\x00\x01\x02garbage\xff", 12)
-                                     << "^GUI: config import REJECTED - schema stamp missing: "
-                                     << "The selected file is not an KOLIX-9RX configuration "
-                                        "export (schema stamp missing). Import cancelled; "
-                                        "nothing was changed.";
+            << QByteArray("[integer]\nain_type_1=2\n[float]\nui_fontFamily=\n") << QString()
+            << "^GUI: config import REJECTED - schema stamp missing: " << notExport;
+        QTest::newRow("binary junk")
+            << QByteArray("\x00\x01\x02garbage\xff", 12) << QString()
+            << "^GUI: config import REJECTED - schema stamp missing: " << notExport;
         QTest::newRow("newer schema")
             << QByteArray("[meta]\nconfig_schema=2\n[integer]\nain_type_1=2\n[float]\n"
                           "ui_fontFamily=\n")
-            << "^GUI: config import REJECTED - newer schema 2 : "
+            << QString() << "^GUI: config import REJECTED - newer schema 2 : "
             << "The configuration file was created by a newer software version (schema 2). "
                "Import cancelled; nothing was changed.";
         QTest::newRow("truncated")
-            << QByteArray("[meta]\nconfig_schema=1\n[integer]\nain_type_1=2\n")
-            << "^GUI: config import REJECTED - file truncated/incomplete: "
-            << "The configuration file is incomplete (missing keys - possibly a truncated "
-               "copy). Import cancelled; nothing was changed.";
+            << QByteArray("[meta]\nconfig_schema=1\n[integer]\nain_type_1=2\n") << QString()
+            << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
+        QTest::newRow("cut in half, checked keys kept")
+            << QByteArray() << "cut in half"
+            << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
+        QTest::newRow("2 GB sparse file")
+            << QByteArray("[meta]\nconfig_schema=1\n") << "sparse 2 GB"
+            << "^GUI: config import REJECTED - not a file of a configuration's size: " << notAFile;
+        QTest::newRow("named pipe") << QByteArray() << "pipe"
+                                    << "^GUI: config import REJECTED - not a file of a "
+                                       "configuration's size: "
+                                    << notAFile;
+        QTest::newRow("folder") << QByteArray() << "folder"
+                                << "^GUI: config import REJECTED - not a file of a "
+                                   "configuration's size: "
+                                << notAFile;
     }
 
     void importRejections()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, shape);
         QFETCH(QString, log);
         QFETCH(QString, message);
 
@@ -174,16 +233,57 @@ private slots:
         QVERIFY(rig.start(false));
         setNonDefaults(rig.settings());
         rig.controller->saveConfigurationToFile(path("before.ini"));
-        writeFile(path("candidate.ini"), content);
+        const QString candidate = path("candidate.ini");
+        QFile::remove(candidate);
+        QDir(candidate).removeRecursively();
+        if (shape == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(candidate).constData(), 0600), 0);
+        } else if (shape == "folder") {
+            QVERIFY(QDir().mkpath(candidate));
+        } else {
+            writeFile(candidate, shape == "cut in half"
+                                     ? withHalfTheKeys(readAll(path("before.ini")))
+                                     : content);
+            if (shape == "sparse 2 GB")
+                QVERIFY(QFile::resize(candidate, qint64(2) << 30));
+        }
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log));
-        rig.controller->loadConfigurationFromFile_newGUI(path("candidate.ini"));
+        const kolix::test::CostMeter cost;
+        rig.controller->loadConfigurationFromFile_newGUI(candidate);
+        QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
+        QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
         QCOMPARE(rig.warnings->size(), 1);
         QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
-        QCOMPARE(rig.lastWarningText(), message);
+        if (message.startsWith('^'))
+            QVERIFY2(QRegularExpression(message).match(rig.lastWarningText()).hasMatch(),
+                     qPrintable(rig.lastWarningText()));
+        else
+            QCOMPARE(rig.lastWarningText(), message);
 
         rig.controller->saveConfigurationToFile(path("after.ini"));
         QCOMPARE(readAll(path("after.ini")), readAll(path("before.ini")));
+    }
+
+    // Texts longer than the program uses are cut where they enter, one warning per key.
+    void importedTextsAreCut()
+    {
+        const QByteArray file =
+            exportWith(m_dir.path(), {{"float/an_in2_name", QString(300'000, u'n')},
+                                      {"float/an_in2_unit", QStringLiteral("kN/m²")}});
+        writeFile(path("long-texts.ini"), file);
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Settings: an_in2_name is 300000 characters long, cut to 10");
+        QTest::ignoreMessage(QtWarningMsg, "Settings: an_in2_unit is 5 characters long, cut to 4");
+        const kolix::test::CostMeter cost;
+        rig.controller->loadConfigurationFromFile_newGUI(path("long-texts.ini"));
+        QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
+        QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
+        QCOMPARE(rig.settings().an_in2_name(), QString(10, u'n'));
+        QCOMPARE(rig.settings().an_in2_unit(), QStringLiteral("kN/m"));
+        QVERIFY(rig.warnings->isEmpty());
     }
 
     void missingFileIsIgnored()
@@ -198,9 +298,10 @@ private slots:
     {
         ControllerRig rig;
         QVERIFY(rig.start(false));
-        writeFile(path("wild.ini"), "[meta]\nconfig_schema=1\n[integer]\nain_type_1=9\n"
-                                    "ain_range_2=-4\nfreq_sel=42\nrtd_type_3=2\n"
-                                    "[float]\nui_fontFamily=\n");
+        writeFile(path("wild.ini"), exportWith(m_dir.path(), {{"integer/ain_type_1", 9},
+                                                              {"integer/ain_range_2", -4},
+                                                              {"integer/freq_sel", 42},
+                                                              {"integer/rtd_type_3", 2}}));
         rig.controller->loadConfigurationFromFile_newGUI(path("wild.ini"));
         SettingsManager& s = rig.settings();
         QCOMPARE(s.ain_type_1(), 0);

@@ -162,6 +162,34 @@ private slots:
                      QLocale::c().toString(double(i), 'f', 4).toLatin1());
     }
 
+    // A header alone above the limit (a channel name of any length): a part is continued as
+    // long as it holds nothing but its header, so the recording never opens part after part of
+    // headers.
+    void headerAboveTheLimitNeverRollsOverAlone()
+    {
+        ChannelTitles longNames = titles();
+        longNames.names[0] = QString(5000, u'n');
+        CsvRecordingFile rec(QLocale::c());
+        rec.setPartSizeLimit(1000);
+        QVERIFY(rec.start(m_data, kStart, "notes", longNames));
+        for (int second = 0; second < 5; ++second)
+            QVERIFY(rec.tick(longNames));
+        QCOMPARE(rec.partNumber(), 0);
+
+        writeRows(rec, 0, 3);
+        QVERIFY(rec.tick(longNames));
+        QCOMPARE(rec.partNumber(), 1);
+        for (int second = 0; second < 5; ++second)
+            QVERIFY(rec.tick(longNames));
+        QCOMPARE(rec.partNumber(), 1);
+        writeRows(rec, 3, 3);
+        QVERIFY(rec.tick(longNames));
+        QCOMPARE(rec.partNumber(), 2);
+        QVERIFY(rec.stop());
+        QCOMPARE(QDir(m_data).entryList(QDir::Files).size(), 3);
+        QCOMPARE(dataRows(readAll(m_data + "/05.12.2026 17.30.00_Save_part_1.csv")).size(), 4);
+    }
+
     void failuresAreReported_data()
     {
         QTest::addColumn<QString>("failure");

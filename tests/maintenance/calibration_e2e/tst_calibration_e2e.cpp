@@ -8,11 +8,14 @@
 #include "maintenance/calibration_text_file.h"
 #include "maintenance/user_notice.h"
 #include "platform/documents.h"
+#include "tests/support/cost_meter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using kolix::emu::CalibrationTable;
 using kolix::emu::EmulatorFaults;
@@ -281,6 +284,54 @@ private slots:
         QCOMPARE(finished.size(), 2);
         QVERIFY(
             finished.at(1).at(1).toString().startsWith("Calibration file could not be opened:"));
+    }
+
+    // Files the user may pick by mistake are refused before they are read, quickly and in
+    // little memory, and nothing goes to the device.
+    void hostileCalibrationFiles_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge =
+            "Calibration file is too large:\n%1\nA calibration file holds at most 1048576 bytes.";
+        const QString notOpened = "Calibration file could not be opened:\n%1";
+        QTest::newRow("2 GB sparse file") << "sparse" << tooLarge;
+        QTest::newRow("one byte over the limit") << "over" << tooLarge;
+        QTest::newRow("named pipe") << "pipe" << notOpened;
+        QTest::newRow("endless device") << "device" << notOpened;
+    }
+    void hostileCalibrationFiles()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, message);
+        ControllerRig rig(withFirmware(404));
+        QVERIFY(connectWith(rig));
+        QString file = scratch.filePath("hostile-" + shape + ".txt");
+        QFile::remove(file);
+        if (shape == "sparse" || shape == "over") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# comment\n");
+            f.close();
+            QVERIFY(f.resize(shape == "sparse" ? qint64(2) << 30 : 1024 * 1024 + 1));
+        } else if (shape == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            file = QStringLiteral("/dev/zero");
+        }
+        QSignalSpy finished(rig.controller.get(), &MainWindow::calibrationUploadFinished);
+        rig.emulator.clearCapture();
+
+        const kolix::test::CostMeter cost;
+        rig.controller->uploadCalibrationFromFile(file);
+        QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
+        QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(finished.at(0).at(1).toString(), message.arg(file));
+        QTest::qWait(200);
+        QCOMPARE(countFrame(hostFrames(rig.emulator), frameHex("400000000000")), 0);
+        QCOMPARE(rig.emulator.calibration(), kolix::emu::defaultCalibrationTable());
     }
 
     void uploadAgainstASilentDeviceSendsNothing()
