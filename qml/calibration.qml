@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 
@@ -350,10 +349,10 @@ Item {
         standardButtons: Dialog.Ok
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: calibrationFileDialog
         title: qsTr("Select calibration file")
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: [qsTr("Calibration file (*.txt)"), qsTr("All files (*)")]
         onAccepted: {
             var file = selectedFile

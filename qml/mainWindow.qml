@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
@@ -616,28 +615,31 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: openCsvDialog
+        objectName: "openCsvDialog"
         title: "Open CSV File"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: ["CSV files (*.csv)"]
         currentFolder: rootQmlWindow.viewModel.getDataFolderPath()
         onAccepted: rootQmlWindow.viewModel.openCSVFile(selectedFile)
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: saveConfigurationDialog
+        objectName: "saveConfigurationDialog"
         title: "Save Configuration"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileDialogZEB.SaveFile
         nameFilters: ["INI files (*.ini)"]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.saveConfiguration(selectedFile)
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: loadConfigurationDialog
+        objectName: "loadConfigurationDialog"
         title: "Load Configuration"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: ["INI files (*.ini)"]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.loadConfiguration(selectedFile)

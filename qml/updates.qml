@@ -46,7 +46,7 @@ Item {
         onClicked: firmwareDialog.open()
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: firmwareDialog
         title: qsTr("Choose Firmware Update File")
         fileMode: FileDialog.OpenFile
