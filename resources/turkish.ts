@@ -180,6 +180,21 @@
         </message>
     </context>
     <context>
+        <name>CustomPlotItem</name>
+        <message>
+            <source>Time</source>
+            <translation>Zaman</translation>
+        </message>
+        <message>
+            <source>All Signals</source>
+            <translation>Tüm Sinyaller</translation>
+        </message>
+        <message>
+            <source>Encoder</source>
+            <translation>Enkoder</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Save time: </source>
@@ -213,7 +228,7 @@
         </message>
         <message>
             <source>Unable to access because file is open.</source>
-            <translation>Dosya açık olduğu için erişilemiyor.</translation>
+            <translation>Dosya açık olduğundan erişilemiyor</translation>
         </message>
         <message>
             <source>The recording was stopped because its file could not be written:
@@ -241,15 +256,15 @@ Lütfen klasörü kontrol edip tekrar deneyin.</translation>
         </message>
         <message>
             <source>The selected file is not an KOLIX-9RX configuration export (schema stamp missing). Import cancelled; nothing was changed.</source>
-            <translation>Seçilen dosya bir KOLIX-9RX konfigürasyon dışa aktarımı değil (şema damgası yok). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Seçilen dosya bir KOLIX-9RX konfigürasyon dışa aktarımı değil (şema damgası yok). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>The configuration file was created by a newer software version (schema %1). Import cancelled; nothing was changed.</source>
-            <translation>Konfigürasyon dosyası daha yeni bir yazılım sürümüyle oluşturulmuş (şema %1). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Konfigürasyon dosyası daha yeni bir yazılım sürümüyle oluşturulmuş (şema %1). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>The configuration file is incomplete (missing keys - possibly a truncated copy). Import cancelled; nothing was changed.</source>
-            <translation>Konfigürasyon dosyası eksik (anahtarlar eksik - muhtemelen kesik bir kopya). İçe aktarma iptal edildi; hiçbir şey değişmedi.</translation>
+            <translation>Konfigürasyon dosyası eksik (anahtarlar kayıp — kesilmiş bir kopya olabilir). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
             <source>Saved configuration does not match the device read-back.
@@ -477,6 +492,29 @@ Lütfen kurulumu yeniden çalıştırın.</translation>
         </message>
     </context>
     <context>
+        <name>MainWindowVM</name>
+        <message>
+            <source>Warning</source>
+            <translation>Uyarı</translation>
+        </message>
+        <message>
+            <source>The file %1 holds no recording: %2</source>
+            <translation>%1 dosyası kayıt içermiyor: %2</translation>
+        </message>
+        <message>
+            <source>the file is empty.</source>
+            <translation>dosya boş.</translation>
+        </message>
+        <message>
+            <source>it is not a text file.</source>
+            <translation>dosya bir metin dosyası değil.</translation>
+        </message>
+        <message>
+            <source>its fourth line holds no column titles (time, sample and four channels).</source>
+            <translation>dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.</translation>
+        </message>
+    </context>
+    <context>
         <name>QPlatformTheme</name>
         <message>
             <source>OK</source>
@@ -485,6 +523,29 @@ Lütfen kurulumu yeniden çalıştırın.</translation>
         <message>
             <source>Cancel</source>
             <translation>İptal</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdatesVM</name>
+        <message>
+            <source>Recording is in progress. Stop the recording before updating the firmware.</source>
+            <translation>Kayıt sürüyor. Yazılımı güncellemeden önce kaydı durdurun.</translation>
+        </message>
+        <message>
+            <source>Selected file does not exist.</source>
+            <translation>Seçilen dosya mevcut değil.</translation>
+        </message>
+        <message>
+            <source>Selected file is not a .bin firmware image.</source>
+            <translation>Seçilen dosya bir .bin yazılım görüntüsü değil.</translation>
+        </message>
+        <message>
+            <source>File is too small for an application image (%1 KB). It may be a bootloader or partial file.</source>
+            <translation>Dosya bir uygulama görüntüsü için çok küçük (%1 KB). Bir önyükleyici ya da eksik bir dosya olabilir.</translation>
+        </message>
+        <message>
+            <source>File is larger than the 48 KB application area (%1 KB). This is not a valid KOLIX application image.</source>
+            <translation>Dosya 48 KB uygulama alanından büyük (%1 KB). Bu geçerli bir KOLIX uygulama görüntüsü değil.</translation>
         </message>
     </context>
     <context>
@@ -726,29 +787,6 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         <message>
             <source>Currently Encoder not available.</source>
             <translation>Enkoder şu anda kullanılamıyor.</translation>
-        </message>
-    </context>
-    <context>
-        <name>UpdatesVM</name>
-        <message>
-            <source>Recording is in progress. Stop the recording before updating the firmware.</source>
-            <translation>Kayıt sürüyor. Yazılımı güncellemeden önce kaydı durdurun.</translation>
-        </message>
-        <message>
-            <source>Selected file does not exist.</source>
-            <translation>Seçilen dosya mevcut değil.</translation>
-        </message>
-        <message>
-            <source>Selected file is not a .bin firmware image.</source>
-            <translation>Seçilen dosya bir .bin yazılım görüntüsü değil.</translation>
-        </message>
-        <message>
-            <source>File is too small for an application image (%1 KB). It may be a bootloader or partial file.</source>
-            <translation>Dosya bir uygulama görüntüsü için çok küçük (%1 KB). Bir önyükleyici ya da eksik bir dosya olabilir.</translation>
-        </message>
-        <message>
-            <source>File is larger than the 48 KB application area (%1 KB). This is not a valid KOLIX application image.</source>
-            <translation>Dosya 48 KB uygulama alanından büyük (%1 KB). Bu geçerli bir KOLIX uygulama görüntüsü değil.</translation>
         </message>
     </context>
     <context>
