@@ -2,6 +2,7 @@
 
 #include "controller/controller_timing.h"
 #include "controller/device_commands.h"
+#include "controller/program_locale.h"
 #include "link/serial_port.h"
 #include "platform/device_port.h"
 #include "platform/documents.h"
@@ -258,7 +259,8 @@ QString MainWindow::getCardVersion() const
 
 QString MainWindow::getCurrentDateTime() const
 {
-    return QLocale::system().toString(m_startDateTime, QLocale::ShortFormat);
+    return kolix::controller::programLanguageLocale(m_settingsManager->appLanguage())
+        .toString(m_startDateTime, QLocale::ShortFormat);
 }
 
 void MainWindow::removeTrailingNullChars(QString& text) const

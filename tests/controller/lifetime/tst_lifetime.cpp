@@ -1,6 +1,7 @@
 // The controller's construction, flags, language switch and closing, without a device.
 #include "controller/controller_timing.h"
 #include "controller/mainwindow.h"
+#include "controller/program_locale.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
@@ -98,6 +99,25 @@ private slots:
         QCOMPARE(refresh.size(), 1);
         QCOMPARE(recording.size(), 1);
         QVERIFY(c.isMeasurementBackendActive());
+    }
+
+    // The start time above the plot is written the way the program's language writes it.
+    void startTimeFollowsTheProgramLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << 0 << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Turkish") << 1 << QLocale(QLocale::Turkish, QLocale::Turkey);
+    }
+
+    void startTimeFollowsTheProgramLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QLocale, locale);
+        const QDateTime start(QDate(2026, 12, 12), QTime(18, 30));
+        const QString text = kolix::controller::programLanguageLocale(language).toString(
+            start, QLocale::ShortFormat);
+        QCOMPARE(text, locale.toString(start, QLocale::ShortFormat));
     }
 
     void missingTranslationKeepsEnglish()
