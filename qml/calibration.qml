@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
+import "standardButtonTexts.js" as StandardButtonTexts
 
 Item {
     id: calibrationPage
@@ -303,6 +304,7 @@ Item {
     Dialog {
         id: confirmDialog
         objectName: "confirmDialog"
+        onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
         width: 430
         height: 250
@@ -330,6 +332,7 @@ Item {
     Dialog {
         id: resultDialog
         objectName: "resultDialog"
+        onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
         width: 470
         height: 250

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
+import "standardButtonTexts.js" as StandardButtonTexts
 
 ApplicationWindow {
     id: rootQmlWindow
@@ -470,6 +471,7 @@ ApplicationWindow {
     Dialog {
         id: warningDialog
         objectName: "warningDialog"
+        onAboutToShow: StandardButtonTexts.refresh(warningDialog)
         z: 4
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -576,6 +578,7 @@ ApplicationWindow {
     Dialog {
         id: channelSelectionDialog
         objectName: "channelSelectionDialog"
+        onAboutToShow: StandardButtonTexts.refresh(channelSelectionDialog)
         title: qsTr("Select channels to load")
         parent: Overlay.overlay
         anchors.centerIn: parent
