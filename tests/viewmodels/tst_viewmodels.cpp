@@ -534,6 +534,17 @@ private slots:
         vm.handleChannelSelectionResult(false);
     }
 
+    // After Disconnect the page shows the rate the user chose, not the link's internal value.
+    void rateAfterDisconnectIsTheChosenOne()
+    {
+        MeasurementsVM vm(*m_controller);
+        m_controller->getSettingsManager()->set_freq_sel(2);
+        m_controller->setFrequency(200);
+        QCOMPARE(vm.frequency(), 200);
+        m_controller->disconnectFromDevice();
+        QCOMPARE(vm.frequency(), 200);
+    }
+
     void folderUrlsForFileDialogs()
     {
         MainWindowVM vm(*m_controller);
