@@ -178,6 +178,7 @@ ApplicationWindow {
         target: rootQmlWindow.viewModel
 
         function onToggleWidgetInteraction(aShouldEnable, aDisplayMessage) {
+            rootQmlWindow.connectCoverTakenOver = true
             rootQmlWindow.busyMessage = aDisplayMessage
             rootQmlWindow.isWindowEnabled = aShouldEnable
         }
@@ -432,6 +433,34 @@ ApplicationWindow {
         }
     }
 
+    // Connecting blocks the window for a moment (port, handshake): the cover is drawn first and
+    // the connect starts once the window had time to show it. A connect that gives up at once
+    // (no device) leaves the cover to no one, and it goes again.
+    property int pendingConnectMode: 0
+    property bool connectCoverTakenOver: false
+
+    function connectAfterCoverIsShown(mode) {
+        busyMessage = qsTr("Connecting to device...")
+        isWindowEnabled = false
+        pendingConnectMode = mode
+        connectTimer.start()
+    }
+
+    Timer {
+        id: connectTimer
+        interval: 100
+        onTriggered: {
+            const mode = rootQmlWindow.pendingConnectMode
+            rootQmlWindow.pendingConnectMode = 0
+            rootQmlWindow.connectCoverTakenOver = false
+            rootQmlWindow.viewModel.connectToDevice(mode)
+            if (!rootQmlWindow.connectCoverTakenOver) {
+                rootQmlWindow.busyMessage = ""
+                rootQmlWindow.isWindowEnabled = true
+            }
+        }
+    }
+
     Popup {
         id: busyOverlay
         objectName: "busyOverlay"
@@ -528,7 +557,7 @@ ApplicationWindow {
                 onClicked: {
                     console.log("Downloading configuration from device.")
                     connectDialog.close()
-                    rootQmlWindow.viewModel.connectToDevice(1)
+                    rootQmlWindow.connectAfterCoverIsShown(1)
                 }
             }
             ButtonZEB {
@@ -538,7 +567,7 @@ ApplicationWindow {
                 onClicked: {
                     console.log("Uploading configuration to device.")
                     connectDialog.close()
-                    rootQmlWindow.viewModel.connectToDevice(2)
+                    rootQmlWindow.connectAfterCoverIsShown(2)
                 }
             }
         }

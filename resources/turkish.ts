@@ -895,6 +895,10 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
             <source>Encoder</source>
             <translation>Enkoder</translation>
         </message>
+        <message>
+            <source>Connecting to device...</source>
+            <translation>Cihaza bağlanılıyor...</translation>
+        </message>
     </context>
     <context>
         <name>measurements</name>
