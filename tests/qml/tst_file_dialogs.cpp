@@ -203,6 +203,11 @@ int main(int argc, char** argv)
     // opens them.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a desktop session, as on a plain X server: the dialogs are Qt's own widget
+    // dialogs, which the test drives (a desktop's native dialog is that desktop's).
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
     QApplication app(argc, argv);
     TestFileDialogs test;
     return QTest::qExec(&test, argc, argv);
