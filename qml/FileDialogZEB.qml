@@ -27,8 +27,7 @@ QtObject {
         Platform.FileDialog {}
     }
 
-    // Qt's widget dialog does not report the file type chosen in its list, so the type follows
-    // an extension the user typed, else what the dialog reported, else the first (shown) type.
+    // An extension the user typed decides the file type, else the type chosen in the list.
     function filterIndexFor(file, reportedIndex) {
         const name = String(file).toLowerCase()
         for (let i = 0; i < nameFilters.length; ++i) {
@@ -57,6 +56,9 @@ QtObject {
             dialog.destroy()
             fileDialog.rejected()
         })
+        // The dialog follows the file type chosen in its list only when its filter object
+        // exists before it opens (it is made on first use); the first type is the one shown.
+        dialog.selectedNameFilter.index = 0
         dialog.open()
     }
 }

@@ -195,6 +195,35 @@ private slots:
         QTRY_VERIFY(selection->property("opened").toBool());
         QVERIFY(QMetaObject::invokeMethod(selection, "reject"));
     }
+
+    // A file type chosen in the dialog's list decides the extension of a name typed without
+    // one, also after other dialogs were used.
+    void fileTypeChosenInTheListDecides_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("png") << "PNG (*.png)"
+                             << "listed.png";
+        QTest::newRow("bitmap") << "Bitmap (*.bmp)"
+                                << "listed.bmp";
+        QTest::newRow("pdf") << "PDF (*.pdf)"
+                             << "listed.pdf";
+    }
+
+    void fileTypeChosenInTheListDecides()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QObject* measurements = page(QStringLiteral("measurements.qml"));
+        QVERIFY(measurements);
+        auto* dialog = measurements->findChild<QObject*>(QStringLiteral("graphSaveDialog"));
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        answerDialog(folder.path(), filter, QStringLiteral("listed"), QStringLiteral("Save"));
+        QTRY_VERIFY2(
+            QFileInfo(folder.filePath(written)).size() > 0,
+            qPrintable(written + u' ' + QDir(folder.path()).entryList(QDir::Files).join(u' ')));
+    }
 };
 
 int main(int argc, char** argv)
