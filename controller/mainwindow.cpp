@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -316,6 +318,13 @@ void MainWindow::onRequestToChangeLanguage()
 {
     const int language = m_settingsManager->appLanguage();
     if (language == 1) {
+        // Qt's own texts (the file dialogs, standard buttons) first, so that the program's
+        // translation, installed after it, has the last word.
+        if (m_qtTranslator.load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"),
+                                QStringLiteral("_"),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&m_qtTranslator);
+        }
         if (m_translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/"))) {
             QCoreApplication::installTranslator(&m_translator);
             qInfo() << "Turkish language loaded.";
@@ -324,6 +333,7 @@ void MainWindow::onRequestToChangeLanguage()
         }
     } else if (language == 0) {
         QCoreApplication::removeTranslator(&m_translator);
+        QCoreApplication::removeTranslator(&m_qtTranslator);
     }
     if (m_qmlEngine) {
         m_qmlEngine->retranslate();

@@ -120,6 +120,25 @@ private slots:
         QCOMPARE(text, locale.toString(start, QLocale::ShortFormat));
     }
 
+    // Qt's own dialogs (the file dialog the program opens) speak the program's language too,
+    // and English again after switching back.
+    void qtDialogsFollowTheProgramLanguage()
+    {
+        const char* context = "QFileDialog";
+        const char* source = "Look in:";
+        m_controller->getSettingsManager()->set_appLanguage(1);
+        QTest::ignoreMessage(QtWarningMsg, "Failed to load language package!");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Translation update failed due to qml engine being null.");
+        m_controller->onRequestToChangeLanguage();
+        QVERIFY(QCoreApplication::translate(context, source) != QLatin1String(source));
+        m_controller->getSettingsManager()->set_appLanguage(0);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Translation update failed due to qml engine being null.");
+        m_controller->onRequestToChangeLanguage();
+        QCOMPARE(QCoreApplication::translate(context, source), QLatin1String(source));
+    }
+
     void missingTranslationKeepsEnglish()
     {
         m_controller->getSettingsManager()->set_appLanguage(1);
