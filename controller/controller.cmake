@@ -9,6 +9,7 @@ add_library(kolix_controller STATIC
     input_ranges.cpp input_ranges.h
     channel_settings.h
     mainwindow.cpp mainwindow.h
+    program_locale.cpp program_locale.h
     settings_adc.cpp
     settings_save_load.cpp
     settings_file_operations.cpp

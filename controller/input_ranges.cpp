@@ -44,9 +44,24 @@ QString fixed(double v, int decimals)
 struct Scaling
 {
     float xmin, ymin, xmax, ymax;
-    bool isOn() const { return std::fabs(xmax - xmin) > kScalingOffSpan; }
+    bool isOn() const
+    {
+        return std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) &&
+               std::isfinite(ymax) && std::fabs(xmax - xmin) > kScalingOffSpan;
+    }
     float at(float v) const { return (v - xmin) / (xmax - xmin) * (ymax - ymin) + ymin; }
 };
+
+// "[lo ... hi] unit", or nothing when both ends read the same: a scaling that squeezes a range
+// into one printed value (a flat line, or points far outside the input range) would otherwise
+// list empty ranges, and the entry then keeps its unscaled label.
+QString scaledEnds(const QString& lo, const QString& hi, const QString& unit)
+{
+    if (lo == hi) {
+        return {};
+    }
+    return "[" + lo + " ... " + hi + "] " + unit;
+}
 
 QStringList suffixed(std::initializer_list<const char*> bands, QChar sign)
 {
@@ -140,11 +155,9 @@ QStringList populateComboBoxModelForDCVoltage(float xmin, float ymin, float xmax
     const Scaling s{xmin, ymin, xmax, ymax};
     QStringList out;
     for (float r : kDcFullScaleV) {
-        if (s.isOn()) {
-            out << "[" + fixed(s.at(-r), 3) + " ... " + fixed(s.at(r), 3) + "] " + unit;
-        } else {
-            out << QString(kPlusMinus) + " " + g6(r) + " V";
-        }
+        const QString scaled =
+            s.isOn() ? scaledEnds(fixed(s.at(-r), 3), fixed(s.at(r), 3), unit) : QString();
+        out << (scaled.isEmpty() ? QString(kPlusMinus) + " " + g6(r) + " V" : scaled);
     }
     return out;
 }
@@ -158,12 +171,12 @@ QStringList populateComboBoxModelForCurrent(float xmin, float ymin, float xmax, 
     for (float r : kShuntFullScaleMv) {
         if (noShunt) {
             out << QString(kPlusMinus) + " " + g6(r) + " mV";
-        } else if (s.isOn()) {
-            const float mA = r / shuntOhm;
-            out << "[" + fixed(s.at(-mA), 3) + " ... " + fixed(s.at(mA), 3) + "] " + unit;
-        } else {
-            out << QString(kPlusMinus) + " " + g6(r / shuntOhm) + " mA";
+            continue;
         }
+        const float mA = r / shuntOhm;
+        const QString scaled =
+            s.isOn() ? scaledEnds(fixed(s.at(-mA), 3), fixed(s.at(mA), 3), unit) : QString();
+        out << (scaled.isEmpty() ? QString(kPlusMinus) + " " + g6(mA) + " mA" : scaled);
     }
     return out;
 }
@@ -183,7 +196,8 @@ QStringList populateComboBoxModelForBridgeRatiometric(float xmin, float ymin, fl
         const float hi = s.at(r);
         const float m = std::max(std::fabs(hi), std::fabs(lo));
         const int d = m >= 100 ? 0 : m >= 10 ? 1 : m >= 1 ? 2 : 3;
-        out << head + " [" + fixed(lo, d) + " ... " + fixed(hi, d) + "] " + unit;
+        const QString scaled = scaledEnds(fixed(lo, d), fixed(hi, d), unit);
+        out << (scaled.isEmpty() ? head : head + " " + scaled);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "controller/controller_timing.h"
 #include "controller/device_commands.h"
+#include "controller/program_locale.h"
 #include "link/serial_port.h"
 #include "platform/device_port.h"
 #include "platform/documents.h"
@@ -14,6 +15,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -247,7 +250,8 @@ QString MainWindow::getCardVersion() const
 
 QString MainWindow::getCurrentDateTime() const
 {
-    return QLocale::system().toString(m_startDateTime, QLocale::ShortFormat);
+    return kolix::controller::programLanguageLocale(m_settingsManager->appLanguage())
+        .toString(m_startDateTime, QLocale::ShortFormat);
 }
 
 void MainWindow::removeTrailingNullChars(QString& text) const
@@ -303,6 +307,13 @@ void MainWindow::onRequestToChangeLanguage()
 {
     const int language = m_settingsManager->appLanguage();
     if (language == 1) {
+        // Qt's own texts (the file dialogs, standard buttons) first, so that the program's
+        // translation, installed after it, has the last word.
+        if (m_qtTranslator.load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"),
+                                QStringLiteral("_"),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&m_qtTranslator);
+        }
         if (m_translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/"))) {
             QCoreApplication::installTranslator(&m_translator);
             qInfo() << "Turkish language loaded.";
@@ -311,6 +322,7 @@ void MainWindow::onRequestToChangeLanguage()
         }
     } else if (language == 0) {
         QCoreApplication::removeTranslator(&m_translator);
+        QCoreApplication::removeTranslator(&m_qtTranslator);
     }
     if (m_qmlEngine) {
         m_qmlEngine->retranslate();

@@ -254,6 +254,7 @@ private:
     serial_port* m_serialPort = nullptr;
     PluginManager m_pluginManager;
     QTranslator m_translator;
+    QTranslator m_qtTranslator; // Qt's own texts in the program's language
     QProcess* m_flashLoaderProcess = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_saveTimer = nullptr;

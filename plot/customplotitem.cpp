@@ -4,6 +4,7 @@
 #include "platform/timescale.h"
 #include "plot_palette.h"
 #include "plot_timing.h"
+#include "whole_second_ticker.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -248,7 +249,7 @@ void CustomPlotItem::setupSetCommon(bool withLegend, bool legendVisible)
 
 void CustomPlotItem::setupCommonForAllGraphs()
 {
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new kolix::plot::WholeSecondTicker);
     ticker->setDateTimeSpec(Qt::UTC);
     ticker->setTickCount(8);
     ticker->setTickStepStrategy(QCPAxisTicker::tssReadability);

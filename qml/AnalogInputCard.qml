@@ -40,7 +40,7 @@ Rectangle {
     readonly property var inputUnits: ["V", "mA", "", "", ""]
     readonly property var poissonTypes: [2, 6, 8, 9]
     readonly property real sizeFactor: Theme.fontSizeMultiplier
-    readonly property var numberPattern: /^-?\d*\.?\d*([eE][+-]?\d+)?$/
+    readonly property var numberPattern: /^-?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/
 
     width: Math.round(1066 * sizeFactor)
     height: Math.round(200 * sizeFactor)
@@ -164,12 +164,20 @@ Rectangle {
         required property int slot
         Layout.preferredWidth: Math.round(90 * card.sizeFactor)
         text: card.settings[card.scalingNames[slot]]
-        onTextEdited: card.settings[card.scalingNames[slot]] = text
+        // Only a number the range computation can use (finite in single precision) is taken;
+        // a field left with anything else shows the value that was kept.
+        onTextEdited: {
+            if (acceptableInput && Math.abs(Number(text)) <= 3.4e38)
+                card.settings[card.scalingNames[slot]] = text
+        }
         onActiveFocusChanged: {
-            if (activeFocus)
+            if (activeFocus) {
                 card.scalingFocusGained()
-            else
-                card.scalingCommitted()
+                return
+            }
+            if (text !== card.settings[card.scalingNames[slot]])
+                text = Qt.binding(function() { return card.settings[card.scalingNames[scalingField.slot]] })
+            card.scalingCommitted()
         }
         onEditingFinished: card.scalingCommitted()
     }

@@ -2,10 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import ThemeModule 1.0
+import "standardButtonTexts.js" as StandardButtonTexts
 
 // A modal message over the window with a title, a text and standard buttons (OK by default).
 Dialog {
     id: box
+    onAboutToShow: StandardButtonTexts.refresh(box)
 
     property string text: ""
 

@@ -1,9 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
+import "standardButtonTexts.js" as StandardButtonTexts
 
 Item {
     id: calibrationPage
@@ -304,6 +304,7 @@ Item {
     Dialog {
         id: confirmDialog
         objectName: "confirmDialog"
+        onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
         width: 430
         height: 250
@@ -331,6 +332,7 @@ Item {
     Dialog {
         id: resultDialog
         objectName: "resultDialog"
+        onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
         width: 470
         height: 250
@@ -350,10 +352,10 @@ Item {
         standardButtons: Dialog.Ok
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: calibrationFileDialog
         title: qsTr("Select calibration file")
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: [qsTr("Calibration file (*.txt)"), qsTr("All files (*)")]
         onAccepted: {
             var file = selectedFile

@@ -1,10 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
+import "standardButtonTexts.js" as StandardButtonTexts
 
 ApplicationWindow {
     id: rootQmlWindow
@@ -187,6 +187,7 @@ ApplicationWindow {
         target: rootQmlWindow.viewModel
 
         function onToggleWidgetInteraction(aShouldEnable, aDisplayMessage) {
+            rootQmlWindow.connectCoverTakenOver = true
             rootQmlWindow.busyMessage = aDisplayMessage
             rootQmlWindow.isWindowEnabled = aShouldEnable
         }
@@ -441,6 +442,34 @@ ApplicationWindow {
         }
     }
 
+    // Connecting blocks the window for a moment (port, handshake): the cover is drawn first and
+    // the connect starts once the window had time to show it. A connect that gives up at once
+    // (no device) leaves the cover to no one, and it goes again.
+    property int pendingConnectMode: 0
+    property bool connectCoverTakenOver: false
+
+    function connectAfterCoverIsShown(mode) {
+        busyMessage = qsTr("Connecting to device...")
+        isWindowEnabled = false
+        pendingConnectMode = mode
+        connectTimer.start()
+    }
+
+    Timer {
+        id: connectTimer
+        interval: 100
+        onTriggered: {
+            const mode = rootQmlWindow.pendingConnectMode
+            rootQmlWindow.pendingConnectMode = 0
+            rootQmlWindow.connectCoverTakenOver = false
+            rootQmlWindow.viewModel.connectToDevice(mode)
+            if (!rootQmlWindow.connectCoverTakenOver) {
+                rootQmlWindow.busyMessage = ""
+                rootQmlWindow.isWindowEnabled = true
+            }
+        }
+    }
+
     Popup {
         id: busyOverlay
         objectName: "busyOverlay"
@@ -480,6 +509,7 @@ ApplicationWindow {
     Dialog {
         id: warningDialog
         objectName: "warningDialog"
+        onAboutToShow: StandardButtonTexts.refresh(warningDialog)
         z: 4
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -536,7 +566,7 @@ ApplicationWindow {
                 onClicked: {
                     console.log("Downloading configuration from device.")
                     connectDialog.close()
-                    rootQmlWindow.viewModel.connectToDevice(1)
+                    rootQmlWindow.connectAfterCoverIsShown(1)
                 }
             }
             ButtonZEB {
@@ -546,7 +576,7 @@ ApplicationWindow {
                 onClicked: {
                     console.log("Uploading configuration to device.")
                     connectDialog.close()
-                    rootQmlWindow.viewModel.connectToDevice(2)
+                    rootQmlWindow.connectAfterCoverIsShown(2)
                 }
             }
         }
@@ -586,6 +616,7 @@ ApplicationWindow {
     Dialog {
         id: channelSelectionDialog
         objectName: "channelSelectionDialog"
+        onAboutToShow: StandardButtonTexts.refresh(channelSelectionDialog)
         title: qsTr("Select channels to load")
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -625,28 +656,31 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: openCsvDialog
+        objectName: "openCsvDialog"
         title: "Open CSV File"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: ["CSV files (*.csv)"]
         currentFolder: rootQmlWindow.viewModel.getDataFolderPath()
         onAccepted: rootQmlWindow.viewModel.openCSVFile(selectedFile)
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: saveConfigurationDialog
+        objectName: "saveConfigurationDialog"
         title: "Save Configuration"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileDialogZEB.SaveFile
         nameFilters: ["INI files (*.ini)"]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.saveConfiguration(selectedFile)
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: loadConfigurationDialog
+        objectName: "loadConfigurationDialog"
         title: "Load Configuration"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         nameFilters: ["INI files (*.ini)"]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.loadConfiguration(selectedFile)

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
@@ -475,10 +474,11 @@ Item {
         }
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: graphSaveDialog
+        objectName: "graphSaveDialog"
         title: qsTr("Save File")
-        fileMode: FileDialog.SaveFile
+        fileMode: FileDialogZEB.SaveFile
         currentFolder: "file://" + measurementPage.viewModel.getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Graph"
         nameFilters: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
         onAccepted: measurementPage.viewModel.processFileName(selectedFile, nameFilters[selectedNameFilter.index])

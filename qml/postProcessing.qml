@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Dialogs
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 import Module_customPlot 1.0
@@ -157,10 +156,11 @@ Item {
         }
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: pdfDialog
+        objectName: "pdfDialog"
         title: "Save Graph"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileDialogZEB.SaveFile
         currentFolder: postProcessingPage.graphFolder
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: postPlot.saveGraphAsPdf(selectedFile)

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Module_viewModelsUtility 1.0
 import ThemeModule 1.0
 
@@ -82,10 +81,10 @@ Item {
         text: updatesPage.updateStatusText()
     }
 
-    FileDialog {
+    FileDialogZEB {
         id: firmwareDialog
         title: qsTr("Choose Firmware Update File")
-        fileMode: FileDialog.OpenFile
+        fileMode: FileDialogZEB.OpenFile
         currentFolder: updatesPage.viewModel.homeFolderUrl()
         nameFilters: ["BIN (*.bin)"]
         onAccepted: updatesPage.firmwareFileChosen(selectedFile)

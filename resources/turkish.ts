@@ -180,6 +180,21 @@
         </message>
     </context>
     <context>
+        <name>CustomPlotItem</name>
+        <message>
+            <source>Time</source>
+            <translation>Zaman</translation>
+        </message>
+        <message>
+            <source>All Signals</source>
+            <translation>Tüm Sinyaller</translation>
+        </message>
+        <message>
+            <source>Encoder</source>
+            <translation>Enkoder</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Save time: </source>
@@ -213,7 +228,7 @@
         </message>
         <message>
             <source>Unable to access because file is open.</source>
-            <translation>Dosya açık olduğu için erişilemiyor.</translation>
+            <translation>Dosya açık olduğundan erişilemiyor</translation>
         </message>
         <message>
             <source>The recording was stopped because its file could not be written:
@@ -509,6 +524,22 @@ Bir kalibrasyon dosyası en fazla %2 bayt tutar.</translation>
         <message>
             <source>Warning</source>
             <translation>Uyarı</translation>
+        </message>
+        <message>
+            <source>The file %1 holds no recording: %2</source>
+            <translation>%1 dosyası kayıt içermiyor: %2</translation>
+        </message>
+        <message>
+            <source>the file is empty.</source>
+            <translation>dosya boş.</translation>
+        </message>
+        <message>
+            <source>it is not a text file.</source>
+            <translation>dosya bir metin dosyası değil.</translation>
+        </message>
+        <message>
+            <source>its fourth line holds no column titles (time, sample and four channels).</source>
+            <translation>dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.</translation>
         </message>
     </context>
     <context>
@@ -891,6 +922,10 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         <message>
             <source>Encoder</source>
             <translation>Enkoder</translation>
+        </message>
+        <message>
+            <source>Connecting to device...</source>
+            <translation>Cihaza bağlanılıyor...</translation>
         </message>
     </context>
     <context>

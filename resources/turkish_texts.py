@@ -49,7 +49,7 @@ T = {
 'Warning': 'Uyarı',
 'Please first plug a measurement device\n to your computer.': 'Lütfen önce bilgisayarınıza bir ölçüm cihazı\n takın.',
 'Connecting to device...': 'Cihaza bağlanılıyor...',
-'Unable to access because file is open.': 'Dosya açık olduğu için erişilemiyor.',
+'Unable to access because file is open.': 'Dosya açık olduğundan erişilemiyor',
 'The recording was stopped because its file could not be written:\n%1': 'Kayıt dosyası yazılamadığı için kayıt durduruldu:\n%1',
 'Tare operation in progress...': 'Dara işlemi sürüyor...',
 'Cancel Tare operation in progress...': 'Dara iptal işlemi sürüyor...',
@@ -221,4 +221,9 @@ T = {
 'Calibration file is too large:\n%1\nA calibration file holds at most %2 bytes.': 'Kalibrasyon dosyası çok büyük:\n%1\nBir kalibrasyon dosyası en fazla %2 bayt tutar.',
 '%1 is not a recording: it holds %2 bytes, and a recording part holds at most %3 bytes.': '%1 bir kayıt değil: %2 bayt tutuyor, bir kayıt parçası ise en fazla %3 bayt tutar.',
 '%1 is not a recording: line %2 is longer than %3 bytes.': '%1 bir kayıt değil: %2. satır %3 bayttan uzun.',
+"The file %1 holds no recording: %2": '%1 dosyası kayıt içermiyor: %2',
+'the file is empty.': 'dosya boş.',
+'it is not a text file.': 'dosya bir metin dosyası değil.',
+'its fourth line holds no column titles (time, sample and four channels).': 'dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.',
+'All Signals': 'Tüm Sinyaller',
 }

@@ -2,8 +2,10 @@
 
 #include "controller/mainwindow.h"
 #include "viewmodels/csv_prescan.h"
+#include "viewmodels/recording_check.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QUrl>
 
 MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
@@ -107,6 +109,9 @@ void MainWindowVM::openCSVFile(QString aUrlString)
     if (!m_csvFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return;
     }
+    // A file that is no recording is refused before the channel selection, so that what the
+    // post-processing page shows stays as it was. The size and line limits come first, so that
+    // an oversized file is never read further.
     const kolix::viewmodels::CsvChannelScan scan = kolix::viewmodels::scanCsvChannels(m_csvFile);
     if (!scan.error.isEmpty()) {
         m_csvFile.close();
@@ -114,9 +119,36 @@ void MainWindowVM::openCSVFile(QString aUrlString)
         emit showWarningMessage(tr("Warning"), scan.error);
         return;
     }
+    const QString problem =
+        m_csvFile.seek(0) ? recordingProblemText(kolix::viewmodels::checkRecordingHead(m_csvFile))
+                          : tr("it is not a text file.");
+    if (!problem.isEmpty()) {
+        m_csvFile.close();
+        qWarning() << "Not a recording:" << path << problem;
+        emit showWarningMessage(
+            tr("Warning"),
+            tr("The file %1 holds no recording: %2").arg(QFileInfo(path).fileName(), problem));
+        return;
+    }
     m_channelNames = scan.names;
     emit requestForChannelSelectionDialog(scan.present[0], scan.present[1], scan.present[2],
                                           scan.present[3], false);
+}
+
+QString MainWindowVM::recordingProblemText(kolix::viewmodels::RecordingProblem problem) const
+{
+    using kolix::viewmodels::RecordingProblem;
+    switch (problem) {
+    case RecordingProblem::None:
+        return {};
+    case RecordingProblem::Empty:
+        return tr("the file is empty.");
+    case RecordingProblem::NotText:
+        return tr("it is not a text file.");
+    case RecordingProblem::NoColumnHeader:
+        return tr("its fourth line holds no column titles (time, sample and four channels).");
+    }
+    return {};
 }
 
 void MainWindowVM::setSelectedChannels(bool isAnalog1Selected, bool isAnalog2Selected,

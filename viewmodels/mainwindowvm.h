@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settingsmanager.h"
+#include "viewmodels/recording_check.h"
 
 #include <QFile>
 #include <QObject>
@@ -69,6 +70,7 @@ signals:
 private:
     void onControllerConnectionChanged();
     QString documentsSubfolderUrl(const char* subfolder) const;
+    QString recordingProblemText(kolix::viewmodels::RecordingProblem problem) const;
 
     MainWindow* m_controller;
     // Open from a successful pre-scan until the channel selection is answered.

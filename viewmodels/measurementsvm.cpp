@@ -1,5 +1,7 @@
 #include "measurementsvm.h"
 
+#include "controller/configuration_block.h"
+#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
 #include "viewmodels/graph_export_name.h"
 
@@ -59,7 +61,15 @@ void MeasurementsVM::setIsRecordingInProgress(bool value)
 
 int MeasurementsVM::frequency() const
 {
-    return m_controller->getFrequency();
+    // Disconnecting leaves the controller at the link's configuration-mode value, which is no
+    // sample rate; the page then shows the rate the user chose.
+    const quint16 running = m_controller->getFrequency();
+    if (running != kolix::controller::kConfigurationBlockSize) {
+        return running;
+    }
+    const quint16 chosen =
+        kolix::controller::rateForIndex(m_controller->getSettingsManager()->freq_sel());
+    return chosen != 0 ? chosen : running;
 }
 
 SettingsManager* MeasurementsVM::settingsManager() const

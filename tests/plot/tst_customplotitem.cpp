@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,31 @@ private slots:
         tzset();
         QLocale::setDefault(QLocale::c());
         QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(kBaseKey)).toString("hh:mm"), "17:30");
+    }
+
+    // Time tick labels never repeat, whatever span the axis shows (an empty plot included).
+    void timeTickLabelsDoNotRepeat_data()
+    {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("empty plot") << -1.0 << -1.0;
+        QTest::newRow("one second") << kBaseKey << kBaseKey + 1.0;
+        QTest::newRow("half a second") << kBaseKey << kBaseKey + 0.4;
+        QTest::newRow("twenty seconds") << kBaseKey << kBaseKey + 20.0;
+        QTest::newRow("ten minutes") << kBaseKey << kBaseKey + 600.0;
+    }
+
+    void timeTickLabelsDoNotRepeat()
+    {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        auto item = makePlotItem("postProcessing");
+        if (lower >= 0)
+            item->customPlot()->xAxis->setRange(lower, upper);
+        item->customPlot()->replot();
+        const QList<QString> labels = item->customPlot()->xAxis->tickVectorLabels();
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
     }
 
     void timingConstants()

@@ -51,6 +51,33 @@ private slots:
         QTest::newRow("placeholder") << "encoder"
                                      << "Currently Encoder not available."
                                      << QStringLiteral("Enkoder şu anda kullanılamıyor.");
+        // The recording and import messages in the program's own Turkish wording.
+        QTest::newRow("file open") << "MainWindow"
+                                   << "Unable to access because file is open."
+                                   << QStringLiteral("Dosya açık olduğundan erişilemiyor");
+        QTest::newRow("import without stamp")
+            << "MainWindow"
+            << "The selected file is not an KOLIX-9RX configuration export (schema stamp "
+               "missing). Import cancelled; nothing was changed."
+            << QStringLiteral("Seçilen dosya bir KOLIX-9RX konfigürasyon dışa aktarımı değil "
+                              "(şema damgası yok). İçe aktarma iptal edildi; hiçbir şey "
+                              "değiştirilmedi.");
+        QTest::newRow("import from newer version")
+            << "MainWindow"
+            << "The configuration file was created by a newer software version (schema %1). "
+               "Import cancelled; nothing was changed."
+            << QStringLiteral("Konfigürasyon dosyası daha yeni bir yazılım sürümüyle "
+                              "oluşturulmuş (şema %1). İçe aktarma iptal edildi; hiçbir şey "
+                              "değiştirilmedi.");
+        QTest::newRow("import incomplete")
+            << "MainWindow"
+            << "The configuration file is incomplete (missing keys - possibly a truncated "
+               "copy). Import cancelled; nothing was changed."
+            << QStringLiteral("Konfigürasyon dosyası eksik (anahtarlar kayıp — kesilmiş bir "
+                              "kopya olabilir). İçe aktarma iptal edildi; hiçbir şey "
+                              "değiştirilmedi.");
+        QTest::newRow("plot axis") << "CustomPlotItem"
+                                   << "Time" << QStringLiteral("Zaman");
         // The firmware file check speaks under the updates view model's context.
         QTest::newRow("firmware check")
             << "UpdatesVM"
@@ -101,6 +128,35 @@ private slots:
             QMetaObject::invokeMethod(dialog.get(), "cancelText", Q_RETURN_ARG(QVariant, text)));
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(text.toString(), QStringLiteral("İptal"));
+    }
+
+    // A dialog made in Turkish shows English buttons once the program is back in English.
+    void standardButtonsFollowALanguageChange()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "ApplicationWindow { width: 600; height: 400\n"
+                          "  property alias box: box\n"
+                          "  MessageBox { id: box; standardButtons: Dialog.Ok | Dialog.Cancel }\n"
+                          "  function texts() { return box.standardButton(Dialog.Ok).text + '/' +\n"
+                          "                            box.standardButton(Dialog.Cancel).text } }",
+                          QUrl(QStringLiteral("qrc:/languageProbe.qml")));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto* box = window->property("box").value<QObject*>();
+        QVariant texts;
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "texts", Q_RETURN_ARG(QVariant, texts)));
+        QCOMPARE(texts.toString(), QStringLiteral("Tamam/İptal"));
+
+        QCoreApplication::removeTranslator(&translator);
+        engine.retranslate();
+        QVERIFY(QMetaObject::invokeMethod(box, "open"));
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "texts", Q_RETURN_ARG(QVariant, texts)));
+        QCOMPARE(texts.toString(), QStringLiteral("OK/Cancel"));
     }
 
     // A page already shown follows a language change at once; the theme stays as it was.

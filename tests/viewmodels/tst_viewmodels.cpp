@@ -567,6 +567,61 @@ private slots:
         vm.handleChannelSelectionResult(false);
     }
 
+    // A file that is no recording is refused with a message that names it; nothing is asked
+    // and the next real recording opens as before.
+    void notARecordingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << "the file is empty.";
+        QTest::newRow("ini renamed") << QByteArray("[General]\nschema=2\nname=x\nunit=V\nrate=5\n")
+                                     << "its fourth line holds no column titles";
+        QByteArray random;
+        for (int i = 0; i < 4096; ++i)
+            random += char((i * 7919 + 13) % 256);
+        QTest::newRow("random bytes") << random << "it is not a text file.";
+    }
+
+    void notARecordingIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile bad(dir.filePath("not_a_recording.csv"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(bytes);
+        bad.close();
+        QFile good(dir.filePath("rec.csv"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("Save time: x\nNotes: \n\nTime;Sample;A [V];B [V];C [V];D [V]\n\n");
+        good.close();
+
+        MainWindowVM vm(*m_controller);
+        QSignalSpy dialog(&vm, &MainWindowVM::requestForChannelSelectionDialog);
+        QSignalSpy warning(&vm, &MainWindowVM::showWarningMessage);
+        vm.openCSVFile(QUrl::fromLocalFile(bad.fileName()).toString());
+        QCOMPARE(dialog.size(), 0);
+        QCOMPARE(warning.size(), 1);
+        const QString text = warning.first().at(1).toString();
+        QVERIFY2(text.contains("not_a_recording.csv") && text.contains(reason), qPrintable(text));
+
+        vm.openCSVFile(QUrl::fromLocalFile(good.fileName()).toString());
+        QCOMPARE(dialog.size(), 1);
+        QCOMPARE(warning.size(), 1);
+        vm.handleChannelSelectionResult(false);
+    }
+
+    // After Disconnect the page shows the rate the user chose, not the link's internal value.
+    void rateAfterDisconnectIsTheChosenOne()
+    {
+        MeasurementsVM vm(*m_controller);
+        m_controller->getSettingsManager()->set_freq_sel(2);
+        m_controller->setFrequency(200);
+        QCOMPARE(vm.frequency(), 200);
+        m_controller->disconnectFromDevice();
+        QCOMPARE(vm.frequency(), 200);
+    }
+
     void folderUrlsForFileDialogs()
     {
         MainWindowVM vm(*m_controller);

@@ -1,6 +1,7 @@
 // The controller's construction, flags, language switch and closing, without a device.
 #include "controller/controller_timing.h"
 #include "controller/mainwindow.h"
+#include "controller/program_locale.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
@@ -98,6 +99,44 @@ private slots:
         QCOMPARE(refresh.size(), 1);
         QCOMPARE(recording.size(), 1);
         QVERIFY(c.isMeasurementBackendActive());
+    }
+
+    // The start time above the plot is written the way the program's language writes it.
+    void startTimeFollowsTheProgramLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << 0 << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Turkish") << 1 << QLocale(QLocale::Turkish, QLocale::Turkey);
+    }
+
+    void startTimeFollowsTheProgramLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QLocale, locale);
+        const QDateTime start(QDate(2026, 12, 12), QTime(18, 30));
+        const QString text = kolix::controller::programLanguageLocale(language).toString(
+            start, QLocale::ShortFormat);
+        QCOMPARE(text, locale.toString(start, QLocale::ShortFormat));
+    }
+
+    // Qt's own dialogs (the file dialog the program opens) speak the program's language too,
+    // and English again after switching back.
+    void qtDialogsFollowTheProgramLanguage()
+    {
+        const char* context = "QFileDialog";
+        const char* source = "Look in:";
+        m_controller->getSettingsManager()->set_appLanguage(1);
+        QTest::ignoreMessage(QtWarningMsg, "Failed to load language package!");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Translation update failed due to qml engine being null.");
+        m_controller->onRequestToChangeLanguage();
+        QVERIFY(QCoreApplication::translate(context, source) != QLatin1String(source));
+        m_controller->getSettingsManager()->set_appLanguage(0);
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Translation update failed due to qml engine being null.");
+        m_controller->onRequestToChangeLanguage();
+        QCOMPARE(QCoreApplication::translate(context, source), QLatin1String(source));
     }
 
     void missingTranslationKeepsEnglish()

@@ -1,5 +1,6 @@
 #include "controller/input_ranges.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kolix::controller;
@@ -125,6 +126,38 @@ private slots:
         if (count > 0) {
             QCOMPARE(labels.first(), first);
             QCOMPARE(labels.last(), last);
+        }
+    }
+
+    // A scaling that squeezes ranges into one printed value never lists an empty range: such
+    // an entry keeps its unscaled label.
+    void noEmptyRange_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<ChannelRangeInputs>("channel");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("dc flat line") << 0 << scaled(0, 5, 10, 5, "V") << kPm + " 0.001 V";
+        QTest::newRow("dc points far out")
+            << 0 << scaled(-1.23e5f, 0, 0, 10, "V") << kPm + " 0.001 V";
+        ChannelRangeInputs current = scaled(0, 7, 20, 7, "%");
+        current.shuntOhm = 100;
+        QTest::newRow("current flat line") << 1 << current << kPm + " 0.01 mA";
+        QTest::newRow("ratiometric flat line") << 2 << scaled(0, 3, 2, 3, "V") << kPm + "0.2 mV/V";
+    }
+
+    void noEmptyRange()
+    {
+        QFETCH(int, type);
+        QFETCH(ChannelRangeInputs, channel);
+        QFETCH(QString, first);
+        const QStringList labels = rangeLabels(type, channel);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first(), first);
+        static const QRegularExpression ends(QStringLiteral("\\[(\\S+) \\.\\.\\. (\\S+)\\]"));
+        for (const QString& label : labels) {
+            const QRegularExpressionMatch match = ends.match(label);
+            QVERIFY2(!match.hasMatch() || match.captured(1) != match.captured(2),
+                     qPrintable(label));
         }
     }
 

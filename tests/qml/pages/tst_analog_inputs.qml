@@ -266,6 +266,29 @@ Item {
             compare(testSettings.xmin_range_1, "-1.5")
         }
 
+        function test_scalingTakesOnlyUsableNumbers_data() {
+            return [
+                { tag: "number", text: "-1.5", kept: "-1.5" },
+                { tag: "exponent", text: "2e3", kept: "2e3" },
+                { tag: "sign alone", text: "-", kept: "4" },
+                { tag: "point alone", text: ".", kept: "4" },
+                // While typing, the last text that was a usable number is kept.
+                { tag: "unfinished exponent", text: "1e", kept: "1" },
+                { tag: "beyond single precision", text: "1e39", kept: "1e3" },
+                { tag: "emptied", text: "", kept: "4" }
+            ]
+        }
+
+        function test_scalingTakesOnlyUsableNumbers(data) {
+            testSettings.ymax_range_1 = "4"
+            var field = control(1, "ymaxField")
+            typeInto(field, data.text)
+            compare(testSettings.ymax_range_1, data.kept)
+            leave(field)
+            compare(field.text, data.kept)
+            testSettings.ymax_range_1 = "1"
+        }
+
         function test_liveValueAndSettingsTexts() {
             rootQmlWindow.vm.ch2Value = "1.2345"
             compare(control(2, "valueField").text, "1.2345")

@@ -212,8 +212,30 @@ Item {
             var dialog = findChild(root.window, data.dialog)
             tryVerify(function() { return dialog.opened })
             mouseClick(findChild(root.window, data.button))
-            compare(root.vm.calls, [data.call])
+            if (data.connected) {
+                compare(root.vm.calls, [data.call])
+            } else {
+                // The cover shows before the connect, which blocks the window, begins; a
+                // connect that gives up at once takes the cover away again.
+                compare(root.vm.calls, [])
+                compare(findChild(root.window, "busyText").text, "Connecting to device...")
+                tryVerify(function() { return findChild(root.window, "busyOverlay").visible })
+                tryCompare(root.vm, "calls", [data.call])
+                verify(root.window.isWindowEnabled)
+            }
             tryVerify(function() { return !dialog.visible })
+        }
+
+        // A connect that goes ahead keeps the cover, with the controller's own text.
+        function test_connectKeepsTheCoverWhenTheControllerTakesIt() {
+            root.vm.isDeviceConnected = false
+            root.vm.connectGoesAhead = true
+            root.vm.clearCalls()
+            root.window.connectAfterCoverIsShown(1)
+            tryCompare(root.vm, "calls", [["connectToDevice", 1]])
+            verify(!root.window.isWindowEnabled)
+            compare(findChild(root.window, "busyText").text, "Busy")
+            root.vm.connectGoesAhead = false
         }
 
         function test_channelSelection_data() {

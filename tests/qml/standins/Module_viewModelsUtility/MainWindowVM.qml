@@ -17,7 +17,13 @@ StandInBase {
     function getDocumentAddress() { return "/nowhere" }
     function getConfigurationFolderPath() { return "file:///nowhere/Dunvarik_Measurement_Technologies/Configuration" }
     function getDataFolderPath() { return "file:///nowhere/Dunvarik_Measurement_Technologies/Data" }
-    function connectToDevice(index) { record("connectToDevice", index) }
+    // A controller whose connect goes ahead covers the window with its own text.
+    property bool connectGoesAhead: false
+    function connectToDevice(index) {
+        record("connectToDevice", index)
+        if (connectGoesAhead)
+            toggleWidgetInteraction(false, "Busy")
+    }
     function disconnectFromDevice() { record("disconnectFromDevice") }
     function saveConfiguration(url) { record("saveConfiguration", url) }
     function loadConfiguration(url) { record("loadConfiguration", url) }
