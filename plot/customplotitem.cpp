@@ -287,8 +287,18 @@ QCPGraph* CustomPlotItem::addPlotGraph(const QColor& pen)
 void CustomPlotItem::appendLivePoint(int graphIndex, double x, double y)
 {
     LiveGraphData* data = graphData[size_t(graphIndex)];
+    const QCPRange shown = plot->xAxis->range();
+    // A point past the right edge is drawn only as the line that leaves the plot there, and
+    // only the first one past it draws that line; later ones change nothing on screen.
+    const bool lineLeftAlready = !data->isEmpty() && (data->constEnd() - 1)->key > shown.upper;
+    if (!lineLeftAlready || x <= shown.upper)
+        markDirty();
+    const double oldestKey = data->isEmpty() ? x : data->constBegin()->key;
     data->add(QCPGraphData(x, y));
     data->keepNewest(kLivePointCap);
+    // Dropped points matter only when the line that enters from the left edge changed.
+    if (data->constBegin()->key != oldestKey && data->constBegin()->key >= shown.lower)
+        markDirty();
 }
 
 void CustomPlotItem::addDataPoint(double x, double y)
@@ -298,7 +308,6 @@ void CustomPlotItem::addDataPoint(double x, double y)
     if (!autoscaleTimer.isValid())
         autoscaleTimer.start();
     appendLivePoint(0, x, y);
-    markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         plot->graph(0)->rescaleValueAxis(false, true);
         autoscaleTimer.restart();
@@ -314,7 +323,6 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
     const double values[] = {y1, y2, y3, y4};
     for (int i = 0; i < 4; ++i)
         appendLivePoint(i, x, values[i]);
-    markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         QCPRange joined;
         if (visibleValueRange(joined)) {
@@ -368,8 +376,7 @@ void CustomPlotItem::onRefreshTick()
     if (shouldRefreshPlot)
         plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec,
                               Qt::AlignRight);
-    if (frameDirty)
-        renderNow();
+    renderIfShown();
 }
 
 void CustomPlotItem::onXRangeChanged(const QCPRange& newRange)
@@ -393,10 +400,25 @@ void CustomPlotItem::scheduleRender()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (renderQueued)
-                renderNow();
+            if (renderQueued) {
+                renderQueued = false;
+                renderIfShown();
+            }
         },
         Qt::QueuedConnection);
+}
+
+bool CustomPlotItem::isShown() const
+{
+    // An item outside any window is drawn on demand (exports, tests) and counts as shown.
+    const QQuickWindow* win = window();
+    return isVisible() && (!win || (win->isVisible() && win->visibility() != QWindow::Minimized));
+}
+
+void CustomPlotItem::renderIfShown()
+{
+    if (frameDirty && isShown())
+        renderNow();
 }
 
 void CustomPlotItem::renderNow()
@@ -430,6 +452,16 @@ void CustomPlotItem::paint(QPainter* painter)
     if (int(width()) <= 0 || int(height()) <= 0 || buffer.isNull())
         return;
     painter->drawImage(QPointF(0, 0), buffer);
+}
+
+void CustomPlotItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        renderIfShown();
+    else if (change == ItemSceneChange && value.window)
+        connect(value.window, &QWindow::visibilityChanged, this, &CustomPlotItem::renderIfShown,
+                Qt::UniqueConnection);
 }
 
 void CustomPlotItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -128,6 +128,7 @@ public slots:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void setupSignal1Graph();
@@ -161,6 +162,10 @@ private:
     // be drawn for nothing. Coalesced to one render per event-loop pass.
     void scheduleRender();
     void markDirty() { frameDirty = true; }
+    // Renders a changed picture, but only while someone can see it: the frame of a hidden item
+    // waits until it is shown again.
+    void renderIfShown();
+    bool isShown() const;
 
     QCustomPlot* plot = nullptr;
     QImage buffer;
