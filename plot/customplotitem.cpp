@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <algorithm>
 #include <cmath>
 #include <qcustomplot.h>
@@ -427,16 +428,19 @@ void CustomPlotItem::renderNow()
     frameDirty = false;
     const int w = int(width());
     const int h = int(height());
+    frameTaken = false;
     if (!plot || w <= 0 || h <= 0) {
         buffer = QImage();
         update();
         return;
     }
+    std::swap(buffer, spareFrame);
     // Rendered at the screen's pixel density, so that the plot stays sharp on a scaled display.
+    // The plot's background is a solid colour, so the frame needs no alpha channel.
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels(qRound(w * dpr), qRound(h * dpr));
     if (buffer.size() != pixels || buffer.devicePixelRatio() != dpr) {
-        buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        buffer = QImage(pixels, QImage::Format_RGB32);
         buffer.setDevicePixelRatio(dpr);
     }
     {
@@ -462,6 +466,27 @@ void CustomPlotItem::itemChange(ItemChange change, const ItemChangeData& value)
     else if (change == ItemSceneChange && value.window)
         connect(value.window, &QWindow::visibilityChanged, this, &CustomPlotItem::renderIfShown,
                 Qt::UniqueConnection);
+}
+
+QSGNode* CustomPlotItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(oldNode);
+    if (int(width()) <= 0 || int(height()) <= 0 || buffer.isNull() || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        frameTaken = false;
+    }
+    if (!frameTaken) {
+        // The texture shares the image (software renderer) or uploads it (hardware).
+        node->setTexture(window()->createTextureFromImage(buffer, QQuickWindow::TextureIsOpaque));
+        frameTaken = true;
+    }
+    node->setRect(QRectF(QPointF(0, 0), buffer.deviceIndependentSize()));
+    return node;
 }
 
 void CustomPlotItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

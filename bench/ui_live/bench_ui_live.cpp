@@ -13,7 +13,7 @@
 //
 // Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (the live cap + 1),
 // --quick (2 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
-// --at-cap (only the fill).
+// --at-cap (only the fill), --screenshots FOLDER (the window at the end of each phase).
 #include "controller/devicestreamdata.h"
 #include "controller/mainwindow.h"
 #include "plot/customplotitem.h"
@@ -57,6 +57,7 @@ struct Options
     int capPoints = kolix::plot::kLivePointCap + 1;
     bool quick = false;
     bool atCapOnly = false;
+    QString screenshotFolder;
 };
 
 constexpr int kPlotTabChannel1 = 0;
@@ -213,15 +214,22 @@ struct Emulator
                                 QStringLiteral("/../tools/emulator/kolix-emulator");
         process.setProgram(program);
         process.setArguments({QStringLiteral("--link"), folder.filePath(QStringLiteral("port"))});
-        process.setStandardInputFile(QProcess::nullDevice());
         process.start();
         if (!process.waitForStarted(10000))
             return false;
+        // Moving traces, which cost more to draw than the emulator's flat default values.
+        process.write("waveform 1 sine 0 5 0.5\n"
+                      "waveform 2 sine 1 3 1.3\n"
+                      "waveform 3 sine -2 4 2.1\n"
+                      "waveform 4 sine 3 2 7\n");
+        // The port is announced on a line of its own; command answers may come first.
         QDeadlineTimer deadline(30000);
         QByteArray line;
-        while (!line.endsWith('\n') && !deadline.hasExpired()) {
-            process.waitForReadyRead(100);
-            line += process.readLine();
+        while (!line.startsWith("PORT ") && !deadline.hasExpired()) {
+            if (!process.canReadLine())
+                process.waitForReadyRead(100);
+            else
+                line = process.readLine();
         }
         if (!line.startsWith("PORT "))
             return false;
@@ -288,6 +296,9 @@ int runLive(const Options& options)
         std::printf("ui_frames_per_s_%s %.1f\n", name, double(frames - frames0) / seconds);
         std::printf("load_avg_1min_%s %.2f\n", name, loadAverage());
         std::fflush(stdout);
+        if (!options.screenshotFolder.isEmpty())
+            program.window->grabWindow().save(options.screenshotFolder +
+                                              QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
     measure("ai1", [&] { tabs->setProperty("currentIndex", kPlotTabChannel1); });
     measure("all", [&] { tabs->setProperty("currentIndex", kPlotTabAll); });
@@ -311,6 +322,8 @@ Options parse(int argc, char** argv)
             options.warmupSec = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--cap-points") && hasValue)
             options.capPoints = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screenshots") && hasValue)
+            options.screenshotFolder = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--at-cap"))
             options.atCapOnly = true;
         else if (!std::strcmp(argv[i], "--quick")) {
