@@ -280,7 +280,8 @@ int runLive(const Options& options)
         return 1;
     }
 
-    const auto measure = [&](const char* name, const std::function<void()>& enter) {
+    bool sane = true;
+    const auto measure = [&](const char* name, const std::function<void()>& enter, bool following) {
         enter();
         runEventsFor(options.warmupSec * 1000);
         const long long samples0 = samples;
@@ -295,20 +296,31 @@ int runLive(const Options& options)
         std::printf("ui_samples_per_s_%s %.0f\n", name, double(samples - samples0) / seconds);
         std::printf("ui_frames_per_s_%s %.1f\n", name, double(frames - frames0) / seconds);
         std::printf("load_avg_1min_%s %.2f\n", name, loadAverage());
+        // A phase that follows the data must have received samples and drawn them.
+        if (following && (samples == samples0 || frames == frames0)) {
+            std::fprintf(stderr, "%s: no samples or no frames while following\n", name);
+            sane = false;
+        }
         std::fflush(stdout);
         if (!options.screenshotFolder.isEmpty())
             program.window->grabWindow().save(options.screenshotFolder +
                                               QStringLiteral("/%1.png").arg(QLatin1String(name)));
     };
-    measure("ai1", [&] { tabs->setProperty("currentIndex", kPlotTabChannel1); });
-    measure("all", [&] { tabs->setProperty("currentIndex", kPlotTabAll); });
+    measure(
+        "ai1", [&] { tabs->setProperty("currentIndex", kPlotTabChannel1); }, true);
+    measure(
+        "all", [&] { tabs->setProperty("currentIndex", kPlotTabAll); }, true);
     // What the play/pause button does.
-    measure("paused", [&] {
-        viewModel->set_isPlottingActive(false);
-        viewModel->set_shouldRefreshPlot(false);
-    });
-    measure("other_page", [&] { program.showPage("analogInputs.qml"); });
-    return 0;
+    measure(
+        "paused",
+        [&] {
+            viewModel->set_isPlottingActive(false);
+            viewModel->set_shouldRefreshPlot(false);
+        },
+        false);
+    measure(
+        "other_page", [&] { program.showPage("analogInputs.qml"); }, false);
+    return sane ? 0 : 1;
 }
 
 Options parse(int argc, char** argv)
