@@ -261,14 +261,17 @@ private slots:
             item->addDataPoint(k, 1.0);
             QTRY_VERIFY_WITH_TIMEOUT(item->renderedFrame().cacheKey() != frame, kWaitMs);
         }
-        item->setVisible(!hidden);
+        // Hidden as a page hides the tabs it does not show: through an item above it.
+        QQuickItem tab;
+        item->setParentItem(&tab);
+        tab.setVisible(!hidden);
         const qint64 frame = item->renderedFrame().cacheKey();
         item->addDataPoint(key, 2.0);
         // Twenty ticks: enough for a redraw that was due.
         QTest::qWait(100);
         QCOMPARE(item->renderedFrame().cacheKey() != frame, redrawn);
         if (hidden) {
-            item->setVisible(true);
+            tab.setVisible(true);
             QVERIFY(item->renderedFrame().cacheKey() != frame);
         }
     }
