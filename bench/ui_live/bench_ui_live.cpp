@@ -11,7 +11,7 @@
 // Then, in a fresh process, every live graph is filled to its point cap without real time
 // and the resident memory printed as ui_rss_mb_at_cap.
 //
-// Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (the live cap + 1),
+// Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (1.5 x the live cap),
 // --quick (2 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
 // --at-cap (only the fill), --screenshots FOLDER (the window at the end of each phase).
 #include "controller/devicestreamdata.h"
@@ -54,7 +54,9 @@ struct Options
 {
     int phaseSec = 60;
     int warmupSec = 5;
-    int capPoints = kolix::plot::kLivePointCap + 1;
+    // Half as many again as the cap: the oldest points have been dropped for a while, as in
+    // a long measurement.
+    int capPoints = kolix::plot::kLivePointCap + kolix::plot::kLivePointCap / 2;
     bool quick = false;
     bool atCapOnly = false;
     QString screenshotFolder;
@@ -198,6 +200,7 @@ int runAtCap(const Options& options)
         tabs->setProperty("currentIndex", tab);
         runEventsFor(300);
     }
+    std::printf("ui_points_fed_per_graph %d\n", options.capPoints);
     std::printf("ui_points_per_graph_at_cap %d\n", all->customPlot()->graph(0)->dataCount());
     std::printf("ui_rss_mb_at_cap %.1f\n", residentMb());
     return 0;
