@@ -143,6 +143,8 @@ struct Program
     ~Program()
     {
         engine.reset();
+        // The window hands its scene graph's textures to deferred deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         provider.reset();
         controller.reset();
     }
