@@ -323,6 +323,17 @@ int runLive(const Options& options)
             viewModel->set_shouldRefreshPlot(false);
         },
         false);
+    // A tab never shown so far draws its plot as soon as it is shown, paused as it is.
+    tabs->setProperty("currentIndex", kPlotTabChannel1 + 1);
+    runEventsFor(200);
+    if (CustomPlotItem* second = plotOf(page, "plotCh2");
+        !second || second->renderedFrame().isNull()) {
+        std::fprintf(stderr, "a newly shown tab did not draw its plot\n");
+        sane = false;
+    }
+    if (!options.screenshotFolder.isEmpty())
+        program.window->grabWindow().save(options.screenshotFolder +
+                                          QStringLiteral("/paused_second_tab.png"));
     measure(
         "other_page", [&] { program.showPage("analogInputs.qml"); }, false);
     return sane ? 0 : 1;
