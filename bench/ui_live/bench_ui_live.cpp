@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <qcustomplot.h>
@@ -73,6 +74,15 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& tv) { return double(tv.tv_sec) + tv.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of the calling thread alone: the GUI thread, where the plots, the page and the
+// controller run, apart from the link's reader thread.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // Resident set size in MiB.
@@ -292,11 +302,14 @@ int runLive(const Options& options)
         const long long samples0 = samples;
         const long long frames0 = frames;
         const double cpu0 = cpuSeconds();
+        const double guiCpu0 = threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         runEventsFor(options.phaseSec * 1000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         std::printf("ui_cpu_s_per_s_%s %.3f\n", name, (cpuSeconds() - cpu0) / seconds);
+        std::printf("ui_gui_thread_cpu_s_per_s_%s %.3f\n", name,
+                    (threadCpuSeconds() - guiCpu0) / seconds);
         std::printf("ui_rss_mb_%s %.1f\n", name, residentMb());
         std::printf("ui_samples_per_s_%s %.0f\n", name, double(samples - samples0) / seconds);
         std::printf("ui_frames_per_s_%s %.1f\n", name, double(frames - frames0) / seconds);
