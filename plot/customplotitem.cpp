@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <algorithm>
 #include <cmath>
 #include <qcustomplot.h>
@@ -288,8 +289,18 @@ QCPGraph* CustomPlotItem::addPlotGraph(const QColor& pen)
 void CustomPlotItem::appendLivePoint(int graphIndex, double x, double y)
 {
     LiveGraphData* data = graphData[size_t(graphIndex)];
+    const QCPRange shown = plot->xAxis->range();
+    // A point past the right edge is drawn only as the line that leaves the plot there, and
+    // only the first one past it draws that line; later ones change nothing on screen.
+    const bool lineLeftAlready = !data->isEmpty() && (data->constEnd() - 1)->key > shown.upper;
+    if (!lineLeftAlready || x <= shown.upper)
+        markDirty();
+    const double oldestKey = data->isEmpty() ? x : data->constBegin()->key;
     data->add(QCPGraphData(x, y));
     data->keepNewest(kLivePointCap);
+    // Dropped points matter only when the line that enters from the left edge changed.
+    if (data->constBegin()->key != oldestKey && data->constBegin()->key >= shown.lower)
+        markDirty();
 }
 
 void CustomPlotItem::addDataPoint(double x, double y)
@@ -299,7 +310,6 @@ void CustomPlotItem::addDataPoint(double x, double y)
     if (!autoscaleTimer.isValid())
         autoscaleTimer.start();
     appendLivePoint(0, x, y);
-    markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         plot->graph(0)->rescaleValueAxis(false, true);
         autoscaleTimer.restart();
@@ -315,7 +325,6 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
     const double values[] = {y1, y2, y3, y4};
     for (int i = 0; i < 4; ++i)
         appendLivePoint(i, x, values[i]);
-    markDirty();
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         QCPRange joined;
         if (visibleValueRange(joined)) {
@@ -369,8 +378,7 @@ void CustomPlotItem::onRefreshTick()
     if (shouldRefreshPlot)
         plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec,
                               Qt::AlignRight);
-    if (frameDirty)
-        renderNow();
+    renderIfShown();
 }
 
 void CustomPlotItem::onXRangeChanged(const QCPRange& newRange)
@@ -394,10 +402,25 @@ void CustomPlotItem::scheduleRender()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (renderQueued)
-                renderNow();
+            if (renderQueued) {
+                renderQueued = false;
+                renderIfShown();
+            }
         },
         Qt::QueuedConnection);
+}
+
+bool CustomPlotItem::isShown() const
+{
+    // An item outside any window is drawn on demand (exports, tests) and counts as shown.
+    const QQuickWindow* win = window();
+    return isVisible() && (!win || (win->isVisible() && win->visibility() != QWindow::Minimized));
+}
+
+void CustomPlotItem::renderIfShown()
+{
+    if (frameDirty && isShown())
+        renderNow();
 }
 
 void CustomPlotItem::renderNow()
@@ -406,16 +429,19 @@ void CustomPlotItem::renderNow()
     frameDirty = false;
     const int w = int(width());
     const int h = int(height());
+    frameTaken = false;
     if (!plot || w <= 0 || h <= 0) {
         buffer = QImage();
         update();
         return;
     }
+    std::swap(buffer, spareFrame);
     // Rendered at the screen's pixel density, so that the plot stays sharp on a scaled display.
+    // The plot's background is a solid colour, so the frame needs no alpha channel.
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels(qRound(w * dpr), qRound(h * dpr));
     if (buffer.size() != pixels || buffer.devicePixelRatio() != dpr) {
-        buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        buffer = QImage(pixels, QImage::Format_RGB32);
         buffer.setDevicePixelRatio(dpr);
     }
     {
@@ -431,6 +457,37 @@ void CustomPlotItem::paint(QPainter* painter)
     if (int(width()) <= 0 || int(height()) <= 0 || buffer.isNull())
         return;
     painter->drawImage(QPointF(0, 0), buffer);
+}
+
+void CustomPlotItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        renderIfShown();
+    else if (change == ItemSceneChange && value.window)
+        connect(value.window, &QWindow::visibilityChanged, this, &CustomPlotItem::renderIfShown,
+                Qt::UniqueConnection);
+}
+
+QSGNode* CustomPlotItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(oldNode);
+    if (int(width()) <= 0 || int(height()) <= 0 || buffer.isNull() || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        frameTaken = false;
+    }
+    if (!frameTaken) {
+        // The texture shares the image (software renderer) or uploads it (hardware).
+        node->setTexture(window()->createTextureFromImage(buffer, QQuickWindow::TextureIsOpaque));
+        frameTaken = true;
+    }
+    node->setRect(QRectF(QPointF(0, 0), buffer.deviceIndependentSize()));
+    return node;
 }
 
 void CustomPlotItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -21,9 +21,10 @@ class LiveGraphData;
 // The QML element that draws every time plot: an off-screen QCustomPlot holding one of the
 // graph sets chosen by graphName, fed live by the measurement page or from a recording.
 //
-// The plot is rendered into `buffer` on the GUI thread whenever data, size or view changed;
-// paint() only draws that image, because under a threaded render loop it runs on the render
-// thread, where the plot widget must not be touched.
+// The plot is rendered into `buffer` on the GUI thread whenever data, size or view changed,
+// and only while the item is shown; the scene graph then takes that image as its texture,
+// because under a threaded render loop it runs on the render thread, where the plot widget
+// must not be touched.
 class CustomPlotItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ public:
     ~CustomPlotItem() override;
 
     void paint(QPainter* painter) override;
+    // The frame goes to the scene graph as it is, without being painted over once more.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
     QString getGraphName() const { return graphName; }
     void setGraphName(const QString& aName);
@@ -128,6 +131,7 @@ public slots:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void setupSignal1Graph();
@@ -161,9 +165,17 @@ private:
     // be drawn for nothing. Coalesced to one render per event-loop pass.
     void scheduleRender();
     void markDirty() { frameDirty = true; }
+    // Renders a changed picture, but only while someone can see it: the frame of a hidden item
+    // waits until it is shown again.
+    void renderIfShown();
+    bool isShown() const;
 
     QCustomPlot* plot = nullptr;
     QImage buffer;
+    // The frame before: the scene graph may still hold it while the next one is drawn, and
+    // drawing into a frame it holds would copy it first.
+    QImage spareFrame;
+    bool frameTaken = true;
     QTimer refreshTimer;
     double currentTime = 0.0;
     double visibleWindowSec;

@@ -254,6 +254,54 @@ private slots:
         }
     }
 
+    // A live item draws again only when what it shows changed and someone can see it: points
+    // past the right edge after the first one, or any point while the item is hidden, cost no
+    // frame; a hidden item draws what it missed as soon as it is shown.
+    void redrawsOnlyChangedShownPicture_data()
+    {
+        QTest::addColumn<QList<double>>("earlier");
+        QTest::addColumn<double>("key");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("inside the view") << QList<double>{5.0} << 6.0 << false << true;
+        QTest::newRow("first past the right edge") << QList<double>{5.0} << 12.0 << false << true;
+        QTest::newRow("further past the edge")
+            << QList<double>{5.0, 12.0} << 13.0 << false << false;
+        QTest::newRow("out of order, inside") << QList<double>{5.0, 12.0} << 7.0 << false << true;
+        QTest::newRow("hidden item") << QList<double>{5.0} << 6.0 << true << false;
+    }
+    void redrawsOnlyChangedShownPicture()
+    {
+        QFETCH(QList<double>, earlier);
+        QFETCH(double, key);
+        QFETCH(bool, hidden);
+        QFETCH(bool, redrawn);
+        kolix::platform::setTimeScale(0.1);
+        auto item = makePlotItem("ch1");
+        kolix::platform::setTimeScale(1.0);
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        item->customPlot()->xAxis->setRange(0.0, 10.0);
+        for (double k : earlier) {
+            const qint64 frame = item->renderedFrame().cacheKey();
+            item->addDataPoint(k, 1.0);
+            QTRY_VERIFY_WITH_TIMEOUT(item->renderedFrame().cacheKey() != frame, kWaitMs);
+        }
+        // Hidden as a page hides the tabs it does not show: through an item above it.
+        QQuickItem tab;
+        item->setParentItem(&tab);
+        tab.setVisible(!hidden);
+        const qint64 frame = item->renderedFrame().cacheKey();
+        item->addDataPoint(key, 2.0);
+        // Twenty ticks: enough for a redraw that was due.
+        QTest::qWait(100);
+        QCOMPARE(item->renderedFrame().cacheKey() != frame, redrawn);
+        if (hidden) {
+            tab.setVisible(true);
+            QVERIFY(item->renderedFrame().cacheKey() != frame);
+        }
+    }
+
     void tickFollowsNewestSample()
     {
         auto item = makePlotItem("ch1");

@@ -1,0 +1,421 @@
+// The measurement page as users run it: the real main window, view models, controller and
+// plot items in a window on a virtual X server of our own, drawn by Qt Quick's software
+// renderer, fed by the device emulator (a separate process, so that its work is not counted)
+// at 1000 samples per second on four channels. Prints, per phase, the process's CPU seconds
+// (user + system) per wall second after a warm-up, its resident memory, the samples that
+// reached the page and the frames the window drew per second:
+//   ai1         the first channel's tab, following the data
+//   all         the "All" tab, following
+//   paused      the "All" tab, paused with the play/pause button
+//   other_page  another page shown (the measurement stops there)
+// Then, in a fresh process, every live graph is filled to its point cap without real time
+// and the resident memory printed as ui_rss_mb_at_cap.
+//
+// Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (1.5 x the live cap),
+// --quick (2 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
+// --at-cap (only the fill), --screenshots FOLDER (the window at the end of each phase).
+#include "controller/devicestreamdata.h"
+#include "controller/mainwindow.h"
+#include "plot/customplotitem.h"
+#include "plot/plot_timing.h"
+#include "private_display.h"
+#include "viewmodels/appvmprovider.h"
+#include "viewmodels/measurementsvm.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <qcustomplot.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
+Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
+
+namespace {
+
+struct Options
+{
+    int phaseSec = 60;
+    int warmupSec = 5;
+    // Half as many again as the cap: the oldest points have been dropped for a while, as in
+    // a long measurement.
+    int capPoints = kolix::plot::kLivePointCap + kolix::plot::kLivePointCap / 2;
+    bool quick = false;
+    bool atCapOnly = false;
+    QString screenshotFolder;
+};
+
+constexpr int kPlotTabChannel1 = 0;
+constexpr int kPlotTabAll = 4;
+constexpr int kDownloadFromDevice = 1;
+constexpr int kStartTimeoutMs = 90000;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& tv) { return double(tv.tv_sec) + tv.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of the calling thread alone: the GUI thread, where the plots, the page and the
+// controller run, apart from the link's reader thread.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Resident set size in MiB.
+double residentMb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double loadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        runEventsFor(20);
+    }
+    return true;
+}
+
+// The program's GUI half, assembled as the executable assembles it.
+struct Program
+{
+    std::unique_ptr<MainWindow> controller;
+    std::unique_ptr<AppVMProvider> provider;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    bool load()
+    {
+        controller = std::make_unique<MainWindow>(nullptr);
+        provider = std::make_unique<AppVMProvider>(*controller);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("appVMProvider"), provider.get());
+        controller->setQmlEngine(*engine);
+        engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
+        if (engine->rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        return window != nullptr;
+    }
+
+    ~Program()
+    {
+        engine.reset();
+        // The window hands its scene graph's textures to deferred deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        provider.reset();
+        controller.reset();
+    }
+
+    QObject* windowViewModel() const { return window->property("viewModel").value<QObject*>(); }
+
+    QObject* showPage(const char* name) const
+    {
+        const QString page = QString::fromLatin1(name);
+        QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, page));
+        QVariant found;
+        QMetaObject::invokeMethod(window, "findPage", Q_RETURN_ARG(QVariant, found),
+                                  Q_ARG(QVariant, page));
+        return found.value<QObject*>();
+    }
+};
+
+CustomPlotItem* plotOf(QObject* page, const char* name)
+{
+    return page->findChild<CustomPlotItem*>(QString::fromLatin1(name));
+}
+
+// Fills every live graph of the measurement page to the cap, renders each tab once, and
+// prints the resident memory.
+int runAtCap(const Options& options)
+{
+    Program program;
+    if (!program.load()) {
+        std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+    QObject* page = program.showPage("measurements.qml");
+    CustomPlotItem* single[] = {plotOf(page, "plotCh1"), plotOf(page, "plotCh2"),
+                                plotOf(page, "plotCh3"), plotOf(page, "plotCh4")};
+    CustomPlotItem* all = plotOf(page, "plotAll");
+    auto* tabs = page->findChild<QObject*>(QStringLiteral("plotTabs"));
+    if (!all || !tabs || !single[0] || !single[1] || !single[2] || !single[3]) {
+        std::fprintf(stderr, "the measurement page lacks its plots\n");
+        return 1;
+    }
+    runEventsFor(500);
+    const double start = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    double t = start;
+    for (int i = 0; i < options.capPoints; ++i) {
+        t = start + i * 0.001;
+        const double v[] = {10 * std::sin(i * 0.003), 5 * std::cos(i * 0.007),
+                            std::fmod(i * 0.001, 10.0) - 5, -8 + 0.001 * (i % 997)};
+        for (int c = 0; c < 4; ++c)
+            single[c]->addDataPoint(t, v[c]);
+        all->addDataPointToAll(t, v[0], v[1], v[2], v[3]);
+    }
+    for (CustomPlotItem* plot : {single[0], single[1], single[2], single[3], all})
+        plot->updateTime(t);
+    for (int tab = 0; tab <= kPlotTabAll; ++tab) {
+        tabs->setProperty("currentIndex", tab);
+        runEventsFor(300);
+    }
+    std::printf("ui_points_fed_per_graph %d\n", options.capPoints);
+    std::printf("ui_points_per_graph_at_cap %d\n", all->customPlot()->graph(0)->dataCount());
+    std::printf("ui_rss_mb_at_cap %.1f\n", residentMb());
+    return 0;
+}
+
+struct Emulator
+{
+    QTemporaryDir folder;
+    QProcess process;
+
+    bool start()
+    {
+        const QString program = QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/../tools/emulator/kolix-emulator");
+        process.setProgram(program);
+        process.setArguments({QStringLiteral("--link"), folder.filePath(QStringLiteral("port"))});
+        process.start();
+        if (!process.waitForStarted(10000))
+            return false;
+        // Moving traces, which cost more to draw than the emulator's flat default values.
+        process.write("waveform 1 sine 0 5 0.5\n"
+                      "waveform 2 sine 1 3 1.3\n"
+                      "waveform 3 sine -2 4 2.1\n"
+                      "waveform 4 sine 3 2 7\n");
+        // The port is announced on a line of its own; command answers may come first.
+        QDeadlineTimer deadline(30000);
+        QByteArray line;
+        while (!line.startsWith("PORT ") && !deadline.hasExpired()) {
+            if (!process.canReadLine())
+                process.waitForReadyRead(100);
+            else
+                line = process.readLine();
+        }
+        if (!line.startsWith("PORT "))
+            return false;
+        qputenv("KOLIX_PORT", line.mid(5).trimmed());
+        return true;
+    }
+
+    ~Emulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+int runLive(const Options& options)
+{
+    Emulator emulator;
+    if (!emulator.start()) {
+        std::fprintf(stderr, "the device emulator did not start\n");
+        return 1;
+    }
+    Program program;
+    if (!program.load()) {
+        std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+    long long samples = 0;
+    long long frames = 0;
+    QObject::connect(program.window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+
+    QObject* page = program.showPage("measurements.qml");
+    auto* viewModel = qobject_cast<MeasurementsVM*>(page->property("viewModel").value<QObject*>());
+    auto* tabs = page->findChild<QObject*>(QStringLiteral("plotTabs"));
+    if (!viewModel || !tabs) {
+        std::fprintf(stderr, "the measurement page lacks its view model or tabs\n");
+        return 1;
+    }
+    QObject::connect(viewModel, &MeasurementsVM::newPlotSignalData,
+                     [&samples](const DeviceStreamData&) { ++samples; });
+    QMetaObject::invokeMethod(program.windowViewModel(), "connectToDevice",
+                              Q_ARG(int, kDownloadFromDevice));
+    if (!waitUntil([&] { return viewModel->frequency() == 1000 && samples > 1000; },
+                   kStartTimeoutMs)) {
+        std::fprintf(stderr, "no measurement at 1000 Hz (frequency %d, %lld samples)\n",
+                     viewModel->frequency(), samples);
+        return 1;
+    }
+
+    bool sane = true;
+    const auto measure = [&](const char* name, const std::function<void()>& enter, bool following) {
+        enter();
+        runEventsFor(options.warmupSec * 1000);
+        const long long samples0 = samples;
+        const long long frames0 = frames;
+        const double cpu0 = cpuSeconds();
+        const double guiCpu0 = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runEventsFor(options.phaseSec * 1000);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        std::printf("ui_cpu_s_per_s_%s %.3f\n", name, (cpuSeconds() - cpu0) / seconds);
+        std::printf("ui_gui_thread_cpu_s_per_s_%s %.3f\n", name,
+                    (threadCpuSeconds() - guiCpu0) / seconds);
+        std::printf("ui_rss_mb_%s %.1f\n", name, residentMb());
+        std::printf("ui_samples_per_s_%s %.0f\n", name, double(samples - samples0) / seconds);
+        std::printf("ui_frames_per_s_%s %.1f\n", name, double(frames - frames0) / seconds);
+        std::printf("load_avg_1min_%s %.2f\n", name, loadAverage());
+        // A phase that follows the data must have received samples and drawn them.
+        if (following && (samples == samples0 || frames == frames0)) {
+            std::fprintf(stderr, "%s: no samples or no frames while following\n", name);
+            sane = false;
+        }
+        std::fflush(stdout);
+        if (!options.screenshotFolder.isEmpty())
+            program.window->grabWindow().save(options.screenshotFolder +
+                                              QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    };
+    measure(
+        "ai1", [&] { tabs->setProperty("currentIndex", kPlotTabChannel1); }, true);
+    measure(
+        "all", [&] { tabs->setProperty("currentIndex", kPlotTabAll); }, true);
+    // What the play/pause button does.
+    measure(
+        "paused",
+        [&] {
+            viewModel->set_isPlottingActive(false);
+            viewModel->set_shouldRefreshPlot(false);
+        },
+        false);
+    // A tab never shown so far draws its plot as soon as it is shown, paused as it is.
+    tabs->setProperty("currentIndex", kPlotTabChannel1 + 1);
+    runEventsFor(200);
+    if (CustomPlotItem* second = plotOf(page, "plotCh2");
+        !second || second->renderedFrame().isNull()) {
+        std::fprintf(stderr, "a newly shown tab did not draw its plot\n");
+        sane = false;
+    }
+    if (!options.screenshotFolder.isEmpty())
+        program.window->grabWindow().save(options.screenshotFolder +
+                                          QStringLiteral("/paused_second_tab.png"));
+    measure(
+        "other_page", [&] { program.showPage("analogInputs.qml"); }, false);
+    return sane ? 0 : 1;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--phase-s") && hasValue)
+            options.phaseSec = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--warmup-s") && hasValue)
+            options.warmupSec = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cap-points") && hasValue)
+            options.capPoints = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screenshots") && hasValue)
+            options.screenshotFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--at-cap"))
+            options.atCapOnly = true;
+        else if (!std::strcmp(argv[i], "--quick")) {
+            options.quick = true;
+            options.phaseSec = 2;
+            options.warmupSec = 1;
+            options.capPoints = 20000;
+        }
+    }
+    return options;
+}
+
+// The fill runs in a process of its own, so that its figure does not carry the live phases.
+int runAtCapInChild(const Options& options)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--at-cap"), QStringLiteral("--cap-points"),
+                 QString::number(options.capPoints)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the fill to the cap failed\n");
+        return 1;
+    }
+    std::fputs(child.readAllStandardOutput().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+    kolix::bench::PrivateDisplay display;
+    const QString name = display.start();
+    if (name.isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", name.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0, "Theme");
+
+    if (options.atCapOnly)
+        return runAtCap(options);
+    const int live = runLive(options);
+    std::fflush(stdout);
+    if (live != 0)
+        return live;
+    return runAtCapInChild(options);
+}
