@@ -306,7 +306,7 @@ private:
     int invalidPacketCount = 0;
     uchar textboxUpdateTimer = 0;
     void stopRecordingWithWarning(const QString& reason);
-    void stopRecordingWhenDeviceGone();
+    void endRecordingWithNotice(const QString& why);
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path
 

@@ -7,6 +7,7 @@
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -152,9 +153,6 @@ void MainWindow::onSaveFilePushButtonClicked(QString aNotesText)
             m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Data");
         if (m_recording.start(dataFolder, m_startDateTime, aNotesText, currentChannelTitles())) {
             m_recordingFileName = m_recording.fileName();
-            // A recording must not outlive the device it records.
-            connect(this, &MainWindow::isDeviceConnectedChanged, this,
-                    &MainWindow::stopRecordingWhenDeviceGone, Qt::UniqueConnection);
             setIsRecordingInProgress(true);
             m_saveTimer->start(
                 kolix::platform::scaledMs(kolix::controller::timing::kRecordingCheckMs));
@@ -202,10 +200,19 @@ void MainWindow::stopRecordingWithWarning(const QString& reason)
                                 .arg(reason));
 }
 
-void MainWindow::stopRecordingWhenDeviceGone()
+// A recording survives the link's recoveries (rows resume after the gap); it ends only when
+// the user stops it or the measurement or the device is really gone, and then the user hears
+// of it at once, with the file that holds what was recorded.
+void MainWindow::endRecordingWithNotice(const QString& why)
 {
-    if (!m_isDeviceConnected && (m_isRecordingInProgress || m_recording.isOpen()))
-        onStopSavePushButtonClicked();
+    if (!m_isRecordingInProgress && !m_recording.isOpen())
+        return;
+    const QString path = QDir::toNativeSeparators(m_recording.fileName());
+    onStopSavePushButtonClicked();
+    qWarning().noquote() << "GUI: recording ended -" << why << "- file:" << path;
+    emit showWarningMessage(
+        tr("Warning"),
+        tr("The recording has ended: %1\nWhat was recorded is in:\n%2").arg(why, path));
 }
 
 void MainWindow::on_reset_statistic_toolButton_clicked()
