@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 using namespace kolix::plot;
@@ -287,6 +288,14 @@ QCPGraph* CustomPlotItem::addPlotGraph(const QColor& pen)
 void CustomPlotItem::appendLivePoint(int graphIndex, double x, double y)
 {
     LiveGraphData* data = graphData[size_t(graphIndex)];
+    // No line across a gap in time: a point without a value in the middle of it breaks the
+    // line (alone in its pixel, it also survives the sampling of a zoomed-out view).
+    if (!data->isEmpty()) {
+        const double lastKey = (data->constEnd() - 1)->key;
+        if (x - lastKey > kolix::plot::kLiveGapBreakSec)
+            data->add(QCPGraphData(lastKey + 0.5 * (x - lastKey),
+                                   std::numeric_limits<double>::quiet_NaN()));
+    }
     data->add(QCPGraphData(x, y));
     data->keepNewest(kLivePointCap);
 }
