@@ -153,6 +153,8 @@ signals:
     void deviceStatusRowsReady(QVariantList rows);
     void deviceStatusFailed(QString reason);
     void frequencyChanged();
+    // A new measurement run starts: what the live plots show of the last one is over.
+    void measurementStarted();
 
 public slots:
     void read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in);

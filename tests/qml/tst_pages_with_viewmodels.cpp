@@ -3,6 +3,7 @@
 #include "controller/devicestreamdata.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
+#include "plot/customplotitem.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "viewmodels/appvmprovider.h"
 
@@ -19,7 +20,9 @@
 #include <QTest>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+#include <qcustomplot.h>
 
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
@@ -132,6 +135,45 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(plot, "checkIfDataExistsInGraph",
                                               Q_RETURN_ARG(bool, hasData)));
             QVERIFY2(hasData, plotName);
+        }
+    }
+
+    // After a Start the live plots hold only this run's points, and a gap in time within
+    // the run is a break in the line, not a line across it.
+    void livePlotShowsOnlyThisRun()
+    {
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        QObject* page = shownPage();
+        auto* viewModel = page->property("viewModel").value<QObject*>();
+        QVERIFY(viewModel);
+        const auto feed = [&](double from, int count, double step) {
+            for (int i = 0; i < count; ++i) {
+                DeviceStreamData sample;
+                sample.timeOfMeasurement = from + i * step;
+                sample.analogData = {1.0f, 2.0f, 3.0f, 4.0f};
+                QVERIFY(QMetaObject::invokeMethod(viewModel, "newPlotSignalData",
+                                                  Q_ARG(DeviceStreamData, sample)));
+            }
+        };
+        feed(1000.0, 50, 0.01); // the last run, left a few seconds ago
+        controller->on_start_pushbutton_clicked();
+        feed(1005.0, 50, 0.01); // this run: half a second, a 2.5 s gap, then on
+        feed(1008.0, 50, 0.01);
+
+        for (const char* plotName : {"plotCh1", "plotAll"}) {
+            auto* plot = page->findChild<CustomPlotItem*>(QString::fromLatin1(plotName));
+            QVERIFY2(plot, plotName);
+            const QCPGraphDataContainer& points = *plot->customPlot()->graph(0)->data();
+            QCOMPARE(points.size(), 101);
+            QCOMPARE(points.constBegin()->key, 1005.0);
+            QList<double> breaks;
+            for (auto it = points.constBegin(); it != points.constEnd(); ++it) {
+                if (std::isnan(it->value))
+                    breaks << it->key;
+            }
+            QCOMPARE(breaks.size(), 1);
+            QVERIFY(breaks.first() > 1005.49 && breaks.first() < 1008.0);
         }
     }
 
