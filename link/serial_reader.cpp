@@ -313,7 +313,7 @@ void SerialReader::writeData(QByteArray data)
 
 QString SerialReader::writeCommandLog(const QByteArray& data, bool failed)
 {
-    const QString entry = kolix::link::commandLogEntry(data);
+    QString entry = kolix::link::commandLogEntry(data);
     kolix::link::appendLogLine(m_commandLogPath,
                                failed ? entry + QStringLiteral(" FAILED") : entry);
     return entry;
