@@ -8,12 +8,14 @@
 #include "viewmodels/appvmprovider.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -175,6 +177,34 @@ private slots:
             QCOMPARE(breaks.size(), 1);
             QVERIFY(breaks.first() > 1005.49 && breaks.first() < 1008.0);
         }
+    }
+
+    // A warning that names a file is readable: its text stands out from the dialog's
+    // background and fits inside the dialog.
+    void warningWithAPathIsReadable()
+    {
+        const QString path =
+            QStringLiteral("/home/someone/Documents/Dunvarik_Measurement_Technologies/Data/"
+                           "12.12.2026 18.39.52_Save_part_0.csv");
+        QVERIFY(QMetaObject::invokeMethod(
+            controller.get(), "showWarningMessage", Q_ARG(QString, QStringLiteral("Warning")),
+            Q_ARG(QString, QStringLiteral("The recording has ended: the device was "
+                                          "disconnected.\nWhat was recorded is in:\n") +
+                               path)));
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("warningDialog"));
+        auto* text = window->findChild<QQuickItem*>(QStringLiteral("warningText"));
+        QVERIFY(dialog && text);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto* background = dialog->property("background").value<QObject*>();
+        QVERIFY(background);
+        QVERIFY(text->property("color").value<QColor>() !=
+                background->property("color").value<QColor>());
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        QVERIFY2(text->implicitHeight() <= content->height(),
+                 qPrintable(QStringLiteral("text %1 px in %2 px")
+                                .arg(text->implicitHeight())
+                                .arg(content->height())));
     }
 
     // The graph export name the view model settles reaches the plot of the shown tab.
