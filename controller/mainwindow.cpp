@@ -523,6 +523,7 @@ void MainWindow::on_start_pushbutton_clicked()
     m_startDateTime = QDateTime::currentDateTime();
     m_zaman = m_startDateTime.toMSecsSinceEpoch() / 1000.0;
     rearmMeasurementTimebase();
+    m_rateRestoreSent = false;
     emit measurementStarted();
     set_shouldRefreshPlot(true);
     m_pauseTimer->start(scaledMs(timing::kMeasuringDelayMs));

@@ -309,6 +309,8 @@ private:
     uchar textboxUpdateTimer = 0;
     void stopRecordingWithWarning(const QString& reason);
     void endRecordingWithNotice(const QString& why);
+    void restoreMeasurementRateIfDeviceDiffers();
+    bool m_rateRestoreSent = false;
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path
 

@@ -2,7 +2,9 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
+#include "controller/device_commands.h"
 #include "controller/measurement_record.h"
+#include "link/device_command.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 
@@ -119,6 +121,7 @@ void MainWindow::addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTim
         decimals);
     const auto summary = m_measurementPath.processChunk(
         data.constData(), data.size(), frequency, m_shouldRefreshPlot, textboxUpdateTimer, sink);
+    restoreMeasurementRateIfDeviceDiffers();
     if (summary == MeasurementPath::Summary::NotDue)
         return;
     m_startDateTime = QDateTime::currentDateTime();
@@ -129,6 +132,25 @@ void MainWindow::addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTim
     display.units = {s.an_in1_unit(), s.an_in2_unit(), s.an_in3_unit(), s.an_in4_unit()};
     emit newStatisticsDataAvailable(
         makeStatisticsData(m_measurementPath.statistics(), display, decimals, m_cLocale));
+}
+
+// A device that restarted by itself streams at its power-up rate, not at the measurement's:
+// it is told the rate and the mode again, once, until it runs at the measurement's rate.
+void MainWindow::restoreMeasurementRateIfDeviceDiffers()
+{
+    const quint32 devicePeriodMs = m_measurementPath.timebase().devicePeriodMs();
+    if (devicePeriodMs == 0) {
+        m_rateRestoreSent = false;
+        return;
+    }
+    if (m_rateRestoreSent)
+        return;
+    m_rateRestoreSent = true;
+    qWarning() << "GUI: device streams every" << devicePeriodMs << "ms instead of at" << frequency
+               << "Hz - sending the measurement rate again";
+    emitCommand(kolix::controller::opcode::kRate, 0, kolix::link::rateCodeForFrequency(frequency));
+    emitCommand(kolix::controller::opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
 }
 
 ChannelTitles MainWindow::currentChannelTitles() const

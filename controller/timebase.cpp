@@ -66,8 +66,10 @@ double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
     } else if (dts <= kGapPeriods * e) {
         m_lastDeviceTime = deviceTimeMs;
         const double x = m_carryMs + (dts - e);
-        // Drift gathered against a period the device did not run at is caught up at once.
-        const double correction = m_periodChanged ? x : std::clamp(x, -0.1 * e, 0.1 * e);
+        // Drift gathered against a period the device did not run at is caught up at once,
+        // as far as that does not step back; the rest goes the usual way.
+        const double correction =
+            m_periodChanged ? std::max(x, -e) : std::clamp(x, -0.1 * e, 0.1 * e);
         m_carryMs = x - correction;
         stepMs = e + correction;
     } else if (dtsInt > kDeviceResetJumpMs) {
@@ -96,7 +98,10 @@ double Timebase::periodMs(quint32 deviceTimeMs, quint16 frequency)
     const quint32 dts = deviceTimeMs - m_previousDeviceTime;
     m_previousDeviceTime = deviceTimeMs;
     const double nominal = frequency > 0 ? 1000.0 / frequency : 1000.0;
-    if (dts == m_previousDts && isDevicePeriod(dts)) {
+    const double current = m_devicePeriodMs > 0 ? double(m_devicePeriodMs) : nominal;
+    // Slower steps need a second one to tell a slower device from a lost record; a faster
+    // step can only mean a faster device, and waiting would stamp it ahead of time.
+    if (isDevicePeriod(dts) && (dts == m_previousDts || double(dts) < current)) {
         const quint32 period = double(dts) == nominal ? 0 : dts;
         m_periodChanged = period != m_devicePeriodMs;
         m_devicePeriodMs = period;

@@ -210,6 +210,32 @@ private slots:
                  qPrintable(MeasuringRig::columnFault(rows)));
     }
 
+    // A device that restarted by itself and streams on at its power-up rate is told the
+    // measurement's rate again; the records of either rate are stamped on their real period.
+    void deviceStreamingAtAnotherRate()
+    {
+        MeasuringRig rig;
+        QVERIFY(rig.startRecording());
+        const qsizetype before = rig.samples.size();
+        kolix::emu::ConfigurationImage image = rig.emulator.configuration();
+        image.setIntSlot(kolix::emu::ConfigurationImage::kSlotRate, 5); // 20 Hz
+        rig.emulator.setConfiguration(image);
+        QVERIFY(rig.waitFor([&] { return rig.emulator.rateCode() != k1000Hz; }));
+        QVERIFY(rig.waitFor([&] { return rig.emulator.rateCode() == k1000Hz; }));
+        // Records of the slow stretch waited up to a second for their chunk to fill: they
+        // are checked for order only, the ones after the chunk in flight for time too.
+        const qsizetype back = rig.samples.size() + 40;
+        QVERIFY(rig.waitForMoreSamples(1000));
+
+        QVERIFY(rig.controller->isRecordingInProgress());
+        QVERIFY(rig.samples.size() > before);
+        QVERIFY2(rig.stampFault(back).isEmpty(), qPrintable(rig.stampFault(back)));
+        rig.controller->onStopSavePushButtonClicked();
+        const QList<Row> rows = readRows(rig.recordingPath);
+        QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
+                 qPrintable(MeasuringRig::columnFault(rows)));
+    }
+
     // A stream that stays away until the link closes and re-opens the port, then comes
     // back: the recording goes on, and the time column shows the real gap.
     void stallThatRecovers()

@@ -62,6 +62,11 @@ private slots:
             << 1000 << QList<quint32>{1000, 1050, 1100, 1150, 1200}
             << QList<double>{0, 1, 99, 50, 50} << QStringList{} << 0u;
 
+        // Back at the measurement's rate: the first faster step already counts.
+        QTest::newRow("device back from 20 Hz to 100 Hz")
+            << 100 << QList<quint32>{1000, 1050, 1100, 1150, 1160, 1170, 1180}
+            << QList<double>{0, 11, 89, 50, 10, 10, 10} << QStringList{} << 0u;
+
         QTest::newRow("4 Hz steady") << 4 << QList<quint32>{1000, 1250, 1500, 1750}
                                      << QList<double>{0, 250, 250, 250} << QStringList{} << 0u;
     }
