@@ -68,6 +68,9 @@ QString systemLocation(const QString& portName)
     return QStringLiteral("/dev/") + portName;
 }
 
+// Command-log entries kept until the port reports them written out.
+constexpr qsizetype kMaxUnconfirmedWrites = 256;
+
 } // namespace
 
 SerialReader::SerialReader(QObject* parent)
@@ -295,8 +298,12 @@ void SerialReader::writeData(QByteArray data)
         m_total_tx += written;
     const QString entry = writeCommandLog(data, failed);
     // Taken is not sent: the port writes later, and a failure then comes as an error.
-    if (!failed && written > 0)
+    if (!failed && written > 0) {
         m_unconfirmed.append({entry, written});
+        // A port that never reports its writes must not grow this without end.
+        if (m_unconfirmed.size() > kMaxUnconfirmedWrites)
+            m_unconfirmed.removeFirst();
+    }
     if (failed)
         writeLog(QStringLiteral("ERROR: SerialReader::writeData - Write failed: %1 (%2 bytes)")
                      .arg(m_uart->errorString())
