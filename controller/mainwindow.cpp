@@ -148,6 +148,7 @@ void MainWindow::setupConnections()
                    << "attempts - user intervention may be needed";
         qWarning() << "GUI: try USB cable/port change or disable USB selective suspend";
         set_isDeviceConnected(false);
+        endRecordingWithNotice(tr("the connection to the device could not be restored."));
     });
     connect(m_serialPort, &serial_port::criticalError, this, [this](const QString& message) {
         qCritical() << "GUI CRITICAL:" << message;
@@ -446,6 +447,15 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     emit serial_reset_buffer();
     // The reader sets the adapter's latency timer to 1 ms on every open, re-opens included.
     emit serial_open();
+    // A port that cannot be opened will not answer either: say so now rather than after the
+    // configuration waits, which are for a device that is open but silent.
+    if (const QString why = m_serialPort->openError(); !why.isEmpty()) {
+        const QString name = port->systemPath.isEmpty() ? port->portName : port->systemPath;
+        qWarning().noquote() << "GUI: port" << name << "could not be opened -" << why;
+        emit showWarningMessage(tr("Warning"),
+                                tr("The device port %1 could not be opened:\n%2").arg(name, why));
+        return;
+    }
 
     if (index == DownloadMode) {
         requestConfigurationHandshake();
@@ -482,6 +492,7 @@ void MainWindow::disconnectFromDevice()
     emit serial_reset_buffer();
     emit serial_close();
     set_isDeviceConnected(false);
+    endRecordingWithNotice(tr("the device was disconnected."));
 }
 
 void MainWindow::is_connected_timer_timeout()
@@ -499,9 +510,12 @@ void MainWindow::is_connected_timer_timeout()
         return;
     }
     set_isDeviceConnected(false);
-    if (m_isRecordingInProgress) {
-        onStopSavePushButtonClicked();
+    // While the link is re-opening the port the recording waits for the stream to return.
+    if (m_serialPort->isRecoveryActive()) {
+        m_isConnectedTimer->start();
+        return;
     }
+    endRecordingWithNotice(tr("the connection to the device was lost."));
     m_isConnectedTimer->stop();
 }
 
@@ -510,6 +524,8 @@ void MainWindow::on_start_pushbutton_clicked()
     m_startDateTime = QDateTime::currentDateTime();
     m_zaman = m_startDateTime.toMSecsSinceEpoch() / 1000.0;
     rearmMeasurementTimebase();
+    m_rateRestoreSent = false;
+    emit measurementStarted();
     set_shouldRefreshPlot(true);
     m_pauseTimer->start(scaledMs(timing::kMeasuringDelayMs));
 
@@ -534,7 +550,7 @@ void MainWindow::on_start_pushbutton_clicked()
 void MainWindow::on_stop_pushbutton_clicked()
 {
     if (m_isRecordingInProgress) {
-        onStopSavePushButtonClicked();
+        endRecordingWithNotice(tr("the measurement was stopped (the measurement page was left)."));
     }
     setFrequency(rateForIndex(kIdleRateIndex));
     emit serial_frekans(frequency);

@@ -157,6 +157,8 @@ signals:
     void deviceStatusRowsReady(QVariantList rows);
     void deviceStatusFailed(QString reason);
     void frequencyChanged();
+    // A new measurement run starts: what the live plots show of the last one is over.
+    void measurementStarted();
 
 public slots:
     void read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in);
@@ -311,7 +313,9 @@ private:
     int invalidPacketCount = 0;
     uchar textboxUpdateTimer = 0;
     void stopRecordingWithWarning(const QString& reason);
-    void stopRecordingWhenDeviceGone();
+    void endRecordingWithNotice(const QString& why);
+    void restoreMeasurementRateIfDeviceDiffers();
+    bool m_rateRestoreSent = false;
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path
 

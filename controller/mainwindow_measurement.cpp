@@ -2,11 +2,14 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
+#include "controller/device_commands.h"
 #include "controller/measurement_record.h"
+#include "link/device_command.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -118,6 +121,7 @@ void MainWindow::addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTim
         decimals);
     const auto summary = m_measurementPath.processChunk(
         data.constData(), data.size(), frequency, m_shouldRefreshPlot, textboxUpdateTimer, sink);
+    restoreMeasurementRateIfDeviceDiffers();
     if (summary == MeasurementPath::Summary::NotDue)
         return;
     m_startDateTime = QDateTime::currentDateTime();
@@ -128,6 +132,25 @@ void MainWindow::addDataToGraphs(const QByteArray& data, uchar& textboxUpdateTim
     display.units = {s.an_in1_unit(), s.an_in2_unit(), s.an_in3_unit(), s.an_in4_unit()};
     emit newStatisticsDataAvailable(
         makeStatisticsData(m_measurementPath.statistics(), display, decimals, m_cLocale));
+}
+
+// A device that restarted by itself streams at its power-up rate, not at the measurement's:
+// it is told the rate and the mode again, once, until it runs at the measurement's rate.
+void MainWindow::restoreMeasurementRateIfDeviceDiffers()
+{
+    const quint32 devicePeriodMs = m_measurementPath.timebase().devicePeriodMs();
+    if (devicePeriodMs == 0) {
+        m_rateRestoreSent = false;
+        return;
+    }
+    if (m_rateRestoreSent)
+        return;
+    m_rateRestoreSent = true;
+    qWarning() << "GUI: device streams every" << devicePeriodMs << "ms instead of at" << frequency
+               << "Hz - sending the measurement rate again";
+    emitCommand(kolix::controller::opcode::kRate, 0, kolix::link::rateCodeForFrequency(frequency));
+    emitCommand(kolix::controller::opcode::kMode, 0, 1);
+    sendCommandToDevice_StartCommunication();
 }
 
 ChannelTitles MainWindow::currentChannelTitles() const
@@ -152,9 +175,6 @@ void MainWindow::onSaveFilePushButtonClicked(QString aNotesText)
             m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Data");
         if (m_recording.start(dataFolder, m_startDateTime, aNotesText, currentChannelTitles())) {
             m_recordingFileName = m_recording.fileName();
-            // A recording must not outlive the device it records.
-            connect(this, &MainWindow::isDeviceConnectedChanged, this,
-                    &MainWindow::stopRecordingWhenDeviceGone, Qt::UniqueConnection);
             setIsRecordingInProgress(true);
             m_saveTimer->start(
                 kolix::platform::scaledMs(kolix::controller::timing::kRecordingCheckMs));
@@ -202,10 +222,19 @@ void MainWindow::stopRecordingWithWarning(const QString& reason)
                                 .arg(reason));
 }
 
-void MainWindow::stopRecordingWhenDeviceGone()
+// A recording survives the link's recoveries (rows resume after the gap); it ends only when
+// the user stops it or the measurement or the device is really gone, and then the user hears
+// of it at once, with the file that holds what was recorded.
+void MainWindow::endRecordingWithNotice(const QString& why)
 {
-    if (!m_isDeviceConnected && (m_isRecordingInProgress || m_recording.isOpen()))
-        onStopSavePushButtonClicked();
+    if (!m_isRecordingInProgress && !m_recording.isOpen())
+        return;
+    const QString path = QDir::toNativeSeparators(m_recording.fileName());
+    onStopSavePushButtonClicked();
+    qWarning().noquote() << "GUI: recording ended -" << why << "- file:" << path;
+    emit showWarningMessage(
+        tr("Warning"),
+        tr("The recording has ended: %1\nWhat was recorded is in:\n%2").arg(why, path));
 }
 
 void MainWindow::on_reset_statistic_toolButton_clicked()

@@ -17,6 +17,12 @@ constexpr double kGapPeriods = 10.0;
 // Sums of fractional steps land a hair below the whole millisecond they add up to.
 constexpr double kWholeMsTolerance = 1e-6;
 
+// The periods of the device's rates (1000 Hz down to 4 Hz).
+bool isDevicePeriod(quint32 ms)
+{
+    return ms == 1 || ms == 2 || ms == 5 || ms == 10 || ms == 20 || ms == 50 || ms == 250;
+}
+
 qint64 localNowMs()
 {
     return QDateTime::currentDateTime().toMSecsSinceEpoch();
@@ -32,6 +38,9 @@ void Timebase::rearm()
     m_started = false;
     m_gapPending = false;
     m_carryMs = 0.0;
+    m_previousDts = 0;
+    m_devicePeriodMs = 0;
+    m_periodChanged = false;
 }
 
 double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
@@ -42,10 +51,11 @@ double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
         m_anchorMs = m_clock();
         m_elapsedMs = 0.0;
         m_lastDeviceTime = deviceTimeMs;
+        m_previousDeviceTime = deviceTimeMs;
         return 0.0;
     }
 
-    const double e = frequency > 0 ? 1000.0 / frequency : 1000.0;
+    const double e = periodMs(deviceTimeMs, frequency);
     const quint32 dtsInt = deviceTimeMs - m_lastDeviceTime; // wraps when the clock goes back
     const double dts = double(dtsInt);
     double stepMs;
@@ -56,17 +66,58 @@ double Timebase::advance(quint32 deviceTimeMs, quint16 frequency)
     } else if (dts <= kGapPeriods * e) {
         m_lastDeviceTime = deviceTimeMs;
         const double x = m_carryMs + (dts - e);
-        const double correction = std::clamp(x, -0.1 * e, 0.1 * e);
+        // Drift gathered against a period the device did not run at is caught up at once,
+        // as far as that does not step back; the rest goes the usual way.
+        const double correction =
+            m_periodChanged ? std::max(x, -e) : std::clamp(x, -0.1 * e, 0.1 * e);
         m_carryMs = x - correction;
         stepMs = e + correction;
+    } else if (dtsInt > kDeviceResetJumpMs) {
+        // Most likely a restarted device clock (confirmed or not by the next record): the
+        // device was away for a time its clock cannot tell, so the wall clock does.
+        m_gapPending = true;
+        m_pendingGapMs = dts;
+        stepMs = reanchorStepMs(e);
+        m_heldStepMs = stepMs;
     } else {
         // Keep the last device time: the next record measures from before the jump.
         m_gapPending = true;
         m_pendingGapMs = dts;
         stepMs = e;
+        m_heldStepMs = stepMs;
     }
     m_elapsedMs += stepMs;
     return stepMs / 1000.0;
+}
+
+// Two equal steps of the device clock at one of the device's own periods say what rate it
+// really runs at, whatever rate was asked for (a device that restarted comes back at its
+// power-up rate until it is told otherwise).
+double Timebase::periodMs(quint32 deviceTimeMs, quint16 frequency)
+{
+    const quint32 dts = deviceTimeMs - m_previousDeviceTime;
+    m_previousDeviceTime = deviceTimeMs;
+    const double nominal = frequency > 0 ? 1000.0 / frequency : 1000.0;
+    const double current = m_devicePeriodMs > 0 ? double(m_devicePeriodMs) : nominal;
+    // Slower steps need a second one to tell a slower device from a lost record; a faster
+    // step can only mean a faster device, and waiting would stamp it ahead of time.
+    if (isDevicePeriod(dts) && (dts == m_previousDts || double(dts) < current)) {
+        const quint32 period = double(dts) == nominal ? 0 : dts;
+        m_periodChanged = period != m_devicePeriodMs;
+        m_devicePeriodMs = period;
+    } else {
+        m_periodChanged = false;
+    }
+    m_previousDts = dts;
+    return m_devicePeriodMs > 0 ? double(m_devicePeriodMs) : nominal;
+}
+
+// The later of the wall clock and one period after the previous stamp: never backwards.
+double Timebase::reanchorStepMs(double e)
+{
+    m_carryMs = 0.0;
+    const double behindMs = double(m_clock() - m_anchorMs) - m_elapsedMs;
+    return std::max(behindMs, e);
 }
 
 qint64 Timebase::timeMs() const
@@ -78,6 +129,7 @@ double Timebase::stepAfterPendingGap(double dts, quint32 dtsInt, double e)
 {
     const double d = dts - 2.0 * e;
     if (std::fabs(d) > 2.0 * e && dtsInt > kDeviceResetJumpMs) {
+        // Re-anchored with the record before; this one confirms the restart.
         m_carryMs = 0.0;
         m_lastEvent = Event::DeviceReset;
         qWarning().noquote() << deviceResetLogLine(m_pendingGapMs);
@@ -87,10 +139,10 @@ double Timebase::stepAfterPendingGap(double dts, quint32 dtsInt, double e)
         ++m_gapEvents;
         m_lastEvent = Event::Gap;
         qWarning().noquote() << gapLogLine(d, m_pendingGapMs, m_gapEvents);
-        return dts - e;
+        return dts - m_heldStepMs;
     }
     // A single bad time stamp: the two records together advance by the real distance.
-    return std::max(dts - e, 0.0);
+    return std::max(dts - m_heldStepMs, 0.0);
 }
 
 QString Timebase::gapLogLine(double gapMs, double pendingGapMs, quint32 eventCount)

@@ -8,9 +8,10 @@
 namespace kolix::measurement {
 
 // The program's own clock for measurement records: seconds since the epoch, anchored to the
-// wall clock at the first record after (re)arming and then advanced by the nominal sample
-// period, nudged towards the device's millisecond clock. Real gaps in the stream and device
-// restarts are recognised from jumps of the device clock.
+// wall clock at the first record after (re)arming and then advanced by the sample period,
+// nudged towards the device's millisecond clock. Real gaps in the stream and device restarts
+// are recognised from jumps of the device clock; a restarted device clock says nothing about
+// how long the device was away, so the timebase then re-anchors to the wall clock.
 class Timebase
 {
 public:
@@ -18,10 +19,10 @@ public:
     {
         None,
         Gap,         // a real pause in the stream, applied to the timebase
-        DeviceReset, // the device clock restarted; the timebase simply continues
+        DeviceReset, // the device clock restarted; the timebase re-anchored to the wall clock
     };
 
-    // Milliseconds since the epoch; read once per arming.
+    // Milliseconds since the epoch; read at every (re)anchoring.
     using WallClock = std::function<qint64()>;
 
     Timebase();
@@ -39,6 +40,9 @@ public:
     qint64 timeMs() const;
     double carryMs() const { return m_carryMs; }
     quint32 gapEventCount() const { return m_gapEvents; }
+    // The period the device's clock shows it runs at (two equal steps of a device rate), or 0
+    // while it agrees with the requested rate or is not known yet.
+    quint32 devicePeriodMs() const { return m_devicePeriodMs; }
     Event lastEvent() const { return m_lastEvent; }
 
     // The warning lines written for the two events.
@@ -47,6 +51,8 @@ public:
 
 private:
     double stepAfterPendingGap(double dts, quint32 dtsInt, double e);
+    double periodMs(quint32 deviceTimeMs, quint16 frequency);
+    double reanchorStepMs(double e);
 
     WallClock m_clock;
     // Kept as an anchor plus the milliseconds elapsed since it: adding periods to a double of
@@ -57,6 +63,11 @@ private:
     bool m_started = false;
     bool m_gapPending = false;
     quint32 m_lastDeviceTime = 0;
+    quint32 m_previousDeviceTime = 0; // of the record just before, also across jumps
+    quint32 m_previousDts = 0;
+    quint32 m_devicePeriodMs = 0;
+    bool m_periodChanged = false;
+    double m_heldStepMs = 0.0; // what the record held back by a jump was advanced by
     double m_pendingGapMs = 0.0;
     double m_carryMs = 0.0;
     quint32 m_gapEvents = 0;

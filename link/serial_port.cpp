@@ -191,7 +191,9 @@ void serial_port::reset_read_buffer()
 
 void serial_port::open_serial()
 {
+    m_openError.clear();
     if (m_portName.isEmpty() || m_baudRate <= 0) {
+        m_openError = QStringLiteral("Port not configured");
         writeLog(QStringLiteral("ERROR: serial_port::open_serial - Port not configured!"));
         emit serial_port_state(false);
         return;
@@ -211,9 +213,22 @@ void serial_port::open_serial()
     m_heartbeatPaused = false;
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader] { r->setCrcCheckEnabled(false); }, Qt::QueuedConnection);
+    QString openError;
     QMetaObject::invokeMethod(
-        m_reader, [r = m_reader, name = m_portName, baud = m_baudRate] { r->openPort(name, baud); },
+        m_reader,
+        [r = m_reader, name = m_portName, baud = m_baudRate, &openError] {
+            r->openPort(name, baud);
+            if (!r->isPortOpen())
+                openError = r->portErrorString();
+        },
         Qt::BlockingQueuedConnection);
+    m_openError = openError;
+    if (!m_openError.isEmpty()) {
+        // Nothing can be sent to a port that did not open; the caller reports it at once.
+        writeLog(
+            QStringLiteral("SP OPEN_FAILED port=%1 error=\"%2\"").arg(m_portName, m_openError));
+        m_connectEnable = false;
+    }
     m_recoveryState = IDLE;
     m_recoveryAttempts = 0;
     m_softStage = 0;

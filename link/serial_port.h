@@ -39,6 +39,8 @@ public:
     bool isPortOpen() const { return m_readerPortOpen; }
     bool isCalibrationMode() const { return m_calibrationMode; }
     bool isRecoveryActive() const { return m_recoveryState != 0; }
+    // Why the last open_serial() could not open the port; empty when it opened.
+    QString openError() const { return m_openError; }
 
     // For tests and diagnostics: the reader living on the worker thread.
     SerialReader* reader() const { return m_reader; }
@@ -106,6 +108,7 @@ private:
     bool isPortEnumerated() const;
     void scheduleStep(int state, int ms);
     void finishInitSuccess();
+    void restoreRateBeforeStart();
     void reopenFailed(const QString& reason);
 
     quint16 m_packetSize = 40;
@@ -149,5 +152,6 @@ private:
 
     bool m_statusDumpPending = false; // a second request would overwrite the saved mode
     kolix::platform::SystemLoad m_systemLoad;
+    QString m_openError;
     QString m_logPath;
 };

@@ -152,6 +152,7 @@ void serial_port::performRecoveryStep()
         break;
     case SOFT_START: {
         writeLog(QStringLiteral("SP RECOVER step=SOFT_START"));
+        restoreRateBeforeStart();
         sendCommandDirect(CMD_START, QStringLiteral("SOFT_START"));
         const qint64 duration = m_recoveryElapsed.elapsed();
         m_recoveryState = IDLE;
@@ -215,6 +216,18 @@ void serial_port::performRecoveryStep()
         m_recoveryTimer->stop();
         break;
     }
+}
+
+// A device that restarted (power dip, watchdog reset) comes back at its power-up rate and
+// would stream at it after a bare START, while the program stamps records at the rate it
+// asked for: every restart of the stream first restores the rate and the measurement mode.
+void serial_port::restoreRateBeforeStart()
+{
+    writeLog(QStringLiteral("SP RECOVER restore rate freq=%1 mode=MEAS").arg(m_frequency));
+    sendCommandDirect(
+        kolix::link::DeviceCommand::rate(kolix::link::rateCodeForFrequency(m_frequency)),
+        QStringLiteral("SOFT_RATE"));
+    sendCommandDirect(CMD_NORMAL, QStringLiteral("SOFT_MEAS"));
 }
 
 void serial_port::performInitSequenceStep()

@@ -68,6 +68,9 @@ QString systemLocation(const QString& portName)
     return QStringLiteral("/dev/") + portName;
 }
 
+// Command-log entries kept until the port reports them written out.
+constexpr qsizetype kMaxUnconfirmedWrites = 256;
+
 } // namespace
 
 SerialReader::SerialReader(QObject* parent)
@@ -82,6 +85,7 @@ SerialReader::SerialReader(QObject* parent)
     m_uart->setFlowControl(QSerialPort::NoFlowControl);
     connect(m_uart, &QSerialPort::readyRead, this, &SerialReader::onReadyRead);
     connect(m_uart, &QSerialPort::errorOccurred, this, &SerialReader::onPortError);
+    connect(m_uart, &QSerialPort::bytesWritten, this, &SerialReader::onBytesWritten);
 
     m_port_check_timer = new QTimer(this);
     connect(m_port_check_timer, &QTimer::timeout, this, &SerialReader::checkPortStatus);
@@ -171,6 +175,7 @@ void SerialReader::openPort(QString portName, int baudRate)
     }
     m_lossPending = false;
     m_readErrorStreak = 0;
+    m_unconfirmed.clear();
     m_uart->setPortName(portName);
     m_uart->setBaudRate(baudRate, QSerialPort::AllDirections);
     if (!m_uart->open(QIODevice::ReadWrite)) {
@@ -202,8 +207,11 @@ void SerialReader::closePort()
     if (m_uart->isOpen()) {
         if (m_uart->bytesToWrite() > 0)
             m_uart->flush();
+        if (m_uart->bytesToWrite() > 0)
+            markUnsentCommandsFailed(QStringLiteral("port closed"));
         m_uart->close();
     }
+    m_unconfirmed.clear();
     emit portStateChanged(false);
 }
 
@@ -288,7 +296,14 @@ void SerialReader::writeData(QByteArray data)
     const bool failed = written < 0;
     if (!failed)
         m_total_tx += written;
-    writeCommandLog(data, failed);
+    const QString entry = writeCommandLog(data, failed);
+    // Taken is not sent: the port writes later, and a failure then comes as an error.
+    if (!failed && written > 0) {
+        m_unconfirmed.append({entry, written});
+        // A port that never reports its writes must not grow this without end.
+        if (m_unconfirmed.size() > kMaxUnconfirmedWrites)
+            m_unconfirmed.removeFirst();
+    }
     if (failed)
         writeLog(QStringLiteral("ERROR: SerialReader::writeData - Write failed: %1 (%2 bytes)")
                      .arg(m_uart->errorString())
@@ -303,12 +318,39 @@ void SerialReader::writeData(QByteArray data)
                      .arg(kolix::link::hexBytes(data)));
 }
 
-void SerialReader::writeCommandLog(const QByteArray& data, bool failed)
+QString SerialReader::writeCommandLog(const QByteArray& data, bool failed)
 {
     QString entry = kolix::link::commandLogEntry(data);
-    if (failed)
-        entry += QStringLiteral(" FAILED");
-    kolix::link::appendLogLine(m_commandLogPath, entry);
+    kolix::link::appendLogLine(m_commandLogPath,
+                               failed ? entry + QStringLiteral(" FAILED") : entry);
+    return entry;
+}
+
+void SerialReader::onBytesWritten(qint64 bytes)
+{
+    // Entries whose last byte the port has written out are known to have left.
+    while (bytes > 0 && !m_unconfirmed.isEmpty()) {
+        UnconfirmedWrite& first = m_unconfirmed.first();
+        const qint64 taken = qMin(bytes, first.bytes);
+        first.bytes -= taken;
+        bytes -= taken;
+        if (first.bytes == 0)
+            m_unconfirmed.removeFirst();
+    }
+}
+
+// The command log listed these as sent when the port took them; they never left.
+void SerialReader::markUnsentCommandsFailed(const QString& reason)
+{
+    if (m_unconfirmed.isEmpty())
+        return;
+    writeLog(
+        QStringLiteral("SR WRITE_FAILED %1 command(s) since the last good write never left: %2")
+            .arg(m_unconfirmed.size())
+            .arg(reason));
+    for (const UnconfirmedWrite& write : std::as_const(m_unconfirmed))
+        kolix::link::appendLogLine(m_commandLogPath, write.entry + QStringLiteral(" FAILED"));
+    m_unconfirmed.clear();
 }
 
 void SerialReader::drainBuffer(int maxMs)
@@ -634,6 +676,8 @@ void SerialReader::onPortError(QSerialPort::SerialPortError error)
     }
     const bool open = m_uart->isOpen();
     const bool readError = error == QSerialPort::ReadError;
+    if (error == QSerialPort::WriteError || error == QSerialPort::ResourceError)
+        markUnsentCommandsFailed(m_uart->errorString());
     // Qt 6.4 reports a vanished pty or USB node as one ResourceError or as a storm of
     // ReadErrors while isOpen() stays true. It also turns a wake-up with nothing to read into
     // a lone ReadError carrying a stale errno: closing on that would lose records of a
@@ -673,6 +717,7 @@ void SerialReader::onPortError(QSerialPort::SerialPortError error)
 
 void SerialReader::closeLostPort()
 {
+    markUnsentCommandsFailed(QStringLiteral("port lost"));
     if (m_uart->isOpen())
         m_uart->close();
     m_lossPending = false;

@@ -39,6 +39,7 @@ public:
     bool isCalibrationMode() const { return m_calib_mode; }
     bool isStatusMode() const { return m_status_mode; }
     bool isPortOpen() const { return m_uart && m_uart->isOpen(); }
+    QString portErrorString() const { return m_uart ? m_uart->errorString() : QString(); }
     qint64 totalTx() const { return m_total_tx; }
     qint64 totalRx() const { return m_total_rx; }
     quint32 crcFailTotal() const { return m_framer.crcFailTotal(); }
@@ -90,7 +91,9 @@ private:
     void sequenceGap(uint lostRecords) override;
 
     void writeLog(const QString& text) const;
-    void writeCommandLog(const QByteArray& data, bool failed);
+    QString writeCommandLog(const QByteArray& data, bool failed);
+    void onBytesWritten(qint64 bytes);
+    void markUnsentCommandsFailed(const QString& reason);
     void readConfigurationMode();
     void readCalibrationMode();
     void readStatusMode();
@@ -124,6 +127,13 @@ private:
     bool m_lossPending = false; // a lost port is being closed; further errors are its echo
     int m_readErrorStreak = 0;  // read errors since the last byte read
     QElapsedTimer m_readErrorStreakClock; // since the first error of the streak
+    // Command-log entries the port has taken but not yet written out, oldest first.
+    struct UnconfirmedWrite
+    {
+        QString entry;
+        qint64 bytes = 0;
+    };
+    QList<UnconfirmedWrite> m_unconfirmed;
     QString m_logPath;
     QString m_commandLogPath;
 };

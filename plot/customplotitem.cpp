@@ -12,6 +12,7 @@
 #include <QSGImageNode>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 using namespace kolix::plot;
@@ -296,6 +297,14 @@ void CustomPlotItem::appendLivePoint(int graphIndex, double x, double y)
     if (!lineLeftAlready || x <= shown.upper)
         markDirty();
     const double oldestKey = data->isEmpty() ? x : data->constBegin()->key;
+    // No line across a gap in time: a point without a value in the middle of it breaks the
+    // line (alone in its pixel, it also survives the sampling of a zoomed-out view).
+    if (!data->isEmpty()) {
+        const double lastKey = (data->constEnd() - 1)->key;
+        if (x - lastKey > kolix::plot::kLiveGapBreakSec)
+            data->add(QCPGraphData(lastKey + 0.5 * (x - lastKey),
+                                   std::numeric_limits<double>::quiet_NaN()));
+    }
     data->add(QCPGraphData(x, y));
     data->keepNewest(kLivePointCap);
     // Dropped points matter only when the line that enters from the left edge changed.

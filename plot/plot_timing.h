@@ -12,6 +12,10 @@ inline constexpr int kPostProcessingRefreshMs = 100;
 // than the feed itself.
 inline constexpr int kAutoscaleIntervalMs = 1000;
 
+// A step between two live points longer than this is a gap in the stream (a stall, a
+// reconnect), drawn as a break in the line: six periods of the slowest rate (4 Hz).
+inline constexpr double kLiveGapBreakSec = 1.5;
+
 // Newest points kept per live graph.
 inline constexpr int kLivePointCap = 1'000'000;
 

@@ -513,8 +513,9 @@ ApplicationWindow {
         z: 4
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: 470
-        height: 200
+        width: 560
+        // Tall enough for a message that names a file path.
+        height: Math.max(200, warningText.implicitHeight + 130)
         modal: true
         closePolicy: Popup.NoAutoClose
         // While a warning is up the window counts as disabled; closing it enables the window.
@@ -536,8 +537,10 @@ ApplicationWindow {
                 objectName: "warningText"
                 Layout.fillWidth: true
                 font.pixelSize: 16
-                wrapMode: Text.WordWrap
-                color: Theme.textColor
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere // long file paths too
+                // On the dialog's own background, whatever the page theme: the theme's text
+                // colour is meant for the dark pages and vanished on the light dialog.
+                color: warningDialog.palette.windowText
             }
         }
 

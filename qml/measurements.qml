@@ -503,6 +503,12 @@ Item {
             plotCh4.addDataPoint(t, values[3])
             plotAll.addDataPointToAll(t, values[0], values[1], values[2], values[3])
         }
+        // Each run starts on empty plots: a line from the last run's points would reach
+        // back across the pause.
+        function onMeasurementStarted() {
+            for (var i = 0; i < measurementPage.plots.length; ++i)
+                measurementPage.plots[i].clearPreviousData()
+        }
         function onNewUpdateTimeAvailable(aTime) {
             for (var i = 0; i < measurementPage.plots.length; ++i)
                 measurementPage.plots[i].updateTime(aTime)

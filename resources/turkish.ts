@@ -510,6 +510,36 @@ A calibration file holds at most %2 bytes.</source>
 %1
 Bir kalibrasyon dosyası en fazla %2 bayt tutar.</translation>
         </message>
+        <message>
+            <source>the connection to the device could not be restored.</source>
+            <translation>cihazla bağlantı yeniden kurulamadı.</translation>
+        </message>
+        <message>
+            <source>The device port %1 could not be opened:
+%2</source>
+            <translation>Cihaz portu %1 açılamadı:
+%2</translation>
+        </message>
+        <message>
+            <source>the device was disconnected.</source>
+            <translation>cihazın bağlantısı kesildi.</translation>
+        </message>
+        <message>
+            <source>the connection to the device was lost.</source>
+            <translation>cihazla bağlantı koptu.</translation>
+        </message>
+        <message>
+            <source>the measurement was stopped (the measurement page was left).</source>
+            <translation>ölçüm durduruldu (ölçüm sayfasından çıkıldı).</translation>
+        </message>
+        <message>
+            <source>The recording has ended: %1
+What was recorded is in:
+%2</source>
+            <translation>Kayıt sona erdi: %1
+Kaydedilenler şu dosyada:
+%2</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -24,6 +24,8 @@ MeasurementsVM::MeasurementsVM(MainWindow& controller) : m_controller(&controlle
     connect(m_controller, &MainWindow::newStatisticsDataAvailable, this,
             &MeasurementsVM::storeStatistics);
     connect(m_controller, &MainWindow::frequencyChanged, this, &MeasurementsVM::frequencyChanged);
+    connect(m_controller, &MainWindow::measurementStarted, this,
+            &MeasurementsVM::measurementStarted);
 }
 
 bool MeasurementsVM::isPlottingActive() const

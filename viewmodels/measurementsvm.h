@@ -71,6 +71,7 @@ signals:
     void channelMinsChanged();
     void channelMeansChanged();
     void frequencyChanged();
+    void measurementStarted();
 
 private:
     void storeStatistics(const StatisticsData& data);

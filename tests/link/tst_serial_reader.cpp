@@ -49,6 +49,7 @@ private slots:
     void calibrationFrameAndItsTimeout();
     void statusFrameAndItsTimeout();
     void writesAreLoggedAndCounted();
+    void commandsThatNeverLeftAreMarkedFailed();
     void aVanishedPortIsReportedOnceAsLost();
     void readErrorsLoseThePortOnlyWhenItIsGone_data();
     void readErrorsLoseThePortOnlyWhenItIsGone();
@@ -225,6 +226,32 @@ void TestSerialReader::writesAreLoggedAndCounted()
     QCOMPARE(lines.at(2), QStringLiteral("RAW_TX len=7 data=01 02 03 04 05 06 07"));
     QByteArray onWire;
     QTRY_VERIFY_WITH_TIMEOUT((onWire += pty.readAvailable()).size() == 6 + 1200 + 7, kWaitMs);
+}
+
+// On a pseudo-terminal whose other end has gone the port still takes the bytes; the failure
+// arrives later as an error, and the command log then marks what never left.
+void TestSerialReader::commandsThatNeverLeftAreMarkedFailed()
+{
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    LogTail commands(commandLog());
+    reader.writeData(QByteArray::fromHex("340000000000"));
+    QByteArray onWire;
+    // On the wire means written out, and the port reported it in the same pass.
+    QTRY_VERIFY_WITH_TIMEOUT((onWire += pty.readAvailable()).size() == 6, kWaitMs);
+
+    pty.unplug();
+    reader.writeData(QByteArray::fromHex("010000000001"));
+    reader.writeData(QByteArray::fromHex("040000000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands.lines().filter(QStringLiteral(" FAILED")).size(), 2,
+                              kWaitMs);
+    QCOMPARE(commands.lines(),
+             (QStringList{QStringLiteral("WAKE len=6 data=34 00 00 00 00 00"),
+                          QStringLiteral("START len=6 data=01 00 00 00 00 01"),
+                          QStringLiteral("RATE_SELECT len=6 data=04 00 00 00 00 00"),
+                          QStringLiteral("START len=6 data=01 00 00 00 00 01 FAILED"),
+                          QStringLiteral("RATE_SELECT len=6 data=04 00 00 00 00 00 FAILED")}));
 }
 
 void TestSerialReader::aVanishedPortIsReportedOnceAsLost()

@@ -4,16 +4,19 @@
 #include "controller/mainwindow.h"
 #include "platform/flash_loader.h"
 #include "platform/timescale.h"
+#include "plot/customplotitem.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "viewmodels/appvmprovider.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -21,7 +24,9 @@
 #include <QTest>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+#include <qcustomplot.h>
 
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
@@ -135,6 +140,73 @@ private slots:
                                               Q_RETURN_ARG(bool, hasData)));
             QVERIFY2(hasData, plotName);
         }
+    }
+
+    // After a Start the live plots hold only this run's points, and a gap in time within
+    // the run is a break in the line, not a line across it.
+    void livePlotShowsOnlyThisRun()
+    {
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        QObject* page = shownPage();
+        auto* viewModel = page->property("viewModel").value<QObject*>();
+        QVERIFY(viewModel);
+        const auto feed = [&](double from, int count, double step) {
+            for (int i = 0; i < count; ++i) {
+                DeviceStreamData sample;
+                sample.timeOfMeasurement = from + i * step;
+                sample.analogData = {1.0f, 2.0f, 3.0f, 4.0f};
+                QVERIFY(QMetaObject::invokeMethod(viewModel, "newPlotSignalData",
+                                                  Q_ARG(DeviceStreamData, sample)));
+            }
+        };
+        feed(1000.0, 50, 0.01); // the last run, left a few seconds ago
+        controller->on_start_pushbutton_clicked();
+        feed(1005.0, 50, 0.01); // this run: half a second, a 2.5 s gap, then on
+        feed(1008.0, 50, 0.01);
+
+        for (const char* plotName : {"plotCh1", "plotAll"}) {
+            auto* plot = page->findChild<CustomPlotItem*>(QString::fromLatin1(plotName));
+            QVERIFY2(plot, plotName);
+            const QCPGraphDataContainer& points = *plot->customPlot()->graph(0)->data();
+            QCOMPARE(points.size(), 101);
+            QCOMPARE(points.constBegin()->key, 1005.0);
+            QList<double> breaks;
+            for (auto it = points.constBegin(); it != points.constEnd(); ++it) {
+                if (std::isnan(it->value))
+                    breaks << it->key;
+            }
+            QCOMPARE(breaks.size(), 1);
+            QVERIFY(breaks.first() > 1005.49 && breaks.first() < 1008.0);
+        }
+    }
+
+    // A warning that names a file is readable: its text stands out from the dialog's
+    // background and fits inside the dialog.
+    void warningWithAPathIsReadable()
+    {
+        const QString path =
+            QStringLiteral("/home/someone/Documents/Dunvarik_Measurement_Technologies/Data/"
+                           "12.12.2026 18.39.52_Save_part_0.csv");
+        QVERIFY(QMetaObject::invokeMethod(
+            controller.get(), "showWarningMessage", Q_ARG(QString, QStringLiteral("Warning")),
+            Q_ARG(QString, QStringLiteral("The recording has ended: the device was "
+                                          "disconnected.\nWhat was recorded is in:\n") +
+                               path)));
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("warningDialog"));
+        auto* text = window->findChild<QQuickItem*>(QStringLiteral("warningText"));
+        QVERIFY(dialog && text);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto* background = dialog->property("background").value<QObject*>();
+        QVERIFY(background);
+        QVERIFY(text->property("color").value<QColor>() !=
+                background->property("color").value<QColor>());
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        QVERIFY2(text->implicitHeight() <= content->height(),
+                 qPrintable(QStringLiteral("text %1 px in %2 px")
+                                .arg(text->implicitHeight())
+                                .arg(content->height())));
     }
 
     // The graph export name the view model settles reaches the plot of the shown tab.

@@ -394,6 +394,7 @@ void DeviceCore::restart(qint64 nowNs)
     m_nextSequence = 0;
     m_lastSequence = 0;
     m_deviceTimeMs = 0;
+    m_lastRecordNs = -1;
     m_parser.reset([](const HostFrameParser::Event&) {});
     dropOutput();
     logEvent(QStringLiteral("restart"));
@@ -570,6 +571,14 @@ void DeviceCore::tick(qint64 nowNs)
     if (!m_streaming) {
         m_streaming = true;
         m_streamBaseNs = nowNs;
+        if (m_faults.realTimeClock && m_lastRecordNs >= 0) {
+            // The next record is one period on from the last anyway; the rest of the idle
+            // stretch shows in the device time.
+            const qint64 idleMs = (nowNs - m_lastRecordNs) / 1000000;
+            const qint64 period = 1000 / rateHzForCode(rateCode());
+            if (idleMs > period)
+                m_deviceTimeMs += static_cast<quint32>(idleMs - period);
+        }
         m_recordsSinceBase = 0;
         m_cutNextRecord = m_faults.startMidRecord;
     }
@@ -594,6 +603,7 @@ void DeviceCore::generateRecord(qint64 nowNs)
 {
     const quint64 n = m_recordIndex++;
     ++m_recordsSinceBase;
+    m_lastRecordNs = nowNs;
     const int hz = rateHzForCode(rateCode());
     const quint32 period = static_cast<quint32>(1000 / hz);
 

@@ -163,6 +163,7 @@ private:
     qint64 m_holdUntilNs = 0;  // resume-after fault
     qint64 m_pauseUntilNs = 0; // pause fault
     qint64 m_streamBaseNs = 0;
+    qint64 m_lastRecordNs = -1; // when the last record was made, since power-up
     quint64 m_recordsSinceBase = 0;
     bool m_cutNextRecord = false;
 

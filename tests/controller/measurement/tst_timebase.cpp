@@ -53,6 +53,20 @@ private slots:
                            "capalandi, kayda devam"}
             << 0u;
 
+        // A device that restarted streams at its power-up rate: stamps follow its real period
+        // from the second step on, and the first step's shortfall is caught up at once.
+        QTest::newRow("device at 20 Hz in a 100 Hz measurement")
+            << 100 << QList<quint32>{1000, 1050, 1100, 1150, 1200}
+            << QList<double>{0, 11, 89, 50, 50} << QStringList{} << 0u;
+        QTest::newRow("device at 20 Hz in a 1000 Hz measurement")
+            << 1000 << QList<quint32>{1000, 1050, 1100, 1150, 1200}
+            << QList<double>{0, 1, 99, 50, 50} << QStringList{} << 0u;
+
+        // Back at the measurement's rate: the first faster step already counts.
+        QTest::newRow("device back from 20 Hz to 100 Hz")
+            << 100 << QList<quint32>{1000, 1050, 1100, 1150, 1160, 1170, 1180}
+            << QList<double>{0, 11, 89, 50, 10, 10, 10} << QStringList{} << 0u;
+
         QTest::newRow("4 Hz steady") << 4 << QList<quint32>{1000, 1250, 1500, 1750}
                                      << QList<double>{0, 250, 250, 250} << QStringList{} << 0u;
     }
@@ -124,6 +138,40 @@ private slots:
             double(records - 1) * period + (lateEvery ? records / lateEvery : 0);
         QVERIFY(qAbs(tb.timeMs() - anchorMs - expectedMs) <= 1.0);
         QVERIFY(qAbs(tb.time() - (anchorMs + expectedMs) / 1000.0) < 0.0011);
+    }
+
+    // A restarted device clock cannot tell how long the device was away: the first record
+    // after it is stamped at the wall clock, or one period on when the wall clock lags.
+    void deviceRestartReanchors_data()
+    {
+        QTest::addColumn<qint64>("wallAheadMs"); // wall clock minus the last stamp, at restart
+        QTest::addColumn<double>("firstStepMs");
+        QTest::newRow("33 s outage") << qint64(33000) << 33000.0;
+        QTest::newRow("wall clock just ahead") << qint64(13) << 13.0;
+        QTest::newRow("wall clock behind the stamps") << qint64(-500) << 10.0;
+    }
+    void deviceRestartReanchors()
+    {
+        QFETCH(qint64, wallAheadMs);
+        QFETCH(double, firstStepMs);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^12e DEVICE_TS_RESET: .*, yeniden "
+                                                               "capalandi, kayda devam$")));
+        const qint64 anchorMs = 1765550000000;
+        qint64 now = anchorMs;
+        Timebase tb([&] { return now; });
+        for (quint32 t : {5000000u, 5000010u, 5000020u})
+            tb.advance(t, 100);
+        QCOMPARE(tb.timeMs(), anchorMs + 20);
+
+        now = anchorMs + 20 + wallAheadMs;
+        QCOMPARE(tb.advance(10, 100) * 1000.0, firstStepMs);
+        const qint64 first = tb.timeMs();
+        QCOMPARE(first, anchorMs + 20 + qint64(firstStepMs));
+        QCOMPARE(tb.advance(20, 100) * 1000.0, 10.0);
+        QCOMPARE(tb.lastEvent(), Timebase::Event::DeviceReset);
+        QCOMPARE(tb.advance(30, 100) * 1000.0, 10.0);
+        QCOMPARE(tb.timeMs(), first + 20);
     }
 
     // Start re-anchors at the wall clock and forgets carry and pending gaps; the gap count

@@ -398,12 +398,14 @@ private slots:
         }
     }
 
-    // Losing the device ends the recording and closes its file with every row on disk.
+    // Disconnecting ends the recording, says so, and closes its file with every row on disk;
+    // a pulled cable does not end it while the link re-opens the port, and rows resume once
+    // the cable is back.
     void deviceGoneClosesRecording_data()
     {
         QTest::addColumn<bool>("unplugged");
         QTest::newRow("disconnected by the user") << false;
-        QTest::newRow("cable pulled") << true;
+        QTest::newRow("cable pulled and plugged back, then disconnected") << true;
     }
     void deviceGoneClosesRecording()
     {
@@ -420,19 +422,25 @@ private slots:
         const QString path = startRecording("gone");
         QVERIFY(!path.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 100, kWaitMs);
+        QSignalSpy warnings(m_window.get(), &MainWindow::showWarningMessage);
         if (unplugged) {
             m_device->unplug();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isRecordingInProgress(), 3 * kWaitMs);
-        } else {
-            m_window->disconnectFromDevice();
-            QVERIFY(!m_window->isRecordingInProgress());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isDeviceConnected(), kWaitMs);
+            QVERIFY(m_window->isRecordingInProgress());
+            QVERIFY(m_device->replug());
+            const qsizetype before = samples.size();
+            QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= before + 100, 3 * kWaitMs);
+            QVERIFY(m_window->isRecordingInProgress());
         }
+        m_window->disconnectFromDevice();
+        QVERIFY(!m_window->isRecordingInProgress());
         QVERIFY(!m_window->isDeviceConnected());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0][1].toString().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(warnings[0][1].toString()));
         const CsvParts parts = readParts(path);
         QCOMPARE(parts.headers.size(), 1);
         QCOMPARE(parts.rows.size(), samples.size());
-        if (unplugged)
-            QVERIFY(m_device->replug());
     }
 };
 

@@ -13,6 +13,7 @@ StandInBase {
     signal newPlotSignalData(var aDeviceStreamData)
     signal newUpdateTimeAvailable(double aTime)
     signal shouldRefreshPlotChanged(bool aNewStatus)
+    signal measurementStarted()
     signal toggleSaveLed(bool shouldLedBeOn)
     signal saveGraphOfCurrentPlot(string aFileName, string aSelectedNameFilter)
 
