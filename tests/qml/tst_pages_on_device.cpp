@@ -1,5 +1,5 @@
 // The main window and its pages on the program's own view models with the device emulator
-// attached: changing the language, the theme or the font size, on every page and with pages
+// attached: changing the language, the theme or the font, on every page and with pages
 // created before and after the change, sends nothing to the device and changes no setting.
 #include "tests/controller/fixture/controller_rig.h"
 #include "viewmodels/appvmprovider.h"
@@ -99,6 +99,9 @@ class TestPagesOnDevice : public QObject
         s.set_ui_fontSizeMultiplier(120);
         QCoreApplication::processEvents();
         s.set_ui_fontSizeMultiplier(100);
+        s.set_ui_fontFamily(QStringLiteral("DejaVu Sans"));
+        QCoreApplication::processEvents();
+        s.set_ui_fontFamily(QString());
         QCoreApplication::processEvents();
     }
 
