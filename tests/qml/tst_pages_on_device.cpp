@@ -147,6 +147,8 @@ private slots:
         engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
         QCOMPARE(engine->rootObjects().size(), 1);
         window = engine->rootObjects().constFirst();
+        // What reaches the device does not depend on drawing: the window stays unexposed.
+        window->setProperty("visible", false);
         QCoreApplication::processEvents();
         QCOMPARE(rig->emitted(), QList<QByteArray>{}); // building the start page tells nothing
         QVERIFY(rig->connectDevice(kUploadToDevice));
