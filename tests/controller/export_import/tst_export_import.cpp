@@ -8,8 +8,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
 using kolix::test::ControllerRig;
 
 namespace {
@@ -263,13 +261,11 @@ private slots:
             rig.connectDeviceAfter([&] { rig.controller->onTarePushButtonClicked(0x01, true); }));
 
         const auto frames = kolix::test::hostFrames(rig.emulator);
-        const auto block = std::find_if(frames.begin(), frames.end(),
-                                        [](const QByteArray& f) { return f.size() == 1200; });
-        const auto tare =
-            std::find(frames.begin(), frames.end(), kolix::test::frameHex("120100000001"));
-        QVERIFY(block != frames.end());
-        QVERIFY(tare != frames.end());
-        QVERIFY(block < tare);
+        const qsizetype block = frames.indexOf(kolix::test::frameHex("310000000001")) + 1;
+        const qsizetype tare = frames.indexOf(kolix::test::frameHex("120100000001"));
+        QVERIFY(block > 0);
+        QCOMPARE(frames.at(block).size(), 1200);
+        QVERIFY(tare > block);
         QCOMPARE(rig.emulator.configuration().intSlot(20), 1);
         QCOMPARE(rig.emulator.configuration().text(2), QStringLiteral("Basınç; =x"));
         // Channel 1 reads a constant 1.0: tared, it shows 0.
