@@ -179,6 +179,10 @@ void MainWindow::onResistorLineEditTextChanged(const QString& arg1, int channelI
 
 void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
 {
+    // A configuration block still queued (an import) must reach the device before the tare.
+    if (m_serialPort) {
+        m_serialPort->drainQueue();
+    }
     emit serial_add_queue(false);
     sendCommandToDevice_StopCommunication();
     emitCommand(opcode::kTare, channel, checked ? 1 : 0);

@@ -132,6 +132,17 @@ int serial_port::pendingTxBytes() const
     return int(m_commandBuffer.size());
 }
 
+// Sends what the queue holds, at the pump's pace, before the caller blocks the GUI thread and
+// writes its own frames directly: a frame queued earlier (a configuration block after an
+// import) would otherwise reach the device after them and undo what they did.
+void serial_port::drainQueue()
+{
+    while (m_connectEnable && m_commandBuffer.size() >= kolix::link::kCommandSize) {
+        timeout();
+        QThread::msleep(static_cast<unsigned long>(scaledMs(timing::kPumpIntervalMs)));
+    }
+}
+
 void serial_port::reset_buffer()
 {
     m_commandBuffer.clear();

@@ -72,6 +72,7 @@ public slots:
     void setCalibrationMode(bool enabled);
     qlonglong rxSilenceMs();
     int pendingTxBytes() const;
+    void drainQueue();
     void setFirmwareId(uint rawId);
     void startStatusDump();
     void setHeartbeatPaused(bool paused);

@@ -20,6 +20,7 @@ void MainWindow::requestDeviceStatusDump()
         return;
     }
     qInfo().noquote() << "GUI: CMD 67 durum sorgusu başlatılıyor (STOP+SETTINGS+FLUSH ritüeli)";
+    m_serialPort->drainQueue(); // what the user queued before reaches the device first
     emit serial_add_queue(false);
     sendCommandToDevice_StopCommunication();
     blockingPause(timing::kStatusAfterStopMs);

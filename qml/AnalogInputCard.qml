@@ -97,6 +97,38 @@ Rectangle {
         rangeList.currentIndex = Qt.binding(function() { return card.rangeFromCache() })
     }
 
+    function bridgeTypeChosen(index) {
+        settings[bridgeName] = index
+        settings[unitName] = index === 0 ? "V" : "uE"
+        rebuildRanges()
+        bridgeList.currentIndex = Qt.binding(function() { return card.settings[card.bridgeName] })
+    }
+
+    function strainTypeChosen(index) {
+        settings[strainName] = index
+        // Only the Poisson configurations use the ratio; the others work with 1.
+        if (poissonTypes.indexOf(index) < 0)
+            settings[traverseName] = "1"
+        strainList.currentIndex = Qt.binding(function() { return card.settings[card.strainName] })
+    }
+
+    function sensorTypeChosen(index) {
+        settings[rtdName] = index
+        settings[unitName] = displayedType === 4 && index === 2 ? "ohm" : "C"
+    }
+
+    // The device hears these settings whenever they change (a choice here, a new input type,
+    // a loaded configuration), never when a list merely rebuilds or resets its index.
+    function tellDeviceBridgeType() {
+        viewModel.notifyDeviceAboutBridgeTypeChange(channel, settings[bridgeName])
+    }
+    function tellDeviceStrainType() {
+        viewModel.notifyDeviceAboutStrainTypeCurrentIndexChange(channel, settings[strainName])
+    }
+    function tellDeviceSensorType() {
+        viewModel.notifyDeviceAboutRTDorThermoIndexChange(channel, settings[rtdName])
+    }
+
     function scalingFocusGained() {
         scalingSnapshot = scalingTexts()
     }
@@ -141,6 +173,9 @@ Rectangle {
         var rebuilders = rangeInputs()
         for (var i = 0; i < rebuilders.length; ++i)
             settings[rebuilders[i] + "Changed"].connect(card.rebuildRanges)
+        settings[bridgeName + "Changed"].connect(card.tellDeviceBridgeType)
+        settings[strainName + "Changed"].connect(card.tellDeviceStrainType)
+        settings[rtdName + "Changed"].connect(card.tellDeviceSensorType)
         rebuildRanges()
         ready = true
     }
@@ -148,6 +183,9 @@ Rectangle {
         var rebuilders = rangeInputs()
         for (var i = 0; i < rebuilders.length; ++i)
             settings[rebuilders[i] + "Changed"].disconnect(card.rebuildRanges)
+        settings[bridgeName + "Changed"].disconnect(card.tellDeviceBridgeType)
+        settings[strainName + "Changed"].disconnect(card.tellDeviceStrainType)
+        settings[rtdName + "Changed"].disconnect(card.tellDeviceSensorType)
     }
 
     component CardText: Text {
@@ -250,16 +288,9 @@ Rectangle {
                 visible: card.displayedType === 2
                 model: [qsTr("Ratiometric"), qsTr("Strain Gage")]
                 currentIndex: card.settings[card.bridgeName]
-                onCurrentIndexChanged: {
-                    if (currentIndex < 0)
-                        return
-                    card.settings[card.bridgeName] = currentIndex
-                    card.viewModel.notifyDeviceAboutBridgeTypeChange(card.channel, currentIndex)
-                }
-                onActivated: function(index) {
-                    card.settings[card.unitName] = index === 0 ? "V" : "uE"
-                    card.rebuildRanges()
-                }
+                onActivated: function(index) { card.bridgeTypeChosen(index) }
+                // A language change rebuilds the list, which resets its index.
+                onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.bridgeName] })
             }
         }
 
@@ -280,26 +311,22 @@ Rectangle {
                     visible: card.displayedType === 3
                     model: ["E", "J", "K", "T"]
                     currentIndex: card.settings[card.rtdName]
-                    onCurrentIndexChanged: {
-                        if (card.displayedType !== 3 || currentIndex < 0)
-                            return
-                        card.settings[card.rtdName] = currentIndex
-                        card.settings[card.unitName] = "C"
-                        card.viewModel.notifyDeviceAboutRTDorThermoIndexChange(card.channel, currentIndex)
+                    onActivated: function(index) {
+                        card.sensorTypeChosen(index)
+                        currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
                     }
+                    onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
                 }
                 ComboBoxZEB {
                     objectName: "rtdList"
                     visible: card.displayedType === 4
                     model: ["PT 100", "PT 1000", "Resistor"]
                     currentIndex: card.settings[card.rtdName]
-                    onCurrentIndexChanged: {
-                        if (card.displayedType !== 4 || currentIndex < 0)
-                            return
-                        card.settings[card.rtdName] = currentIndex
-                        card.settings[card.unitName] = currentIndex === 2 ? "ohm" : "C"
-                        card.viewModel.notifyDeviceAboutRTDorThermoIndexChange(card.channel, currentIndex)
+                    onActivated: function(index) {
+                        card.sensorTypeChosen(index)
+                        currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
                     }
+                    onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
                 }
                 CustomCheckBox {
                     text: qsTr("CSJ disable")
@@ -327,15 +354,7 @@ Rectangle {
                         qsTr("Full Bridge - Poisson - Axial"), qsTr("Full Bridge – Poisson – Bending"),
                         qsTr("Full Bridge - Torsion")]
                     currentIndex: card.settings[card.strainName]
-                    onCurrentIndexChanged: {
-                        if (currentIndex < 0)
-                            return
-                        card.settings[card.strainName] = currentIndex
-                        // Only the Poisson configurations use the ratio; the others work with 1.
-                        if (card.poissonTypes.indexOf(currentIndex) < 0)
-                            card.settings[card.traverseName] = "1"
-                        card.viewModel.notifyDeviceAboutStrainTypeCurrentIndexChange(card.channel, currentIndex)
-                    }
+                    onActivated: function(index) { card.strainTypeChosen(index) }
                     onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.strainName] })
                 }
                 CardText { text: qsTr("Gauge Factor:") }

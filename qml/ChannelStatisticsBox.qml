@@ -16,7 +16,24 @@ Item {
     property int filterCurrentIndex: 0
     property bool isFilterComboBoxEnabled: true
 
+    // A choice of the user, or the fall-back to "Disable" when the list becomes disabled; an
+    // index reset by a rebuilt list is not relayed.
     signal relayCurrentIndexChanged(int newCurrentIndex)
+
+    function rebindFilterList() {
+        filterList.currentIndex = Qt.binding(function() {
+            return box.isFilterComboBoxEnabled ? box.filterCurrentIndex : 0
+        })
+    }
+
+    // Set once the box is complete: the values it starts with are not changes (a box built
+    // while the list is disabled has not seen it become disabled).
+    property bool built: false
+    Component.onCompleted: built = true
+    onIsFilterComboBoxEnabledChanged: {
+        if (built && !isFilterComboBoxEnabled && filterCurrentIndex !== 0)
+            relayCurrentIndexChanged(0)
+    }
 
     readonly property int fieldWidth: Math.max(Math.round(112 * Theme.fontSizeMultiplier),
                                                width - Math.round(58 * Theme.fontSizeMultiplier))
@@ -101,13 +118,14 @@ Item {
                 buttonWidth: box.fieldWidth
                 enabled: box.isFilterComboBoxEnabled
                 model: [qsTr("Disable"), qsTr("50 Hz Rejection"), qsTr("FIR Low Pass"), qsTr("Moving Average")]
-                // The slowest rate has no filters: a disabled list falls back to "Disable",
-                // which is relayed like any other change.
+                // The slowest rate has no filters: a disabled list shows "Disable".
                 currentIndex: box.isFilterComboBoxEnabled ? box.filterCurrentIndex : 0
-                onCurrentIndexChanged: box.relayCurrentIndexChanged(currentIndex)
-                onActivated: currentIndex = Qt.binding(function() {
-                    return box.isFilterComboBoxEnabled ? box.filterCurrentIndex : 0
-                })
+                onActivated: function(index) {
+                    box.relayCurrentIndexChanged(index)
+                    box.rebindFilterList()
+                }
+                // A language change rebuilds the list, which resets its index.
+                onModelChanged: box.rebindFilterList()
             }
         }
     }

@@ -380,8 +380,13 @@ Item {
                             filterCurrentIndex: measurementPage.settings["digital_filter_" + channel]
                             onRelayCurrentIndexChanged: function(newCurrentIndex) {
                                 measurementPage.settings["digital_filter_" + channel] = newCurrentIndex
-                                measurementPage.viewModel.notifyDeviceAboutFilterComboBoxCurrentIndexChange(channel,
-                                                                                                        newCurrentIndex)
+                            }
+                            // Follows the setting, so the device hears each real change once;
+                            // creating the page tells it nothing.
+                            onFilterCurrentIndexChanged: {
+                                if (built)
+                                    measurementPage.viewModel.notifyDeviceAboutFilterComboBoxCurrentIndexChange(channel,
+                                                                                                            filterCurrentIndex)
                             }
                         }
                     }

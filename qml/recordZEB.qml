@@ -11,8 +11,8 @@ Item {
     property RecordingVM viewModel: appVMProvider.newRecordingVM() // qmllint disable unqualified
     readonly property var settings: viewModel.settingsManager()
 
-    // One "Save Signal Selection" box of a channel: usable only while the channel is on; a
-    // channel switched off takes its recording selection with it.
+    // One "Save Signal Selection" box of a channel: usable only while the channel is on. The
+    // settings object clears the selection of a channel switched off, page or no page.
     component SaveChannelBox: CustomCheckBox {
         id: saveBox
 
@@ -29,10 +29,6 @@ Item {
         onClicked: {
             recordingPage.settings[saveName] = !recordingPage.settings[saveName]
             checked = Qt.binding(function() { return saveBox.enabled && recordingPage.settings[saveBox.saveName] })
-        }
-        onEnabledChanged: {
-            if (!enabled)
-                recordingPage.settings[saveName] = false
         }
     }
 
@@ -78,23 +74,6 @@ Item {
                     onToggled: recordingPage.settings.save_temperature_enable = checked
                 }
             }
-        }
-    }
-
-    // Selections the page does not show yet still follow their gates.
-    Connections {
-        target: recordingPage.settings
-        function onDigital_in_enableChanged() {
-            if (!recordingPage.settings.digital_in_enable)
-                recordingPage.settings.save_din_enable = false
-        }
-        function onDigital_out_enableChanged() {
-            if (!recordingPage.settings.digital_out_enable)
-                recordingPage.settings.save_dout_enable = false
-        }
-        function onEncoder_enableChanged() {
-            if (!recordingPage.settings.encoder_enable)
-                recordingPage.settings.save_encoder_enable = false
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "settings/settings_table.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 
 #include <variant>
 
@@ -102,6 +103,9 @@ void SettingsManager::saveSettings(const QString& path, QSettings::Format format
 
 void SettingsManager::loadSettings(QSettings& store)
 {
+    // A file is taken as it stands: the recording selection it holds is not cleared by an
+    // input it switches off on the way.
+    const QScopedValueRollback loading(m_loading, true);
     const auto table = kolix::settings::settingsTable();
     for (IniGroup group : kGroupsInFileOrder) {
         store.beginGroup(kolix::settings::groupName(group));

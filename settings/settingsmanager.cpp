@@ -77,9 +77,40 @@ SettingsManager::SettingsManager(const QString& iniPath, QObject* parent)
             },
             setting.value);
     }
+    clearRecordingSelectionOfInputsSwitchedOff();
 }
 
 SettingsManager::~SettingsManager() = default;
+
+// An input switched off takes its recording selection with it, so that a recording never
+// holds a channel that is off, whichever page (if any) has been opened. A loaded file is
+// taken as it stands.
+void SettingsManager::clearRecordingSelectionOfInputsSwitchedOff()
+{
+    using Changed = void (SettingsManager::*)();
+    using Gate = bool (SettingsManager::*)() const;
+    using Clear = void (SettingsManager::*)(bool);
+    const auto follow = [this](Changed changed, Gate gate, Clear clear) {
+        connect(this, changed, this, [this, gate, clear] {
+            if (!m_loading && !(this->*gate)())
+                (this->*clear)(false);
+        });
+    };
+    follow(&SettingsManager::ain_enable_1Changed, &SettingsManager::ain_enable_1,
+           &SettingsManager::set_save_ain1_enable);
+    follow(&SettingsManager::ain_enable_2Changed, &SettingsManager::ain_enable_2,
+           &SettingsManager::set_save_ain2_enable);
+    follow(&SettingsManager::ain_enable_3Changed, &SettingsManager::ain_enable_3,
+           &SettingsManager::set_save_ain3_enable);
+    follow(&SettingsManager::ain_enable_4Changed, &SettingsManager::ain_enable_4,
+           &SettingsManager::set_save_ain4_enable);
+    follow(&SettingsManager::digital_in_enableChanged, &SettingsManager::digital_in_enable,
+           &SettingsManager::set_save_din_enable);
+    follow(&SettingsManager::digital_out_enableChanged, &SettingsManager::digital_out_enable,
+           &SettingsManager::set_save_dout_enable);
+    follow(&SettingsManager::encoder_enableChanged, &SettingsManager::encoder_enable,
+           &SettingsManager::set_save_encoder_enable);
+}
 
 // clang-format off
 #define KOLIX_INT_SETTING(name) \

@@ -389,7 +389,10 @@ signals:
     void digital_filter_4Changed();
 
 private:
+    void clearRecordingSelectionOfInputsSwitchedOff();
+
     QSettings m_settings;
+    bool m_loading = false;
 
     int m_ain_type_1{};
     int m_ain_type_2{};

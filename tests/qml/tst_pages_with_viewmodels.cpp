@@ -5,6 +5,7 @@
 #include "platform/flash_loader.h"
 #include "platform/timescale.h"
 #include "plot/customplotitem.h"
+#include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "viewmodels/appvmprovider.h"
 
@@ -31,6 +32,26 @@
 
 Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
 Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
+
+namespace {
+
+// Items a Repeater made are children of their parent item only, not of its QObject tree.
+QObject* findItem(QObject* root, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QObject* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestPagesWithViewModels : public QObject
 {
@@ -293,6 +314,46 @@ private slots:
                      ->property("checked")
                      .toBool(),
                  false);
+    }
+
+    // A channel switched off on the analog inputs page leaves the recording selection, whether
+    // the recording page was never opened, is shown, or was opened and left.
+    void switchedOffChannelLeavesTheRecordingSelection_data()
+    {
+        QTest::addColumn<QStringList>("visits");
+        QTest::newRow("recording page never opened") << QStringList{};
+        QTest::newRow("recording page shown") << QStringList{QStringLiteral("recordZEB.qml")};
+        QTest::newRow("recording page opened and left")
+            << QStringList{QStringLiteral("recordZEB.qml"), QStringLiteral("analogInputs.qml")};
+    }
+
+    void switchedOffChannelLeavesTheRecordingSelection()
+    {
+        QFETCH(QStringList, visits);
+        SettingsManager& s = *controller->getSettingsManager();
+        s.set_ain_enable_2(true);
+        s.set_ain_enable_3(true);
+        s.set_save_ain2_enable(true);
+        s.set_save_ain3_enable(true);
+        QVariant found;
+        QVERIFY(QMetaObject::invokeMethod(window, "findPage", Q_RETURN_ARG(QVariant, found),
+                                          Q_ARG(QVariant, QStringLiteral("analogInputs.qml"))));
+        auto* analogInputs = found.value<QObject*>();
+        QVERIFY(analogInputs);
+        for (const QString& page : visits)
+            QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, page)));
+
+        QObject* enableCh3 = findItem(analogInputs, QStringLiteral("enableCh3"));
+        QVERIFY(enableCh3);
+        QVERIFY(QMetaObject::invokeMethod(enableCh3, "toggle"));
+        QVERIFY(QMetaObject::invokeMethod(enableCh3, "toggled"));
+
+        QCOMPARE(s.ain_enable_3(), false);
+        QCOMPARE(s.save_ain3_enable(), false);
+        QCOMPARE(s.save_ain2_enable(), true);
+        // Switched on again, the channel is not selected behind the user's back.
+        s.set_ain_enable_3(true);
+        QCOMPARE(s.save_ain3_enable(), false);
     }
 
     // The settings the pages write land in the controller's settings object.

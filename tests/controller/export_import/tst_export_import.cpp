@@ -340,6 +340,41 @@ private slots:
         QCOMPARE(frames.at(1).size(), 1200);
     }
 
+    // The block an import queues reaches the device before a tare pressed right after it, so
+    // the block cannot clear the tare the device has just taken.
+    void tareRightAfterAnImportStays()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(1));
+        QVERIFY(rig.waitFor([&] { return rig.emulator.recordsSent() >= 2; }));
+        {
+            ControllerRig other;
+            QVERIFY(other.start(false));
+            setNonDefaults(other.settings());
+            other.controller->saveConfigurationToFile(path("before-tare.ini"));
+        }
+        QSignalSpy liveValues(rig.controller.get(), &MainWindow::newAnalogInputValuesAvailable);
+
+        rig.controller->loadConfigurationFromFile_newGUI(path("before-tare.ini"));
+        QVERIFY(rig.link().pendingTxBytes() > 0); // the block is still on its way
+        QVERIFY(
+            rig.connectDeviceAfter([&] { rig.controller->onTarePushButtonClicked(0x01, true); }));
+
+        const auto frames = kolix::test::hostFrames(rig.emulator);
+        const qsizetype block = frames.indexOf(kolix::test::frameHex("310000000001")) + 1;
+        const qsizetype tare = frames.indexOf(kolix::test::frameHex("120100000001"));
+        QVERIFY(block > 0);
+        QCOMPARE(frames.at(block).size(), 1200);
+        QVERIFY(tare > block);
+        QCOMPARE(rig.emulator.configuration().intSlot(20), 1);
+        QCOMPARE(rig.emulator.configuration().text(2), QStringLiteral("Basınç; =x"));
+        // Channel 1 reads a constant 1.0: tared, it shows 0.
+        liveValues.clear();
+        QVERIFY(rig.waitFor([&] { return !liveValues.isEmpty(); }));
+        QCOMPARE(liveValues.last().at(0).toString().toDouble(), 0.0);
+    }
+
     void importWhileDisconnectedSendsNothing()
     {
         ControllerRig rig;

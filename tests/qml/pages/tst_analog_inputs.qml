@@ -211,9 +211,11 @@ Item {
             var list = control(4, "rtdList")
             verify(list.visible)
             list.currentIndex = 2
+            list.activated(2)
             compare(testSettings.rtd_type_4, 2)
             compare(testSettings.an_in4_unit, "ohm")
             list.currentIndex = 1
+            list.activated(1)
             compare(testSettings.an_in4_unit, "C")
             compare(callsNamed("notifyDeviceAboutRTDorThermoIndexChange"), [[4, 2], [4, 1]])
             // A sub-type arriving for a channel of another type leaves its unit alone.

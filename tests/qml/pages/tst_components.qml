@@ -110,7 +110,8 @@ Item {
             compare(button.background.opacity, 0.3)
         }
 
-        // The slowest rate has no filters: a disabled list shows "Disable" and relays 0.
+        // The slowest rate has no filters: a disabled list shows "Disable" and relays 0 once.
+        // Only that fall-back and the user's choice are relayed; the bound index is shown.
         function test_statisticsFilterFallsBackWhenDisabled() {
             var box = createTemporaryObject(boxComponent, root, { filterCurrentIndex: 2 })
             relaySpy.target = box
@@ -123,8 +124,12 @@ Item {
             box.isFilterComboBoxEnabled = true
             compare(list.currentText, "FIR Low Pass")
             box.filterCurrentIndex = 3
-            compare(relaySpy.count, 3)
-            compare(relaySpy.signalArguments[2][0], 3)
+            compare(list.currentText, "Moving Average")
+            compare(relaySpy.count, 1)
+            list.currentIndex = 1
+            list.activated(1)
+            compare(relaySpy.count, 2)
+            compare(relaySpy.signalArguments[1][0], 1)
         }
 
         function test_textFieldClicks() {
