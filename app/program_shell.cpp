@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QQmlContext>
+#include <QQuickStyle>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -20,6 +21,7 @@ namespace kolix::app {
 
 namespace {
 
+const QString kQuickStyle = QStringLiteral("Basic");
 const QString kThemeUrl = QStringLiteral("qrc:/Theme.qml");
 const QString kStaticModulesImportPath = QStringLiteral("qrc:/qt/qml");
 
@@ -42,6 +44,7 @@ ProgramShell::ProgramShell(QApplication& app, const QString& mainQmlUrl)
     m_controller.setApplicationExecutableName(
         QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     applyUserFont(*m_controller.getSettingsManager());
+    QQuickStyle::setStyle(kQuickStyle);
 
     qmlRegisterSingletonType(QUrl(kThemeUrl), "ThemeModule", 1, 0, "Theme");
     m_engine.addImportPath(QDir(QCoreApplication::applicationDirPath()).filePath("qml"));

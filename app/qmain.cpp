@@ -6,14 +6,12 @@
 #include "platform/keep_awake.h"
 
 #include <QApplication>
-#include <QQuickStyle>
 
 namespace {
 
 const QString kSingleInstanceKey = QStringLiteral("YPDXHISV 6958");
 const QString kOrganizationName = QStringLiteral("Dunvarik_Measurement_Technologies");
 const QString kApplicationName = QStringLiteral("KOLIX-9RX");
-const QString kQuickStyle = QStringLiteral("Basic");
 
 } // namespace
 
@@ -28,7 +26,6 @@ int qMain(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kOrganizationName);
     QCoreApplication::setApplicationName(kApplicationName);
-    QQuickStyle::setStyle(kQuickStyle);
     // Neither the system nor the display may sleep during a measurement.
     kolix::platform::KeepAwake keepAwake(kApplicationName,
                                          QStringLiteral("Acquiring data from the device"));
