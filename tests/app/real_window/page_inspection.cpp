@@ -1,6 +1,7 @@
 #include "page_inspection.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSet>
@@ -178,23 +179,38 @@ QString shownText(const QQuickItem* item)
     return text.trimmed();
 }
 
+const QString kLinkPrefix = QStringLiteral("link in ");
+
 // The first line of a link in a text, so that the link's own colour is measured.
 QRectF firstLinkLine(QQuickItem* item)
 {
     constexpr qreal kStep = 2.0;
-    QRectF line;
-    for (qreal y = 0; y < item->height(); y += kStep) {
+    auto linkAt = [item](qreal x, qreal y) {
+        QString link;
+        QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x),
+                                  Q_ARG(qreal, y));
+        return !link.isEmpty();
+    };
+    const qreal lineHeight = QFontMetricsF(item->property("font").value<QFont>()).height();
+    for (qreal top = 0; top < item->height(); top += kStep) {
+        bool hit = false;
+        for (qreal x = 0; x < item->width() && !hit; x += kStep)
+            hit = linkAt(x, top);
+        if (!hit)
+            continue;
+        // Across the middle of that line only: a wrapped link goes on below with other text.
+        const qreal middle = top + lineHeight / 2;
+        qreal left = -1;
+        qreal right = -1;
         for (qreal x = 0; x < item->width(); x += kStep) {
-            QString link;
-            QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x),
-                                      Q_ARG(qreal, y));
-            if (!link.isEmpty())
-                line = line.united(QRectF(x, y, kStep, kStep));
+            if (linkAt(x, middle)) {
+                left = left < 0 ? x : left;
+                right = x + kStep;
+            }
         }
-        if (!line.isEmpty() && y > line.bottom())
-            break;
+        return left < 0 ? QRectF() : QRectF(left, top, right - left, lineHeight);
     }
-    return line;
+    return {};
 }
 
 // What collect() learns on its way in paint order: which item is drawn when, and which
@@ -248,7 +264,7 @@ void collect(QQuickItem* item, const QQuickItem* root, PageView& view, PaintOrde
             if (item->inherits("QQuickText") && raw.contains(QLatin1String("<a "))) {
                 const QRectF link = firstLinkLine(item);
                 if (!link.isEmpty()) {
-                    shown.text = QStringLiteral("link in ") + text.left(20);
+                    shown.text = kLinkPrefix + text.left(20);
                     shown.painted = item->mapRectToScene(link);
                     view.texts << shown;
                 }
@@ -368,7 +384,9 @@ QStringList readable(const PageView& view)
             findings << QStringLiteral("contrast %1:1 (needs %2:1): %3")
                             .arg(ratio, 0, 'f', 2)
                             .arg(needed, 0, 'f', 1)
-                            .arg(describe(t.item));
+                            .arg(describe(t.item) + (t.text.startsWith(kLinkPrefix)
+                                                         ? QStringLiteral(" (its link)")
+                                                         : QString()));
     }
     return findings;
 }
@@ -450,21 +468,25 @@ PageView lookAt(QQuickItem* root, const QImage& frame)
     return view;
 }
 
-double contrastRatio(QColor a, QColor b)
+double relativeLuminance(QColor color)
 {
     auto channel = [](double c) {
         return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    auto luminance = [&](QColor c) {
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrastRatio(QColor a, QColor b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-double renderedContrast(const QImage& frame, const QRect& rect)
+namespace {
+
+QHash<QRgb, int> colourCounts(const QImage& frame, const QRect& rect)
 {
     const QRect area = rect.intersected(frame.rect());
     QHash<QRgb, int> counts;
@@ -472,13 +494,33 @@ double renderedContrast(const QImage& frame, const QRect& rect)
         for (int x = area.left(); x <= area.right(); ++x)
             ++counts[frame.pixel(x, y) | 0xff000000u];
     }
+    return counts;
+}
+
+QRgb mostCommon(const QHash<QRgb, int>& counts)
+{
+    QRgb common = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > counts.value(common))
+            common = it.key();
+    }
+    return common;
+}
+
+} // namespace
+
+QColor dominantColor(const QImage& frame, const QRect& rect)
+{
+    const QHash<QRgb, int> counts = colourCounts(frame, rect);
+    return counts.isEmpty() ? QColor() : QColor(mostCommon(counts));
+}
+
+double renderedContrast(const QImage& frame, const QRect& rect)
+{
+    const QHash<QRgb, int> counts = colourCounts(frame, rect);
     if (counts.isEmpty())
         return 21.0;
-    QRgb background = counts.constBegin().key();
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > counts.value(background))
-            background = it.key();
-    }
+    const QRgb background = mostCommon(counts);
     double best = 1.0;
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
         best = std::max(best, contrastRatio(QColor(background), QColor(it.key())));

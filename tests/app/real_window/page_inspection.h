@@ -53,6 +53,9 @@ PageView lookAt(QQuickItem* root, const QImage& frame);
 double contrastRatio(QColor a, QColor b);
 // The contrast of the glyphs in `rect` of `frame` against the most common colour there.
 double renderedContrast(const QImage& frame, const QRect& rect);
+// The most common colour in `rect` of `frame`, and a colour's relative luminance (0 to 1).
+QColor dominantColor(const QImage& frame, const QRect& rect);
+double relativeLuminance(QColor color);
 
 // A human-readable name of an item for findings: its object name, text or type, and its parents'.
 QString describe(const QQuickItem* item);

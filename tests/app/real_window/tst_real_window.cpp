@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -159,6 +160,16 @@ class TestRealWindow : public QObject
                 return found;
         }
         return nullptr;
+    }
+
+    static void findAll(const QQuickItem* root, const char* className,
+                        QList<const QQuickItem*>& out)
+    {
+        if (root->inherits(className))
+            out << root;
+        const auto children = root->childItems();
+        for (const QQuickItem* child : children)
+            findAll(child, className, out);
     }
 
     static void addGeometry(const QQuickItem* item, QList<QRectF>& out)
@@ -301,6 +312,48 @@ private slots:
         // The menu and the page area: everything but the window's overlay.
         const QImage frame = renderedFrame(window->contentItem());
         checkView(kolix::test::lookAt(window->contentItem(), frame), name, state);
+    }
+
+    // The plot tabs not shown are drawn in the theme's own tone, not dark on a light page.
+    void inactivePlotTabsFollowTheTheme_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::newRow("dark") << State{kSmallest, Theme::Dark, Language::English, 100};
+        QTest::newRow("light") << State{kSmallest, Theme::Light, Language::English, 100};
+    }
+
+    void inactivePlotTabsFollowTheTheme()
+    {
+        // Far enough apart in luminance to be a dark tab on a light page or the other way.
+        constexpr double kOtherTone = 0.4;
+        QFETCH(State, state);
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+        const QQuickItem* tabs = findItem(page, QStringLiteral("plotTabs"));
+        QVERIFY(tabs);
+        const QImage frame = renderedFrame(window->contentItem());
+        const double pageTone = kolix::test::relativeLuminance(window->color());
+        QList<const QQuickItem*> buttons;
+        findAll(tabs, "QQuickTabButton", buttons);
+        QCOMPARE(buttons.size(), 5);
+        for (const QQuickItem* tab : std::as_const(buttons)) {
+            if (tab->property("checked").toBool())
+                continue;
+            const QRect area =
+                tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())).toAlignedRect();
+            const double tabTone =
+                kolix::test::relativeLuminance(kolix::test::dominantColor(frame, area));
+            QVERIFY2(std::abs(tabTone - pageTone) < kOtherTone,
+                     qPrintable(QStringLiteral("tab \"%1\": luminance %2 on a page of %3")
+                                    .arg(tab->property("text").toString())
+                                    .arg(tabTone)
+                                    .arg(pageTone)));
+        }
     }
 
     void everyDialog_data() { addRows(kDialogs, std::size(kDialogs), true); }
