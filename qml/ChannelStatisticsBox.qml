@@ -22,7 +22,7 @@ Item {
     // still keeps fields wide enough for a value.
     readonly property int minimumFieldWidth: Math.round(64 * Theme.fontSizeMultiplier)
     readonly property int fieldHeight: Math.round(30 * Theme.fontSizeMultiplier)
-    readonly property int minimumWidth: Math.ceil(grid.implicitWidth) + 12
+    readonly property int minimumWidth: Math.ceil(grid.implicitWidth) + 8
 
     implicitWidth: Math.round(200 * Theme.fontSizeMultiplier)
     implicitHeight: Math.round(220 * Theme.fontSizeMultiplier)
@@ -36,7 +36,7 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 6
+        anchors.margins: 4
         spacing: 4
 
         Row {

@@ -74,7 +74,6 @@ ComboBox {
     }
 
     contentItem: Text {
-        leftPadding: 6
         text: control.displayText
         font: control.font
         color: Theme.inputText

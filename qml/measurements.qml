@@ -272,9 +272,9 @@ Item {
                 }
             }
 
-            // Command column.
+            // Command column: 140 wide, wider where a translated button needs it.
             ColumnLayout {
-                Layout.preferredWidth: 140
+                Layout.preferredWidth: Math.max(140, implicitWidth)
                 Layout.fillHeight: true
                 spacing: 8
 

@@ -2,7 +2,6 @@
 // page and dialog in both themes, both languages, two window sizes and a larger font, checked
 // from the item tree against the frame the window really rendered. A screenshot of each state
 // is written beside the test for a person to look through.
-#include "app/application_font.h"
 #include "app/program_shell.h"
 #include "page_inspection.h"
 #include "platform/timescale.h"
@@ -13,7 +12,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFontDatabase>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -115,21 +113,46 @@ class TestRealWindow : public QObject
         return page.value<QObject*>();
     }
 
+    // Builds the program's shell from the stored settings, as a start of the program does,
+    // and connects it to the device.
+    void startShell()
+    {
+        QApplication::setFont(startFont);
+        shell = std::make_unique<kolix::app::ProgramShell>(*qApp);
+        kolix::test::syncWithLinkThread(shell->controller());
+        QCOMPARE(shell->engine().rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(shell->engine().rootObjects().constFirst());
+        QVERIFY(window);
+        // No window manager maximises the window: it opens at its initial size.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), kSmallest);
+
+        QSignalSpy completed(&shell->controller(), &MainWindow::configurationProcessingCompleted);
+        shell->controller().onConnectToDeviceButtonClicked(1);
+        QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
+        QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
+        settings().set_an_in1_name(kLongChannelName);
+    }
+
     void apply(const State& s)
     {
+        if (settings().ui_fontSizeMultiplier() != s.fontPercent) {
+            // A new font size takes full effect at the next start: store it and start again.
+            settings().set_ui_fontSizeMultiplier(s.fontPercent);
+            settings().saveSettings();
+            window = nullptr;
+            shell.reset();
+            englishTexts.clear();
+            startShell();
+            if (QTest::currentTestFailed())
+                return;
+        }
         if (window->size() != s.size) {
             window->resize(s.size);
             QVERIFY(waitFor([&] { return window->size() == s.size; }, kFrameTimeoutMs));
         }
         if (settings().ui_themeIndex() != int(s.theme))
             settings().set_ui_themeIndex(int(s.theme));
-        if (settings().ui_fontSizeMultiplier() != s.fontPercent) {
-            // As the program does at start: the application font and the pages' own sizes.
-            settings().set_ui_fontSizeMultiplier(s.fontPercent);
-            QApplication::setFont(kolix::app::applyFontSettings(startFont, QString(), s.fontPercent,
-                                                                QFontDatabase::families())
-                                      .font);
-        }
         if (settings().appLanguage() != int(s.language)) {
             settings().set_appLanguage(int(s.language));
             shell->controller().onRequestToChangeLanguage();
@@ -258,21 +281,7 @@ private slots:
         QVERIFY2(emulator.start(), qPrintable(emulator.errorString()));
         qputenv("KOLIX_PORT", emulator.portPath().toLocal8Bit());
         startFont = QApplication::font();
-
-        shell = std::make_unique<kolix::app::ProgramShell>(*qApp);
-        kolix::test::syncWithLinkThread(shell->controller());
-        QCOMPARE(shell->engine().rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(shell->engine().rootObjects().constFirst());
-        QVERIFY(window);
-        // No window manager maximises the window: it opens at its initial size.
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->size(), kSmallest);
-
-        QSignalSpy completed(&shell->controller(), &MainWindow::configurationProcessingCompleted);
-        shell->controller().onConnectToDeviceButtonClicked(1);
-        QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
-        QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
-        settings().set_an_in1_name(kLongChannelName);
+        startShell();
     }
 
     void cleanupTestCase()
