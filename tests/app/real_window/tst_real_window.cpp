@@ -30,6 +30,8 @@ constexpr double kTimeScale = 0.2;
 constexpr int kExchangeTimeoutMs = 30000;
 constexpr int kFrameTimeoutMs = 5000;
 constexpr int kMaxSettleFrames = 20;
+// Far enough apart in luminance to be a dark box on a light page or the other way.
+constexpr double kOtherTone = 0.4;
 
 const QString kCalibrationCode = QStringLiteral("8053qpn");
 // As long a channel name as a user may give: it must show whole wherever it appears.
@@ -224,7 +226,7 @@ class TestRealWindow : public QObject
         return window->grabWindow();
     }
 
-    void checkView(PageView view, const QString& name, const State& s)
+    void checkView(PageView view, const QString& name, const State& s, QStringList findings = {})
     {
         view.name = name;
         view.turkish = s.language == Language::Turkish;
@@ -234,7 +236,6 @@ class TestRealWindow : public QObject
         view.frame.save(screenshotDir + QLatin1Char('/') + stateName(s) + QLatin1Char('-') +
                         QString(name).replace(QLatin1String(".qml"), QString()) +
                         QStringLiteral(".png"));
-        QStringList findings;
         for (const auto& check : kolix::test::pageChecks()) {
             const QStringList found = check.run(view);
             for (const QString& f : found)
@@ -333,8 +334,6 @@ private slots:
 
     void inactivePlotTabsFollowTheTheme()
     {
-        // Far enough apart in luminance to be a dark tab on a light page or the other way.
-        constexpr double kOtherTone = 0.4;
         QFETCH(State, state);
         apply(state);
         if (QTest::currentTestFailed())
@@ -399,8 +398,21 @@ private slots:
             QMetaObject::invokeMethod(dialog, "close");
             waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
         });
+        // A dialog is drawn in the theme's own tone: no white box in the dark theme.
+        const QRect area =
+            popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()))
+                .toAlignedRect();
+        const double dialogTone =
+            kolix::test::relativeLuminance(kolix::test::dominantColor(frame, area));
+        const double pageTone = kolix::test::relativeLuminance(window->color());
+        QStringList toneFindings;
+        if (std::abs(dialogTone - pageTone) >= kOtherTone)
+            toneFindings << QStringLiteral(
+                                "[in the theme's tone] dialog luminance %1 on a page of %2")
+                                .arg(dialogTone)
+                                .arg(pageTone);
         // Checked while open: the checks read the live geometry.
-        checkView(kolix::test::lookAt(popupItem, frame), name, state);
+        checkView(kolix::test::lookAt(popupItem, frame), name, state, toneFindings);
     }
 };
 
