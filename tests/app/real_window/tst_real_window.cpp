@@ -3,7 +3,7 @@
 // from the item tree against the frame the window really rendered. A screenshot of each state
 // is written beside the test for a person to look through.
 #include "app/program_shell.h"
-#include "page_inspection.h"
+#include "page_checks.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"

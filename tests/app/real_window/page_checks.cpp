@@ -1,4 +1,4 @@
-#include "page_inspection.h"
+#include "page_checks.h"
 
 #include <QFont>
 #include <QFontMetricsF>
