@@ -42,8 +42,14 @@ Rectangle {
     readonly property real sizeFactor: Theme.fontSizeMultiplier
     readonly property var numberPattern: /^-?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/
 
-    width: Math.round(1066 * sizeFactor)
-    height: Math.round(200 * sizeFactor)
+    // The width the page has for a card. Where 1066 (scaled) does not fit, the middle zone
+    // moves below the other columns and the card grows in height instead.
+    property real availableWidth: Math.round(1066 * sizeFactor)
+    readonly property bool oneRow: availableWidth >= Math.round(1066 * sizeFactor)
+
+    width: oneRow ? Math.round(1066 * sizeFactor) : availableWidth
+    height: oneRow ? Math.round(200 * sizeFactor)
+                   : Math.max(Math.round(200 * sizeFactor), Math.ceil(columns.implicitHeight) + 16)
     color: Theme.cardBackground
     border.color: Theme.borderColor
     radius: 4
@@ -220,21 +226,27 @@ Rectangle {
         onEditingFinished: card.scalingCommitted()
     }
 
-    RowLayout {
+    GridLayout {
+        id: columns
         anchors.fill: parent
         anchors.margins: 8
-        spacing: 10
+        columnSpacing: 10
+        rowSpacing: 6
 
         CardText {
             text: "Ch" + card.channel
             font.bold: true
             Layout.alignment: Qt.AlignTop
+            Layout.row: 0
+            Layout.column: 0
         }
 
         // Input type and name.
         ColumnLayout {
             Layout.preferredWidth: 137
             Layout.alignment: Qt.AlignTop
+            Layout.row: 0
+            Layout.column: 1
             spacing: 4
 
             CardText { text: qsTr("Input Type:") }
@@ -260,6 +272,8 @@ Rectangle {
         // Range, unit and bridge type.
         ColumnLayout {
             Layout.preferredWidth: Math.round(300 * card.sizeFactor)
+            Layout.row: 0
+            Layout.column: 2
             Layout.alignment: Qt.AlignTop
             spacing: 4
 
@@ -298,9 +312,18 @@ Rectangle {
         Item {
             Layout.preferredWidth: Math.round(370 * card.sizeFactor)
             Layout.fillHeight: true
+            Layout.row: card.oneRow ? 0 : 1
+            Layout.column: card.oneRow ? 3 : 1
+            Layout.columnSpan: card.oneRow ? 1 : 3
+            // Below the other columns it is as high as what it shows.
+            Layout.preferredHeight: card.oneRow ? -1 : Math.max(
+                sensorTypeZone.visible ? sensorTypeZone.implicitHeight : 0,
+                strainZone.visible ? strainZone.implicitHeight : 0,
+                scalingZone.visible ? scalingZone.implicitHeight : 0)
 
             // Thermocouple and RTD sub-type.
             ColumnLayout {
+                id: sensorTypeZone
                 objectName: "sensorTypeZone"
                 visible: card.displayedType === 3 || card.displayedType === 4
                 spacing: 4
@@ -336,6 +359,7 @@ Rectangle {
 
             // Strain gage bridge.
             GridLayout {
+                id: strainZone
                 objectName: "strainZone"
                 visible: card.isStrainGage
                 columns: 2
@@ -386,6 +410,7 @@ Rectangle {
 
             // Two-point scaling.
             GridLayout {
+                id: scalingZone
                 objectName: "scalingZone"
                 visible: card.displayedType <= 1 || (card.displayedType === 2 && !card.isStrainGage)
                 columns: 5
@@ -409,6 +434,8 @@ Rectangle {
         ColumnLayout {
             Layout.preferredWidth: 175
             Layout.alignment: Qt.AlignTop
+            Layout.row: 0
+            Layout.column: card.oneRow ? 4 : 3
             spacing: 4
 
             CardText { text: qsTr("Value:") }

@@ -13,18 +13,37 @@ Button {
 
     scale: control.pressed && control.enabled ? 0.96 : 1.0
 
+    // The icon above the text instead of beside it, for a narrow button.
+    property bool iconAboveText: false
+    readonly property font labelFont: Qt.font({ bold: true, family: control.font.family,
+                                                pixelSize: Math.round(14 * Theme.fontSizeMultiplier) })
+    // The widest line of the text as broken by hand: the wrapping label would report more.
+    readonly property real labelWidth: text === "" ? 0 : Math.ceil(Math.max.apply(null,
+        text.split("\n").map(function(line) { return labelMetrics.advanceWidth(line) })))
+
+    FontMetrics {
+        id: labelMetrics
+        font: control.labelFont
+    }
+
     contentItem: Item {
-        // The size of the row below.
-        implicitWidth: children[0].implicitWidth
+        // From the parts' own sizes: the label's width follows the button's, so the grid's
+        // would feed back into itself.
+        readonly property real iconWidth: control.imgSource !== "" ? 22 : 0
+        implicitWidth: control.iconAboveText
+                       ? Math.max(iconWidth, control.labelWidth)
+                       : iconWidth + (iconWidth > 0 && control.labelWidth > 0 ? 6 : 0) + control.labelWidth
         implicitHeight: children[0].implicitHeight
 
         // Icon and text are centred together, not each on its own.
-        Row {
+        Grid {
             anchors.centerIn: parent
-            spacing: control.imgSource !== "" && control.text !== "" ? 6 : 0
+            columns: control.iconAboveText ? 1 : 2
+            spacing: control.imgSource !== "" && control.text !== "" ? (control.iconAboveText ? 2 : 6) : 0
+            horizontalItemAlignment: Grid.AlignHCenter
+            verticalItemAlignment: Grid.AlignVCenter
 
             Image {
-                anchors.verticalCenter: parent.verticalCenter
                 width: 22
                 height: 22
                 source: control.imgSource
@@ -34,14 +53,12 @@ Button {
             }
 
             Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, control.availableWidth - (control.imgSource !== "" ? 28 : 0))
+                width: Math.min(implicitWidth, control.availableWidth
+                                - (control.imgSource !== "" && !control.iconAboveText ? 28 : 0))
                 text: control.text
                 visible: control.text !== ""
-                font.bold: true
-                font.family: control.font.family
-                font.pixelSize: Math.round(14 * Theme.fontSizeMultiplier)
-                color: control.enabled ? Theme.buttonText : Theme.textColorSecondary
+                font: control.labelFont
+                color: control.enabled ? Theme.buttonText : Theme.textColorHint
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

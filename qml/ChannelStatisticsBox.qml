@@ -35,9 +35,11 @@ Item {
             relayCurrentIndexChanged(0)
     }
 
-    readonly property int fieldWidth: Math.max(Math.round(112 * Theme.fontSizeMultiplier),
-                                               width - Math.round(58 * Theme.fontSizeMultiplier))
+    // The fields take what the labels leave; a narrow box (a small window, long Turkish labels)
+    // still keeps fields wide enough for a value.
+    readonly property int minimumFieldWidth: Math.round(64 * Theme.fontSizeMultiplier)
     readonly property int fieldHeight: Math.round(30 * Theme.fontSizeMultiplier)
+    readonly property int minimumWidth: Math.ceil(grid.implicitWidth) + 8
 
     implicitWidth: Math.round(200 * Theme.fontSizeMultiplier)
     implicitHeight: Math.round(220 * Theme.fontSizeMultiplier)
@@ -51,7 +53,7 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 6
+        anchors.margins: 4
         spacing: 4
 
         Row {
@@ -71,6 +73,8 @@ Item {
         }
 
         GridLayout {
+            id: grid
+            Layout.fillWidth: true
             columns: 2
             columnSpacing: 4
             rowSpacing: 4
@@ -81,7 +85,8 @@ Item {
                 readOnly: true
                 maximumLength: 14
                 text: box.textValueField
-                Layout.preferredWidth: box.fieldWidth
+                Layout.fillWidth: true
+                Layout.preferredWidth: box.minimumFieldWidth
                 Layout.preferredHeight: box.fieldHeight
             }
             Text { text: qsTr("Max:"); color: Theme.textColor }
@@ -90,7 +95,8 @@ Item {
                 readOnly: true
                 maximumLength: 14
                 text: box.textMaxField
-                Layout.preferredWidth: box.fieldWidth
+                Layout.fillWidth: true
+                Layout.preferredWidth: box.minimumFieldWidth
                 Layout.preferredHeight: box.fieldHeight
             }
             Text { text: qsTr("Mean:"); color: Theme.textColor }
@@ -99,7 +105,8 @@ Item {
                 readOnly: true
                 maximumLength: 14
                 text: box.textMeanField
-                Layout.preferredWidth: box.fieldWidth
+                Layout.fillWidth: true
+                Layout.preferredWidth: box.minimumFieldWidth
                 Layout.preferredHeight: box.fieldHeight
             }
             Text { text: qsTr("Min:"); color: Theme.textColor }
@@ -108,14 +115,18 @@ Item {
                 readOnly: true
                 maximumLength: 14
                 text: box.textMinField
-                Layout.preferredWidth: box.fieldWidth
+                Layout.fillWidth: true
+                Layout.preferredWidth: box.minimumFieldWidth
                 Layout.preferredHeight: box.fieldHeight
             }
             Text { text: qsTr("Filter:"); color: Theme.textColor }
             ComboBoxZEB {
                 id: filterList
                 objectName: "filterList"
-                buttonWidth: box.fieldWidth
+                buttonWidth: box.minimumFieldWidth
+                Layout.fillWidth: true
+                // The shown choice is never cut short.
+                Layout.minimumWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
                 enabled: box.isFilterComboBoxEnabled
                 model: [qsTr("Disable"), qsTr("50 Hz Rejection"), qsTr("FIR Low Pass"), qsTr("Moving Average")]
                 // The slowest rate has no filters: a disabled list shows "Disable".

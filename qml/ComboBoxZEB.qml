@@ -42,7 +42,8 @@ ComboBox {
     }
 
     indicator: Canvas {
-        x: control.width - width - control.rightPadding
+        // In the space the control keeps free for it at its right.
+        x: control.width - width - control.padding
         y: control.topPadding + (control.availableHeight - height) / 2
         width: 12
         height: 8
@@ -73,8 +74,6 @@ ComboBox {
     }
 
     contentItem: Text {
-        leftPadding: 6
-        rightPadding: control.indicator.width + control.spacing
         text: control.displayText
         font: control.font
         color: Theme.inputText

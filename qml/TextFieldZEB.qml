@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import ThemeModule 1.0
 
 TextField {
     id: control
@@ -9,6 +10,8 @@ TextField {
     property real lastTapTime: 0
 
     selectByMouse: true
+    // The stock hint is the text colour at half strength: too faint on a white field.
+    placeholderTextColor: Theme.inputPlaceholder
 
     // A double click selects everything; a single click only places the cursor.
     TapHandler {

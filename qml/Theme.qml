@@ -22,6 +22,7 @@ QtObject {
         property color inputBackground
         property color inputText
         property color inputBorder
+        property color inputPlaceholder
         property color comboHighlight
         property color buttonBackground
         property color buttonText
@@ -55,13 +56,14 @@ QtObject {
         panelBackground: "#404142"
         cardBackground: "#353637"
         textColor: "#FFFFFF"
-        textColorSecondary: "#808080"
-        textColorDisabled: "#666666"
+        textColorSecondary: "#ADADAD"
+        textColorDisabled: "#8A8A8A"
         borderColor: "#626364"
         borderColorLight: "#606060"
         inputBackground: "#FFFFFF"
         inputText: "#000000"
         inputBorder: "#808080"
+        inputPlaceholder: "#595959"
         comboHighlight: "#dddedf"
         buttonBackground: "#0168B8"
         buttonText: "#FFFFFF"
@@ -96,12 +98,13 @@ QtObject {
         cardBackground: "#FAFAFA"
         textColor: "#1A1A1A"
         textColorSecondary: "#5A5A5A"
-        textColorDisabled: "#9E9E9E"
+        textColorDisabled: "#7A7A7A"
         borderColor: "#C9CCD0"
         borderColorLight: "#B5B9BE"
         inputBackground: "#FFFFFF"
         inputText: "#1A1A1A"
         inputBorder: "#9AA0A6"
+        inputPlaceholder: "#595959"
         comboHighlight: "#dddedf"
         buttonBackground: "#0168B8"
         buttonText: "#FFFFFF"
@@ -143,6 +146,7 @@ QtObject {
     readonly property color inputBackground: p.inputBackground
     readonly property color inputText: p.inputText
     readonly property color inputBorder: p.inputBorder
+    readonly property color inputPlaceholder: p.inputPlaceholder
     readonly property color comboHighlight: p.comboHighlight
     readonly property color buttonBackground: p.buttonBackground
     readonly property color buttonText: p.buttonText

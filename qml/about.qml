@@ -50,7 +50,8 @@ Item {
                 objectName: "descriptionText"
                 width: parent.width
                 wrapMode: Text.WordWrap
-                textFormat: Text.RichText
+                // Styled text draws links in linkColor; rich text would keep them pure blue.
+                textFormat: Text.StyledText
                 color: Theme.textColor
                 linkColor: Theme.linkText
                 onLinkActivated: function(link) { Qt.openUrlExternally(link) }

@@ -18,6 +18,7 @@ Item {
     }
 
     Flickable {
+        id: cardArea
         anchors.fill: parent
         anchors.margins: 12
         contentWidth: content.width
@@ -32,40 +33,43 @@ Item {
             Row {
                 spacing: 20
 
-                Rectangle {
-                    width: 220
-                    height: 32
-                    color: "transparent"
-                    border.color: Theme.borderColor
-                    radius: 3
-
+                // The title above its frame, which grows with a larger font.
+                Column {
                     Text {
                         x: 6
-                        y: -8
                         text: qsTr("Analog Inputs")
                         color: Theme.textColor
                         font.pixelSize: 11
                     }
-                    Row {
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: 4
-                        spacing: 1
-                        Repeater {
-                            model: 4
-                            delegate: CustomCheckBox {
-                                id: enableBox
+                    Rectangle {
+                        width: Math.max(220, enableRow.implicitWidth + 8)
+                        height: Math.max(32, enableRow.implicitHeight + 4)
+                        color: "transparent"
+                        border.color: Theme.borderColor
+                        radius: 3
 
-                                required property int index
-                                readonly property string enableName: "ain_enable_" + (index + 1)
+                        Row {
+                            id: enableRow
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 4
+                            spacing: 1
+                            Repeater {
+                                model: 4
+                                delegate: CustomCheckBox {
+                                    id: enableBox
 
-                                objectName: "enableCh" + (index + 1)
-                                indicatorWidth: 18
-                                leftPadding: 2
-                                rightPadding: 2
-                                spacing: 3
-                                text: "Ch" + (index + 1)
-                                checked: analogInputsPage.settings[enableName]
-                                onToggled: analogInputsPage.settings[enableName] = checked
+                                    required property int index
+                                    readonly property string enableName: "ain_enable_" + (index + 1)
+
+                                    objectName: "enableCh" + (index + 1)
+                                    indicatorWidth: 18
+                                    leftPadding: 2
+                                    rightPadding: 2
+                                    spacing: 3
+                                    text: "Ch" + (index + 1)
+                                    checked: analogInputsPage.settings[enableName]
+                                    onToggled: analogInputsPage.settings[enableName] = checked
+                                }
                             }
                         }
                     }
@@ -73,6 +77,7 @@ Item {
 
                 ButtonZEB {
                     objectName: "saveToPermanentMemoryButton"
+                    anchors.bottom: parent.bottom
                     width: 240
                     text: qsTr("Save to permanent memory")
                     enabled: analogInputsPage.viewModel.isDeviceConnected
@@ -91,6 +96,7 @@ Item {
                     settings: analogInputsPage.settings
                     viewModel: analogInputsPage.viewModel
                     isConnected: analogInputsPage.viewModel.isDeviceConnected
+                    availableWidth: cardArea.width
                     visible: analogInputsPage.settings["ain_enable_" + (index + 1)]
                 }
             }

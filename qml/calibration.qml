@@ -237,10 +237,12 @@ Item {
                                     color: statusLine.note.startsWith("nominal 0") && statusLine.value !== "0"
                                            ? Theme.warningText : Theme.textColor
                                 }
+                                // The rest of the panel's width; a longer note wraps inside it.
                                 Text {
-                                    width: 200
+                                    width: 560 - 12 - 210 - 110
                                     text: statusLine.note
                                     font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
                                     color: Theme.textColorSecondary
                                 }
                             }

@@ -54,6 +54,19 @@ ApplicationWindow {
     visibility: Window.Maximized
     visible: true
     color: Theme.backgroundColor
+    // Stock controls and every dialog follow the theme too: a dialog draws on the window role,
+    // inactive tabs on the button role.
+    palette.window: Theme.panelBackground
+    palette.windowText: Theme.textColor
+    palette.base: Theme.inputBackground
+    palette.text: Theme.inputText
+    palette.button: Theme.menuHover
+    palette.buttonText: Theme.textColor
+    palette.brightText: Theme.textColor
+    palette.mid: Theme.borderColor
+    palette.dark: Theme.borderColorLight
+    palette.highlight: Theme.buttonBackground
+    palette.highlightedText: Theme.buttonText
     font.pixelSize: Math.round(13 * viewModel.settingsManager().ui_fontSizeMultiplier / 100)
 
     // Read from the page area itself: handlers of a page change may run before a binding on it.
@@ -267,15 +280,20 @@ ApplicationWindow {
                         Rectangle {
                             objectName: "menuRow_" + categoryDelegate.modelData.category
                             width: parent.width
-                            height: 50
+                            height: Math.max(50, categoryLabel.implicitHeight + 12)
                             color: categoryDelegate.isCurrent ? Theme.menuSelected
                                  : (rowMouse.containsMouse && !categoryDelegate.modelData.hidden) ? Theme.menuHover
                                  : Theme.menuBackground
 
                             Text {
+                                id: categoryLabel
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.left: parent.left
                                 anchors.leftMargin: 10
+                                anchors.right: parent.right
+                                anchors.rightMargin: 6
+                                // A name longer than the menu is wide takes a second line.
+                                wrapMode: Text.WordWrap
                                 text: categoryDelegate.modelData.category
                                 color: categoryDelegate.modelData.hidden ? "transparent" : Theme.textColor
                                 font.bold: categoryDelegate.isCurrent
@@ -307,14 +325,18 @@ ApplicationWindow {
 
                                 objectName: "menuSubItem_" + modelData.page
                                 width: categoryDelegate.width
-                                height: 40
+                                height: Math.max(40, subItemLabel.implicitHeight + 12)
                                 color: rootQmlWindow.selectedSubItemPage === modelData.page ? Theme.menuSelected
                                      : subMouse.containsMouse ? Theme.menuSubItemHover : Theme.menuSubItem
 
                                 Text {
+                                    id: subItemLabel
                                     anchors.verticalCenter: parent.verticalCenter
                                     anchors.left: parent.left
                                     anchors.leftMargin: 20
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 6
+                                    wrapMode: Text.WordWrap
                                     text: subItemDelegate.modelData.name
                                     color: Theme.textColor
                                 }
@@ -378,9 +400,11 @@ ApplicationWindow {
                 objectName: "connectButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.round(navigation.width * 0.8)
-                height: 30
+                // A second line where a translation or a larger font needs it.
+                height: Math.max(30, implicitContentHeight + topPadding + bottomPadding)
                 text: rootQmlWindow.isDeviceConnected ? qsTr("Disconnect") : qsTr("Connect")
-                backgroundColor: rootQmlWindow.isDeviceConnected ? "red" : "#1F9B5D"
+                // Dark enough for white text.
+                backgroundColor: rootQmlWindow.isDeviceConnected ? "#C62828" : "#17804C"
                 background: Rectangle {
                     radius: 12
                     color: connectButton.backgroundColor

@@ -78,6 +78,8 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: measurementPage.height * 0.6
+            // Gives way to the statistics below when a larger font makes them taller.
+            Layout.fillHeight: true
             spacing: 6
 
             ColumnLayout {
@@ -90,12 +92,15 @@ Item {
                     TabBar {
                         id: plotTabs
                         objectName: "plotTabs"
-                        width: 260
-                        TabButton { text: measurementPage.shortName(1) }
-                        TabButton { text: measurementPage.shortName(2) }
-                        TabButton { text: measurementPage.shortName(3) }
-                        TabButton { text: measurementPage.shortName(4) }
-                        TabButton { text: qsTr("All") }
+                        // 260 wide, wider where long channel names or a larger font need
+                        // it: each tab is at least as wide as its name.
+                        readonly property real tabWidth: 52
+                        width: Math.max(260, contentWidth)
+                        TabButton { text: measurementPage.shortName(1); width: Math.max(plotTabs.tabWidth, implicitWidth) }
+                        TabButton { text: measurementPage.shortName(2); width: Math.max(plotTabs.tabWidth, implicitWidth) }
+                        TabButton { text: measurementPage.shortName(3); width: Math.max(plotTabs.tabWidth, implicitWidth) }
+                        TabButton { text: measurementPage.shortName(4); width: Math.max(plotTabs.tabWidth, implicitWidth) }
+                        TabButton { text: qsTr("All"); width: Math.max(plotTabs.tabWidth, implicitWidth) }
                     }
                     Repeater {
                         model: 4
@@ -266,9 +271,9 @@ Item {
                 }
             }
 
-            // Command column.
+            // Command column: 140 wide, wider where a translated button needs it.
             ColumnLayout {
-                Layout.preferredWidth: 140
+                Layout.preferredWidth: Math.max(140, implicitWidth)
                 Layout.fillHeight: true
                 spacing: 8
 
@@ -345,18 +350,34 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.round(270 * Theme.fontSizeMultiplier)
+            Layout.minimumHeight: Layout.preferredHeight
             spacing: 8
 
             GroupBox {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // What the boxes and the button need at their narrowest, so that the Info box
+                // gives way before they overlap it.
+                Layout.minimumWidth: {
+                    var width = leftPadding + rightPadding + resetStatisticsButton.implicitWidth
+                    for (var i = 0; i < statisticsBoxes.count; ++i) {
+                        var shown = statisticsBoxes.itemAt(i)
+                        if (shown && shown.visible)
+                            width += shown.Layout.minimumWidth + statisticsRow.spacing
+                    }
+                    return width
+                }
+                // Narrow frames leave the boxes room at 1200 wide with a larger font.
+                padding: 8
                 label: Text { text: qsTr("Analog Channels"); color: Theme.textColor }
 
                 RowLayout {
+                    id: statisticsRow
                     anchors.fill: parent
                     spacing: 6
 
                     Repeater {
+                        id: statisticsBoxes
                         model: 4
                         delegate: ChannelStatisticsBox {
                             id: statisticsBox
@@ -366,9 +387,13 @@ Item {
 
                             objectName: "statisticsBox" + channel
                             visible: measurementPage.settings["ain_enable_" + channel]
-                            Layout.minimumWidth: Math.round(172 * Theme.fontSizeMultiplier)
-                            Layout.preferredWidth: Math.round(200 * Theme.fontSizeMultiplier)
-                            Layout.maximumWidth: Math.round(200 * Theme.fontSizeMultiplier)
+                            // Shrinks towards what its labels and values need when the
+                            // window is small; grows past 200 only for longer labels.
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: minimumWidth
+                            Layout.preferredWidth: Math.max(Math.round(200 * Theme.fontSizeMultiplier),
+                                                            minimumWidth)
+                            Layout.maximumWidth: Layout.preferredWidth
                             boxName: measurementPage.shortName(channel)
                             channelColor: [Theme.chSeries1, Theme.chSeries2, Theme.chSeries3, Theme.chSeries4][index]
                             textValueField: measurementPage.viewModel.channelValues[index]
@@ -392,9 +417,12 @@ Item {
                     }
 
                     ButtonZEB {
+                        id: resetStatisticsButton
                         objectName: "resetStatisticsButton"
                         text: qsTr("Reset\nStatistics")
                         imgSource: "qrc:/My_resource/Files/refresh-icon.png"
+                        iconAboveText: true
+                        Layout.minimumWidth: implicitWidth
                         onClicked: measurementPage.viewModel.resetStatistics()
                     }
                     Item { Layout.fillWidth: true }
@@ -403,11 +431,19 @@ Item {
 
             GroupBox {
                 objectName: "infoBox"
-                Layout.preferredWidth: Math.round(150 * Theme.fontSizeMultiplier)
+                // Narrower than 150 only when the window leaves no more, never narrower than
+                // its rows.
+                Layout.preferredWidth: Math.max(Math.round(150 * Theme.fontSizeMultiplier),
+                                                Layout.minimumWidth)
+                Layout.minimumWidth: Math.ceil(infoColumn.implicitWidth) + leftPadding + rightPadding
+                Layout.maximumWidth: Layout.preferredWidth
+                Layout.fillWidth: true
                 Layout.fillHeight: true
+                padding: 8
                 label: Text { text: qsTr("Info"); color: Theme.textColor }
 
                 Column {
+                    id: infoColumn
                     spacing: 6
                     Text { text: qsTr("Save status:"); color: Theme.textColor }
                     Rectangle {

@@ -43,6 +43,8 @@ Item {
                                                        { width: rootQmlWindow.width, height: rootQmlWindow.height })
             rootQmlWindow.vm = rootQmlWindow.page.viewModel
             rootQmlWindow.vm.clearCalls()
+            // Clicks land where the cards are once the page has laid them out.
+            tryVerify(function() { return card(2).y > card(1).y })
         }
 
         function card(n) { return findChild(rootQmlWindow.page, "card" + n) }

@@ -78,11 +78,11 @@ Item {
 
         function test_comboArrowFollowsTheme() {
             var combo = createTemporaryObject(comboComponent, root)
-            verify(Qt.colorEqual(combo.indicator.arrowColor, "#808080"))
+            verify(Qt.colorEqual(combo.indicator.arrowColor, "#ADADAD"))
             testSettings.ui_themeIndex = 1
             verify(Qt.colorEqual(combo.indicator.arrowColor, "#5A5A5A"))
             combo.enabled = false
-            verify(Qt.colorEqual(combo.indicator.arrowColor, "#9E9E9E"))
+            verify(Qt.colorEqual(combo.indicator.arrowColor, "#7A7A7A"))
         }
 
         function test_buttonTextScales_data() {
@@ -106,7 +106,7 @@ Item {
             verify(texts[0].font.bold)
             verify(Qt.colorEqual(texts[0].color, "#FFFFFF"))
             button.enabled = false
-            verify(Qt.colorEqual(texts[0].color, Theme.textColorSecondary))
+            verify(Qt.colorEqual(texts[0].color, Theme.textColorHint))
             compare(button.background.opacity, 0.3)
         }
 

@@ -206,7 +206,8 @@ Item {
             root.vm.isDeviceConnected = data.connected
             var button = findChild(root.window, "connectButton")
             compare(button.text, data.connected ? "Disconnect" : "Connect")
-            verify(Qt.colorEqual(button.backgroundColor, data.connected ? "red" : "#1F9B5D"))
+            // Dark enough for its white text in either state.
+            verify(Qt.colorEqual(button.backgroundColor, data.connected ? "#C62828" : "#17804C"))
             root.vm.clearCalls()
             mouseClick(button)
             var dialog = findChild(root.window, data.dialog)

@@ -1,0 +1,33 @@
+#pragma once
+
+// The program's user interface composed from its parts: the controller, the view models and
+// the QML engine with the main window loaded. The program builds one inside its QApplication;
+// the real-window tests build the same one, so that what they look at is what users see.
+#include "controller/mainwindow.h"
+#include "viewmodels/appvmprovider.h"
+
+#include <QQmlApplicationEngine>
+#include <QString>
+
+class QApplication;
+
+namespace kolix::app {
+
+class ProgramShell
+{
+public:
+    // Reads the settings, applies the user's font to the application and loads `mainQmlUrl`;
+    // a main window that fails to load ends the event loop with -1.
+    explicit ProgramShell(QApplication& app,
+                          const QString& mainQmlUrl = QStringLiteral("qrc:/mainWindow.qml"));
+
+    MainWindow& controller() { return m_controller; }
+    QQmlApplicationEngine& engine() { return m_engine; }
+
+private:
+    MainWindow m_controller;
+    AppVMProvider m_provider;
+    QQmlApplicationEngine m_engine;
+};
+
+} // namespace kolix::app
