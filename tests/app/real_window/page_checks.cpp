@@ -427,11 +427,6 @@ QStringList allTurkish(const PageView& view)
     if (!view.turkish || !view.englishTexts)
         return findings;
     for (const ShownText& t : view.texts) {
-        // The date label and the dialogs' standard buttons have their language checked by the
-        // translation tests.
-        if (t.item->objectName() == QLatin1String("timeLabel") ||
-            (t.item->parentItem() && t.item->parentItem()->inherits("QQuickIconLabel")))
-            continue;
         // The device's own status table is shown as the device words it.
         if (std::any_of(kDeviceWorded.begin(), kDeviceWorded.end(), [&](const char* name) {
                 for (const QQuickItem* it = t.item; it; it = it->parentItem()) {
