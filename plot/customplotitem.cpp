@@ -35,6 +35,18 @@ CustomPlotItem::CustomPlotItem(QQuickItem* parent)
     // Drags and zooms the plot handles itself end up here too.
     connect(plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this] { scheduleRender(); });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool CustomPlotItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance() &&
+        plot && !plot->xAxis->label().isEmpty()) {
+        plot->xAxis->setLabel(tr("Time"));
+        markDirty();
+        scheduleRender();
+    }
+    return QQuickPaintedItem::eventFilter(watched, event);
 }
 
 CustomPlotItem::~CustomPlotItem()

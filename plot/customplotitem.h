@@ -132,6 +132,8 @@ public slots:
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    // Items are not told of a language change; the application is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupSignal1Graph();

@@ -243,6 +243,13 @@ Item {
                             triggeredOnStart: true
                             onTriggered: timeLabel.text = measurementPage.viewModel.updateTimeLabel()
                         }
+                        // Written in the program's language, so again at once when it changes.
+                        Connections {
+                            target: measurementPage.settings
+                            function onAppLanguageChanged() {
+                                timeLabel.text = measurementPage.viewModel.updateTimeLabel()
+                            }
+                        }
                     }
                     ButtonGroup { id: zoomAxisGroup }
                     CustomRadioButton {

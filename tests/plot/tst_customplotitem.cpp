@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <ctime>
 
@@ -117,6 +118,28 @@ private slots:
         QTest::newRow("unknown set")
             << "ch5" << QList<QColor>{} << QStringList{} << 0.0 << false << none << 50;
     }
+    // A language change at run time reaches the texts the plot draws itself.
+    void axisTitleFollowsTheLanguage()
+    {
+        struct Turkish : QTranslator
+        {
+            QString translate(const char* context, const char* source, const char*,
+                              int) const override
+            {
+                return QByteArray(context) == "CustomPlotItem" && QByteArray(source) == "Time"
+                           ? QStringLiteral("Zaman")
+                           : QString();
+            }
+            bool isEmpty() const override { return false; }
+        } turkish;
+        auto item = makePlotItem("ch1");
+        QCOMPARE(item->customPlot()->xAxis->label(), "Time");
+        QVERIFY(QCoreApplication::installTranslator(&turkish));
+        QCOMPARE(item->customPlot()->xAxis->label(), "Zaman");
+        QVERIFY(QCoreApplication::removeTranslator(&turkish));
+        QCOMPARE(item->customPlot()->xAxis->label(), "Time");
+    }
+
     void graphSets()
     {
         QFETCH(QString, name);

@@ -52,6 +52,18 @@ Item {
             return rootQmlWindow.vm.callsNamed(name).map(function(entry) { return entry.slice(1) })
         }
 
+        // The start time above the plot is written again in the new language at once.
+        function test_timeLabelFollowsTheLanguage() {
+            load("measurements.qml")
+            tryCompare(child("timeLabel"), "text", "12:00:00")
+            vm.timeLabelText = "12.12.2026 19:00"
+            const before = testSettings.appLanguage
+            testSettings.appLanguage = before === 1 ? 0 : 1
+            compare(child("timeLabel").text, "12.12.2026 19:00")
+            testSettings.appLanguage = before
+            vm.timeLabelText = "12:00:00"
+        }
+
         function test_saveButtons_data() {
             return [
                 { tag: "recording off", record: false, save: true, recording: false, shown: false, start: true, stop: false },

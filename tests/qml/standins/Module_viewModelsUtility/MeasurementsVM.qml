@@ -9,6 +9,7 @@ StandInBase {
     property var channelMeans: ["", "", "", ""]
     property int frequency: 20
     property double stopTime: 1000.0
+    property string timeLabelText: "12:00:00"
 
     signal newPlotSignalData(var aDeviceStreamData)
     signal newUpdateTimeAvailable(double aTime)
@@ -28,6 +29,6 @@ StandInBase {
     }
     function getGUIVersion() { return "9.8.7" }
     function getCardVersion() { return "4.04" }
-    function updateTimeLabel() { return "12:00:00" }
+    function updateTimeLabel() { return timeLabelText }
     function getStopTime() { return stopTime }
 }
