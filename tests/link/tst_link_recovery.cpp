@@ -181,6 +181,8 @@ private slots:
     void backoffDoublesUpToItsCap();
 };
 
+// Long expected log lines are split over adjacent literals on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 void TestLinkRecovery::scripts_data()
 {
     QTest::addColumn<QStringList>("events");
@@ -335,6 +337,7 @@ void TestLinkRecovery::scripts_data()
         << QStringList{"SP FIRST_PACKET_TIMEOUT ms=5001 timeoutCount=5/5",
                        "SP GIVE_UP reason=ZOMBIE firstPacketTimeouts=5"};
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 void TestLinkRecovery::scripts()
 {
