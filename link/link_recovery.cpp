@@ -313,6 +313,13 @@ void LinkRecovery::startPortReopenRecovery(const QString& reason, const LinkCond
     performPortReopenStep(link, nowMs);
 }
 
+int LinkRecovery::takeBackoff()
+{
+    const int wait = m_backoffMs;
+    m_backoffMs = nextBackoffMs(wait);
+    return wait;
+}
+
 void LinkRecovery::reopenFailed(const QString& reason, qint64 nowMs)
 {
     log(QStringLiteral("SP REOPEN_RECOVERY fail reason=%1 attempts=%2")
@@ -347,8 +354,7 @@ void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowM
             reopenFailed(QStringLiteral("NOT_ENUMERATED"), nowMs);
             return;
         }
-        const int wait = m_backoffMs;
-        m_backoffMs = nextBackoffMs(wait);
+        const int wait = takeBackoff();
         log(QStringLiteral("SP REOPEN_WAIT port=%1 enumerated=false attempt=%2/%3 backoff=%4ms")
                 .arg(link.portName)
                 .arg(m_reopenAttempts)
@@ -396,9 +402,7 @@ void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowM
             reopenFailed(QStringLiteral("OPEN_FAILED"), nowMs);
             return;
         }
-        const int wait = m_backoffMs;
-        m_backoffMs = nextBackoffMs(wait);
-        scheduleStep(RecoveryState::ReopenWait, wait);
+        scheduleStep(RecoveryState::ReopenWait, takeBackoff());
         return;
     }
     default:
@@ -509,8 +513,9 @@ void LinkRecovery::firstPacketTimeout(const LinkConditions& link, qint64 nowMs)
     const qint64 elapsed = nowMs - m_firstPacketStartMs;
     m_waitingForFirstPacket = false;
     ++m_firstPacketTimeouts;
-    const QString diagnostics = m_actions.portDiagnostics();
-    const QString snapshot = m_actions.preFailureSnapshot();
+    QString diagnostics;
+    QString snapshot;
+    m_actions.fetchDiagnostics(diagnostics, snapshot);
     log(QStringLiteral("SP FIRST_PACKET_TIMEOUT ms=%1 timeoutCount=%2/%3")
             .arg(elapsed)
             .arg(m_firstPacketTimeouts)

@@ -62,8 +62,8 @@ public:
     virtual void stopSending() = 0;
     virtual void reportPortDown() = 0;
     virtual bool portListed() = 0;
-    virtual QString portDiagnostics() = 0;
-    virtual QString preFailureSnapshot() = 0;
+    // The reader's port summary and its last receive events, for the first-packet report.
+    virtual void fetchDiagnostics(QString& diagnostics, QString& snapshot) = 0;
 
     virtual void recoveryStarted() = 0;
     virtual void recoveryCompleted(bool success, int durationMs) = 0;
@@ -140,6 +140,7 @@ private:
     void restoreRateBeforeStart(const LinkConditions& link);
     void finishSoftSuccess(qint64 nowMs);
     void finishInitSuccess(const LinkConditions& link, qint64 nowMs);
+    int takeBackoff();
     void reopenFailed(const QString& reason, qint64 nowMs);
     void firstPacketTimeout(const LinkConditions& link, qint64 nowMs);
     void log(const QString& line) { m_actions.recoveryLog(line); }

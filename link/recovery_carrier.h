@@ -22,8 +22,7 @@ public:
     void stopSending() override;
     void reportPortDown() override;
     bool portListed() override;
-    QString portDiagnostics() override;
-    QString preFailureSnapshot() override;
+    void fetchDiagnostics(QString& diagnostics, QString& snapshot) override;
     void recoveryStarted() override;
     void recoveryCompleted(bool success, int durationMs) override;
     void recoveryNeeded(int attemptCount) override;

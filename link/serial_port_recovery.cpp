@@ -12,6 +12,9 @@
 using kolix::link::LinkConditions;
 using kolix::platform::scaledMs;
 
+static_assert(int(serial_port::NORMAL) == int(kolix::link::RecoveryMode::Normal) &&
+              int(serial_port::DATA_ZERO) == int(kolix::link::RecoveryMode::DataZero));
+
 bool serial_port::isPortEnumerated() const
 {
     return kolix::platform::isPortEnumerated(m_portName);
@@ -138,26 +141,17 @@ bool serial_port::RecoveryCarrier::portListed()
     return m_link.isPortEnumerated();
 }
 
-QString serial_port::RecoveryCarrier::portDiagnostics()
+void serial_port::RecoveryCarrier::fetchDiagnostics(QString& diagnostics, QString& snapshot)
 {
-    QString text;
-    if (m_link.m_reader) {
-        QMetaObject::invokeMethod(
-            m_link.m_reader, [r = m_link.m_reader, &text] { text = r->getPortDiagnostics(); },
-            Qt::BlockingQueuedConnection);
-    }
-    return text;
-}
-
-QString serial_port::RecoveryCarrier::preFailureSnapshot()
-{
-    QString text;
-    if (m_link.m_reader) {
-        QMetaObject::invokeMethod(
-            m_link.m_reader, [r = m_link.m_reader, &text] { text = r->getPreFailureSnapshot(); },
-            Qt::BlockingQueuedConnection);
-    }
-    return text;
+    if (!m_link.m_reader)
+        return;
+    QMetaObject::invokeMethod(
+        m_link.m_reader,
+        [r = m_link.m_reader, &diagnostics, &snapshot] {
+            diagnostics = r->getPortDiagnostics();
+            snapshot = r->getPreFailureSnapshot();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void serial_port::RecoveryCarrier::recoveryStarted()

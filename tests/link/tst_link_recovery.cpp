@@ -50,8 +50,11 @@ public:
     }
     void reportPortDown() override { trace << QStringLiteral("portDown"); }
     bool portListed() override { return listed; }
-    QString portDiagnostics() override { return QStringLiteral("diag"); }
-    QString preFailureSnapshot() override { return QStringLiteral("snap"); }
+    void fetchDiagnostics(QString& diagnostics, QString& snapshot) override
+    {
+        diagnostics = QStringLiteral("diag");
+        snapshot = QStringLiteral("snap");
+    }
     void recoveryStarted() override { trace << QStringLiteral("started"); }
     void recoveryCompleted(bool success, int durationMs) override
     {
