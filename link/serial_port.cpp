@@ -3,6 +3,7 @@
 #include "link/device_command.h"
 #include "link/link_log.h"
 #include "link/link_timing.h"
+#include "link/recovery_carrier.h"
 #include "link/serial_reader.h"
 #include "platform/device_port.h"
 #include "platform/timescale.h"
@@ -22,14 +23,16 @@ const QByteArray serial_port::CMD_START = QByteArray::fromHex("010000000001");
 
 namespace {
 
-constexpr int IDLE = 0;
 constexpr int kPumpWarningLimit = 5;
 
 } // namespace
 
 serial_port::serial_port(QObject* parent)
-    : QObject(parent), m_logPath(kolix::link::linkLogPath(kolix::link::kSerialPortLogName))
+    : QObject(parent), m_recoveryCarrier(std::make_unique<RecoveryCarrier>(*this)),
+      m_recovery(std::make_unique<kolix::link::LinkRecovery>(*m_recoveryCarrier, &scaledMs)),
+      m_logPath(kolix::link::linkLogPath(kolix::link::kSerialPortLogName))
 {
+    m_clock.start();
     m_thread = new QThread(this);
     m_reader = new SerialReader();
     m_reader->moveToThread(m_thread);
@@ -62,11 +65,6 @@ serial_port::serial_port(QObject* parent)
     m_watchdogTimer->start(scaledMs(timing::kWatchdogIntervalMs));
     m_lastPacketTime = QDateTime::currentDateTimeUtc();
 
-    m_recoveryState = IDLE;
-    m_recoveryAttempts = 0;
-    m_stallCount = 0;
-    m_softStage = 0;
-    m_backoffMs = timing::kReopenInitialBackoffMs;
     m_recoveryTimer->setSingleShot(true);
     connect(m_recoveryTimer, &QTimer::timeout, this, &serial_port::recoveryStep);
 
@@ -220,7 +218,6 @@ void serial_port::open_serial()
     }
     m_connectEnable = true;
     m_userClose = false;
-    m_pendingPortLost = false;
     m_heartbeatPaused = false;
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader] { r->setCrcCheckEnabled(false); }, Qt::QueuedConnection);
@@ -240,9 +237,7 @@ void serial_port::open_serial()
             QStringLiteral("SP OPEN_FAILED port=%1 error=\"%2\"").arg(m_portName, m_openError));
         m_connectEnable = false;
     }
-    m_recoveryState = IDLE;
-    m_recoveryAttempts = 0;
-    m_softStage = 0;
+    m_recovery->linkOpened();
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on open"));
         m_calibrationMode = false;
@@ -254,7 +249,7 @@ void serial_port::open_serial()
 void serial_port::close_serial()
 {
     m_userClose = true;
-    m_pendingPortLost = false;
+    m_recovery->userClosed();
     writeLog(QStringLiteral("SP USER_CLOSE requested"));
     safeShutdown();
     m_connectEnable = false;
@@ -288,7 +283,7 @@ void serial_port::onPortStateChanged(bool isOpen)
     m_readerPortOpen = isOpen;
     emit serial_port_state(isOpen);
     if (isOpen) {
-        m_pendingPortLost = false;
+        m_recovery->portOpened();
         writeLog(QStringLiteral("SP PORT: Port opened (readerPortOpen=1)"));
     } else {
         writeLog(QStringLiteral("SP PORT: Port closed (readerPortOpen=0)"));
@@ -298,24 +293,7 @@ void serial_port::onPortStateChanged(bool isOpen)
 void serial_port::onPacketsReady(qulonglong buffer_length, ushort data_length, QByteArray data)
 {
     m_lastPacketTime = QDateTime::currentDateTimeUtc();
-    if (m_stallCount > 0 || m_firstPacketTimeouts > 0 || m_recoveryAttempts > 0) {
-        writeLog(
-            QStringLiteral("SP DATA_FLOW_OK resetting counters: stalls=%1 timeouts=%2 attempts=%3")
-                .arg(m_stallCount)
-                .arg(m_firstPacketTimeouts)
-                .arg(m_recoveryAttempts));
-        m_stallCount = 0;
-        m_firstPacketTimeouts = 0;
-        m_recoveryAttempts = 0;
-        m_softStage = 0;
-    }
-    if (m_waitingForFirstPacket) {
-        writeLog(QStringLiteral("SP RECOVERY_SLA firstPacketMs=%1 -> SUCCESS")
-                     .arg(m_firstPacketElapsed.elapsed()));
-        m_waitingForFirstPacket = false;
-    }
-    m_watchdogWarned = false;
-    m_watchdogError = false;
+    m_recovery->packet(nowMs());
     emit serial_read_data(buffer_length, data_length, data);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/link_recovery.h"
 #include "platform/system_load.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QThread;
 class QTimer;
@@ -38,14 +41,14 @@ public:
 
     bool isPortOpen() const { return m_readerPortOpen; }
     bool isCalibrationMode() const { return m_calibrationMode; }
-    bool isRecoveryActive() const { return m_recoveryState != 0; }
+    bool isRecoveryActive() const { return m_recovery->isActive(); }
     // Why the last open_serial() could not open the port; empty when it opened.
     QString openError() const { return m_openError; }
 
     // For tests and diagnostics: the reader living on the worker thread.
     SerialReader* reader() const { return m_reader; }
     bool isConnectEnabled() const { return m_connectEnable; }
-    int recoveryState() const { return m_recoveryState; }
+    int recoveryState() const { return int(m_recovery->state()); }
 
 signals:
     void serial_read_data(qulonglong buffer_length, ushort data_length, QByteArray data_from_uart);
@@ -101,16 +104,13 @@ private:
     void sendOrQueue(const QByteArray& cmd);
     bool isConfigMode() const { return m_chunkSize == 1200; }
 
+    // The recovery machine decides; these carry its actions out on the reader and the timer.
+    class RecoveryCarrier;
     void startRecovery(serial_port::RecoveryMode mode);
     void startPortReopenRecovery(const QString& reason);
-    void performRecoveryStep();
-    void performPortReopenStep();
-    void performInitSequenceStep();
     bool isPortEnumerated() const;
-    void scheduleStep(int state, int ms);
-    void finishInitSuccess();
-    void restoreRateBeforeStart();
-    void reopenFailed(const QString& reason);
+    kolix::link::LinkConditions linkConditions() const;
+    qint64 nowMs() const { return m_clock.elapsed(); }
 
     quint16 m_packetSize = 40;
     quint16 m_chunkSize = 1200;
@@ -128,28 +128,15 @@ private:
     bool m_readerPortOpen = false;
     bool m_calibrationMode = false;
     bool m_savedCalibrationMode = false;
-    bool m_pendingPortLost = false;
     bool m_heartbeatPaused = false;
-    qint32 m_openWaitTries = 0;
     QString m_portName;
     qint32 m_baudRate = 0;
     QDateTime m_lastPacketTime;
 
-    bool m_watchdogWarned = false;
-    bool m_watchdogError = false;
-    qint32 m_recoveryState = 0;
-    qint32 m_recoveryAttempts = 0;
-    qint32 m_stallCount = 0;
-    qint32 m_softStage = 0;
     QTimer* m_recoveryTimer = nullptr;
-    qint32 m_initStep = 0;
-    QElapsedTimer m_recoveryElapsed;
-    QElapsedTimer m_firstPacketElapsed;
-    bool m_waitingForFirstPacket = false;
-    qint32 m_firstPacketTimeouts = 0;
-    qint32 m_reopenAttempts = 0;
-    qint32 m_backoffMs = 1000;
-    bool m_portEnumeratedSeen = false;
+    QElapsedTimer m_clock; // the time every recovery event carries
+    std::unique_ptr<RecoveryCarrier> m_recoveryCarrier;
+    std::unique_ptr<kolix::link::LinkRecovery> m_recovery;
 
     bool m_statusDumpPending = false; // a second request would overwrite the saved mode
     kolix::platform::SystemLoad m_systemLoad;

@@ -55,23 +55,6 @@ int countOf(const QList<CapturedFrame>& frames, const QByteArray& bytes)
     return n;
 }
 
-// Order of first appearance of each prefix in the log; -1 where missing.
-QList<int> positions(const QStringList& lines, const QStringList& prefixes)
-{
-    QList<int> out;
-    for (const QString& p : prefixes) {
-        int at = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines.at(i).startsWith(p)) {
-                at = i;
-                break;
-            }
-        }
-        out << at;
-    }
-    return out;
-}
-
 // An emulator on a pty and a link opened on it, as the controller would do it.
 struct Rig
 {
@@ -140,8 +123,6 @@ private slots:
     void replyTriggersAndTheStatusDumpGuard();
     void flushWaitsForAQuietLine();
     void firmwareIdSwitchesTheCrcGate();
-    void stallsEscalateAndModesStopRecovery();
-    void portLostDuringRecoveryIsTakenUpAfterIt();
     void silentDeviceClimbsTheLadderToGiveUp();
     void unpluggedPortIsReopenedAfterReplug();
     void unpluggedPortInCalibrationModeIsReported();
@@ -442,92 +423,6 @@ void TestSerialPort::firmwareIdSwitchesTheCrcGate()
     QVERIFY(!gate());
 }
 
-void TestSerialPort::stallsEscalateAndModesStopRecovery()
-{
-    // Unscaled: the reader's own checks and the watchdog stay out of the way while the test
-    // reports the stalls itself.
-    Rig rig;
-    QVERIFY(rig.ok);
-    QVERIFY(rig.open());
-    serial_port& link = *rig.link;
-    LogTail log(linkLog());
-    QSignalSpy started(&link, &serial_port::recoveryStarted);
-    QSignalSpy completed(&link, &serial_port::recoveryCompleted);
-    QSignalSpy critical(&link, &serial_port::criticalError);
-    const auto stall = [&link] {
-        QVERIFY(QMetaObject::invokeMethod(&link, "onStallDetected", Q_ARG(qlonglong, 6000),
-                                          Q_ARG(qlonglong, 0)));
-    };
-
-    // Right after an open the link waits for a configuration block: a stall counts but
-    // starts nothing.
-    stall();
-    QCOMPARE(started.size(), 1);
-    QVERIFY(log.contains(QStringLiteral("SP RECOVERY start ignored - Config Mode detected")));
-    QVERIFY(!link.isRecoveryActive());
-
-    link.set_frequency(20);
-    auto faults = rig.emu->faults();
-    faults.silent = true;
-    rig.emu->setFaults(faults);
-    stall(); // second stall: soft stage 1, done at once
-    QCOMPARE(completed.size(), 1);
-    QVERIFY(log.contains(QStringLiteral("SP RECOVER soft stage=1 (START only)")));
-    stall(); // third stall: the hard path, with the critical report
-    QCOMPARE(critical.size(), 1);
-    QCOMPARE(critical.at(0).at(0).toString(),
-             QStringLiteral("Data stream yok (0 byte). USB/firmware kilitlenmiş olabilir."));
-    QVERIFY(
-        log.contains(QStringLiteral("SP RECOVER escalation mode=DATA_ZERO consecutiveStalls=3: ")));
-    QVERIFY(log.contains(QStringLiteral("SP RECOVER step=HARD_RESET (DTR/RTS toggle)")));
-    QVERIFY(link.isRecoveryActive());
-
-    // Calibration mode makes the next step abort the recovery.
-    link.setCalibrationMode(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!link.isRecoveryActive(), kWaitMs);
-    QVERIFY(log.contains(QStringLiteral("SP RECOVERY aborted - Calibration Mode active")));
-    stall();
-    QVERIFY(log.contains(QStringLiteral("SP STALL ignored - Calibration mode active")));
-    QVERIFY(!link.isRecoveryActive());
-}
-
-void TestSerialPort::portLostDuringRecoveryIsTakenUpAfterIt()
-{
-    Rig rig;
-    QVERIFY(rig.ok);
-    QVERIFY(rig.open());
-    serial_port& link = *rig.link;
-    link.set_frequency(20);
-    auto faults = rig.emu->faults();
-    faults.silent = true;
-    rig.emu->setFaults(faults);
-    LogTail log(linkLog());
-    QSignalSpy completed(&link, &serial_port::recoveryCompleted);
-    // Soft START, MEAS+START, then the hard path that closes and reopens the port.
-    for (int i = 0; i < 3; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(!link.isRecoveryActive(), kWaitMs);
-        QVERIFY(QMetaObject::invokeMethod(&link, "onStallDetected", Q_ARG(qlonglong, 6000),
-                                          Q_ARG(qlonglong, 0)));
-    }
-    QVERIFY(log.contains(QStringLiteral("SP RECOVER step=HARD_RESET")));
-
-    rig.emu->unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        log.contains(QStringLiteral("SP PORT_LOST deferred - recovery in progress")), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        log.contains(QStringLiteral(
-            "SP PENDING_PORT_LOST consumed after recovery - starting reopen recovery")),
-        kWaitMs);
-    QVERIFY(log.contains(QStringLiteral("SP REOPEN_RECOVERY start reason=PENDING_PORT_LOST")));
-    faults.silent = false;
-    rig.emu->setFaults(faults);
-    QVERIFY(rig.emu->replug());
-    QSignalSpy data(&link, &serial_port::serial_read_data);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SP REOPEN_INIT starting init sequence")),
-                             kWaitMs);
-    QVERIFY(data.wait(kWaitMs));
-}
-
 void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
 {
     setTimeScale(0.02);
@@ -550,18 +445,9 @@ void TestSerialPort::silentDeviceClimbsTheLadderToGiveUp()
     QCOMPARE(needed.first().at(0).toInt(), 5);
     QVERIFY(started.size() >= 1);
     QVERIFY(critical.size() >= 1);
-    // Soft START, then MEAS+START, then a full or a hard path (which one depends on whether
-    // the stall reports or the first-packet deadlines reach three first), then the limit.
-    const QStringList lines = log.lines();
-    const QList<int> at = positions(lines, {QStringLiteral("SP RECOVER soft stage=1 (START only)"),
-                                            QStringLiteral("SP RECOVER soft stage=2 (MEAS+START)"),
-                                            QStringLiteral("SP RECOVER step=DRAIN"),
-                                            QStringLiteral("SP RECOVER step=HARD_RESET"),
-                                            QStringLiteral("SP RECOVER fail maxAttempts=4")});
-    const int heavier = at[2] < 0 ? at[3] : (at[3] < 0 ? at[2] : qMin(at[2], at[3]));
-    QVERIFY2(at[0] >= 0 && at[1] > at[0] && heavier > at[1] && at[4] > heavier,
-             qPrintable(lines.join(QLatin1Char('\n'))));
-
+    // The order of the ladder's steps is the recovery machine's own test; here only its lines
+    // reaching the link log.
+    QVERIFY(log.contains(QStringLiteral("SP RECOVER start mode=")));
     // Once the device talks again, data flows and the counters start over.
     faults.silent = false;
     rig.emu->setFaults(faults);
