@@ -48,6 +48,9 @@ private slots:
         engine.load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         QObject* window = engine.rootObjects().constFirst();
+        // What reaches the device does not depend on drawing: the window stays unexposed, so
+        // the software renderer never makes the textures it leaves behind at exit.
+        window->setProperty("visible", false);
         auto* windowVM = window->property("viewModel").value<MainWindowVM*>();
         QVERIFY(windowVM);
         const QByteArray enterMenu = frameHex("2E0000000001");
