@@ -3,12 +3,9 @@
 // cable, and after a reconnect the window must put it back into the menu and the link into
 // calibration mode, so that the link's stall recovery leaves a silent calibration step alone.
 #include "tests/controller/fixture/controller_rig.h"
-#include "viewmodels/appvmprovider.h"
+#include "tests/support/main_window_rig.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQuickStyle>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
 using kolix::test::ControllerRig;
 using kolix::test::frameHex;
 using kolix::test::hostFrames;
+using kolix::test::MainWindowRig;
 
 namespace {
 
@@ -30,24 +28,15 @@ class TestCalibrationPageE2E : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0,
-                                 "Theme");
-    }
+    void initTestCase() { kolix::test::useProgramStyleAndTheme(); }
 
     void calibrationModeSurvivesUnplugAndReplug()
     {
         ControllerRig rig;
         QVERIFY(rig.start());
-        AppVMProvider provider(*rig.controller);
-        QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.rootContext()->setContextProperty(QStringLiteral("appVMProvider"), &provider);
-        engine.load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        QObject* window = engine.rootObjects().constFirst();
+        MainWindowRig mainWindow(*rig.controller);
+        QCOMPARE(mainWindow.engine().rootObjects().size(), 1);
+        QObject* window = mainWindow.window();
         // What reaches the device does not depend on drawing: the window stays unexposed, so
         // the software renderer never makes the textures it leaves behind at exit.
         window->setProperty("visible", false);

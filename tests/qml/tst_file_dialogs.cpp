@@ -3,7 +3,7 @@
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "tests/controller/fixture/link_sync.h"
-#include "viewmodels/appvmprovider.h"
+#include "tests/support/main_window_rig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,18 +15,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
 Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
+
+using kolix::test::MainWindowRig;
 
 namespace {
 
@@ -86,44 +84,29 @@ class TestFileDialogs : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainWindow> controller;
-    std::unique_ptr<AppVMProvider> provider;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<MainWindowRig> mainWindow;
     QObject* window = nullptr;
     // One folder for every dialog, as a user saves into one place.
     QTemporaryDir folder;
 
-    QObject* page(const QString& name)
-    {
-        QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, name));
-        QVariant found;
-        QMetaObject::invokeMethod(window, "findPage", Q_RETURN_ARG(QVariant, found),
-                                  Q_ARG(QVariant, name));
-        return found.value<QObject*>();
-    }
+    QObject* page(const QString& name) { return kolix::test::showPage(window, name); }
 
 private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         kolix::platform::setTimeScale(0.05);
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0,
-                                 "Theme");
+        kolix::test::useProgramStyleAndTheme();
         controller = std::make_unique<MainWindow>(qApp);
         kolix::test::syncWithLinkThread(*controller);
-        provider = std::make_unique<AppVMProvider>(*controller);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("appVMProvider"), provider.get());
-        engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = engine->rootObjects().constFirst();
+        mainWindow = std::make_unique<MainWindowRig>(*controller);
+        QCOMPARE(mainWindow->engine().rootObjects().size(), 1);
+        window = mainWindow->window();
     }
 
     void cleanupTestCase()
     {
-        engine.reset();
-        provider.reset();
+        mainWindow.reset();
         controller.reset();
     }
 

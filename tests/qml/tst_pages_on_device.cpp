@@ -2,15 +2,11 @@
 // attached: changing the language, the theme or the font, on every page and with pages
 // created before and after the change, sends nothing to the device and changes no setting.
 #include "tests/controller/fixture/controller_rig.h"
-#include "viewmodels/appvmprovider.h"
+#include "tests/support/main_window_rig.h"
 
 #include <QApplication>
 #include <QMetaProperty>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQuickStyle>
 #include <QTest>
-#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -19,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
 Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
 
 using kolix::test::ControllerRig;
+using kolix::test::MainWindowRig;
 
 namespace {
 
@@ -65,8 +62,7 @@ class TestPagesOnDevice : public QObject
     Q_OBJECT
 
     std::unique_ptr<ControllerRig> rig;
-    std::unique_ptr<AppVMProvider> provider;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<MainWindowRig> mainWindow;
     QObject* window = nullptr;
 
     // Waits until the queue is empty and the device has heard nothing new for a while.
@@ -106,17 +102,11 @@ class TestPagesOnDevice : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0,
-                                 "Theme");
-    }
+    void initTestCase() { kolix::test::useProgramStyleAndTheme(); }
 
     void cleanup()
     {
-        engine.reset();
-        provider.reset();
+        mainWindow.reset();
         rig.reset();
         window = nullptr;
     }
@@ -139,14 +129,10 @@ private slots:
         QVERIFY(rig->start());
         configureEveryChannel(rig->settings());
         rig->settings().set_freq_sel(rateIndex);
-        provider = std::make_unique<AppVMProvider>(*rig->controller);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("appVMProvider"), provider.get());
-        rig->controller->setQmlEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = engine->rootObjects().constFirst();
+        mainWindow = std::make_unique<MainWindowRig>(*rig->controller,
+                                                     MainWindowRig::Retranslation::ByController);
+        QCOMPARE(mainWindow->engine().rootObjects().size(), 1);
+        window = mainWindow->window();
         // What reaches the device does not depend on drawing: the window stays unexposed.
         window->setProperty("visible", false);
         QCoreApplication::processEvents();

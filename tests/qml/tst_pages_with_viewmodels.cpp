@@ -7,7 +7,7 @@
 #include "plot/customplotitem.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
-#include "viewmodels/appvmprovider.h"
+#include "tests/support/main_window_rig.h"
 
 #include <QApplication>
 #include <QColor>
@@ -15,10 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -32,6 +29,8 @@
 
 Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
 Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
+
+using kolix::test::MainWindowRig;
 
 namespace {
 
@@ -58,27 +57,16 @@ class TestPagesWithViewModels : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainWindow> controller;
-    std::unique_ptr<AppVMProvider> provider;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<MainWindowRig> mainWindow;
     QObject* window = nullptr;
 
-    QObject* shownPage() const
-    {
-        QVariant name;
-        QMetaObject::invokeMethod(window, "shownPageName", Q_RETURN_ARG(QVariant, name));
-        QVariant page;
-        QMetaObject::invokeMethod(window, "findPage", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, name));
-        return page.value<QObject*>();
-    }
+    QObject* shownPage() const { return kolix::test::shownPage(window); }
 
 private slots:
     void initTestCase()
     {
         kolix::platform::setTimeScale(0.05);
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0,
-                                 "Theme");
+        kolix::test::useProgramStyleAndTheme();
     }
 
     void init()
@@ -87,19 +75,14 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         controller = std::make_unique<MainWindow>(qApp);
         kolix::test::syncWithLinkThread(*controller);
-        provider = std::make_unique<AppVMProvider>(*controller);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("appVMProvider"), provider.get());
-        engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = engine->rootObjects().constFirst();
+        mainWindow = std::make_unique<MainWindowRig>(*controller);
+        QCOMPARE(mainWindow->engine().rootObjects().size(), 1);
+        window = mainWindow->window();
     }
 
     void cleanup()
     {
-        engine.reset();
-        provider.reset();
+        mainWindow.reset();
         controller.reset();
         window = nullptr;
     }
@@ -447,8 +430,7 @@ private slots:
         auto* status = page->findChild<QObject*>(QStringLiteral("updateStatusText"));
         QVERIFY(button && status);
         QCOMPARE(button->property("enabled").toBool(), enabled);
-        QCOMPARE(status->property("text").toString(),
-                 text.contains("%1") ? text.arg(tool) : text);
+        QCOMPARE(status->property("text").toString(), text.contains("%1") ? text.arg(tool) : text);
         QVERIFY(status->property("visible").toBool());
         controller->set_isDeviceConnected(false);
     }

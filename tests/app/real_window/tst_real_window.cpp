@@ -7,6 +7,7 @@
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
+#include "tests/support/main_window_pages.h"
 #include "tools/emulator/device_emulator.h"
 
 #include <QApplication>
@@ -105,15 +106,7 @@ class TestRealWindow : public QObject
 
     SettingsManager& settings() { return *shell->controller().getSettingsManager(); }
 
-    QObject* shownPage() const
-    {
-        QVariant name;
-        QMetaObject::invokeMethod(window, "shownPageName", Q_RETURN_ARG(QVariant, name));
-        QVariant page;
-        QMetaObject::invokeMethod(window, "findPage", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, name));
-        return page.value<QObject*>();
-    }
+    QObject* shownPage() const { return kolix::test::shownPage(window); }
 
     // Builds the program's shell from the stored settings, as a start of the program does,
     // and connects it to the device.
