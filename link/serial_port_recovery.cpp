@@ -1,11 +1,11 @@
 // Self-healing of the link: the recovery state machine, the port re-open with back-off and
 // the data-flow watchdog.
-#include "link/device_command.h"
 #include "link/link_timing.h"
 #include "link/serial_port.h"
 #include "link/serial_reader.h"
 #include "platform/device_port.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 
 #include <QTimer>
 
@@ -225,7 +225,7 @@ void serial_port::restoreRateBeforeStart()
 {
     writeLog(QStringLiteral("SP RECOVER restore rate freq=%1 mode=MEAS").arg(m_frequency));
     sendCommandDirect(
-        kolix::link::DeviceCommand::rate(kolix::link::rateCodeForFrequency(m_frequency)),
+        kolix::protocol::DeviceCommand::rate(kolix::protocol::rateCodeForFrequency(m_frequency)),
         QStringLiteral("SOFT_RATE"));
     sendCommandDirect(CMD_NORMAL, QStringLiteral("SOFT_MEAS"));
 }
@@ -271,9 +271,9 @@ void serial_port::performInitSequenceStep()
         break;
     case 5:
         step(QStringLiteral("RATE freq=%1").arg(m_frequency));
-        sendCommandDirect(
-            kolix::link::DeviceCommand::rate(kolix::link::rateCodeForFrequency(m_frequency)),
-            QStringLiteral("INIT_RATE"));
+        sendCommandDirect(kolix::protocol::DeviceCommand::rate(
+                              kolix::protocol::rateCodeForFrequency(m_frequency)),
+                          QStringLiteral("INIT_RATE"));
         next(timing::kInitStepMs);
         break;
     case 6:
