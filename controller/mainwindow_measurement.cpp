@@ -2,9 +2,9 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
-#include "controller/measurement_record.h"
 #include "platform/timescale.h"
 #include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
@@ -13,6 +13,9 @@
 #include <QTimer>
 
 using namespace kolix::measurement;
+using kolix::protocol::chunkHasTrailer;
+using kolix::protocol::decodeRecord;
+using kolix::protocol::MeasurementRecord;
 using kolix::protocol::Opcode;
 
 namespace {

@@ -51,22 +51,6 @@ std::uint8_t rateCodeForFrequency(int hz)
     return 0;
 }
 
-int recordsPerChunk(int hz)
-{
-    switch (hz) {
-    case 1000:
-        return 20;
-    case 500:
-        return 10;
-    case 200:
-        return 4;
-    case 100:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 std::uint8_t channelMask(int channel)
 {
     if (channel < 1 || channel > 4)

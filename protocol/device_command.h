@@ -86,7 +86,21 @@ std::uint16_t rateForIndex(int rateIndex);
 std::uint8_t rateCodeForFrequency(int hz);
 
 // Measurement records per emitted chunk at a sample rate in Hz.
-int recordsPerChunk(int hz);
+constexpr int recordsPerChunk(int hz)
+{
+    switch (hz) {
+    case 1000:
+        return 20;
+    case 500:
+        return 10;
+    case 200:
+        return 4;
+    case 100:
+        return 2;
+    default:
+        return 1;
+    }
+}
 
 // Channel 1..4 -> mask 0x01, 0x02, 0x04, 0x08; any other channel -> 0 (no valid mask).
 std::uint8_t channelMask(int channel);

@@ -6,6 +6,7 @@
 #include "protocol/calibration_block.h"
 #include "protocol/configuration_block.h"
 #include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
 #include "protocol/reply_frames.h"
 
 #include <QByteArray>
@@ -20,12 +21,12 @@ namespace kolix::emu {
 // Sizes, rate codes, opcodes and the CRC are the host's too: both sides take them from the
 // protocol library.
 inline constexpr int kFrameSize = protocol::kCommandSize;
-inline constexpr int kRecordSize = 40;
 using protocol::kCalibrationBlockSize;   // 2116
 using protocol::kCalibrationFrameSize;   // 2120
 using protocol::kCalibrationPayloadSize; // 2118
 using protocol::kCalibrationValueCount;
 using protocol::kConfigurationBlockSize;
+using protocol::kRecordSize;
 
 // Sample rate codes 0..6 of the rate command and int slot 33.
 inline constexpr int kDefaultRateCode = protocol::kIdleRateIndex;
