@@ -7,6 +7,7 @@
 #include "platform/timescale.h"
 #include "protocol/configuration_block.h"
 #include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
 
 #include <QThread>
 #include <QTimer>
@@ -432,7 +433,7 @@ void serial_port::setFirmwareId(uint rawId)
 {
     if (!m_reader)
         return;
-    const bool enabled = rawId > 402;
+    const bool enabled = rawId > uint(kolix::protocol::kLastFirmwareWithoutCrc);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, enabled] { r->setCrcCheckEnabled(enabled); },
         Qt::QueuedConnection);

@@ -11,6 +11,9 @@ namespace kolix::protocol {
 
 inline constexpr int kRecordSize = 40;
 
+// Firmware ids above this one write a CRC and a sequence number into every record.
+inline constexpr int kLastFirmwareWithoutCrc = 402;
+
 // One measurement record as the controller reads it: the four channel values and the
 // device's own millisecond clock. The other fields are checked by the link's framer.
 struct MeasurementRecord

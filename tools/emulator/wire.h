@@ -136,8 +136,8 @@ struct StatusCounters
     quint8 build = 1;
     bool operator==(const StatusCounters&) const = default;
 };
-inline constexpr int kFirstFirmwareWithBuildByte = 404;
-inline constexpr int kLastFirmwareWithoutCrc = 402;
+inline constexpr int kFirstFirmwareWithBuildByte = protocol::kStatusLongFromFirmware;
+using protocol::kLastFirmwareWithoutCrc;
 
 // AA AA 43, big-endian fields, optional build byte (firmware id >= 404), trailer.
 QByteArray buildStatusFrame(int firmwareId, const StatusCounters& counters, quint8 trailer2 = 0x55);
