@@ -1,11 +1,9 @@
 # kolix_controller: MainWindow, the one controller, split by topic, with its pure helpers
-# (command frames, configuration block, range tables).
+# (range tables).
 # Device maintenance sources live in their own folder but are members of MainWindow.
 include(${CMAKE_SOURCE_DIR}/maintenance/maintenance.cmake)
 add_library(kolix_controller STATIC
     controller_timing.h
-    device_commands.cpp device_commands.h
-    configuration_block.cpp configuration_block.h
     input_ranges.cpp input_ranges.h
     channel_settings.h
     mainwindow.cpp mainwindow.h
@@ -17,7 +15,7 @@ add_library(kolix_controller STATIC
     ${KOLIX_MAINTENANCE_SOURCES}
 )
 target_link_libraries(kolix_controller PUBLIC
-    kolix_platform kolix_link kolix_settings kolix_plugin_host kolix_measurement
+    kolix_platform kolix_protocol kolix_link kolix_settings kolix_plugin_host kolix_measurement
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::SerialPort)
 target_link_libraries(kolix_controller PRIVATE ${KOLIX_MAINTENANCE_LIBS})
 kolix_target_defaults(kolix_controller)

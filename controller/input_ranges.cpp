@@ -8,6 +8,8 @@
 namespace kolix::controller {
 namespace {
 
+constexpr float kBridgeVoltPerVoltLimit = 0.1f;
+
 constexpr std::array<float, 9> kDcFullScaleV{0.001f, 0.015f, 0.035f, 0.075f, 0.15f,
                                              0.5f,   1.5f,   5.0f,   10.0f};
 constexpr std::array<float, 9> kShuntFullScaleMv{1.0f,   15.0f,   35.0f,   75.0f,   150.0f,
@@ -258,6 +260,29 @@ int autoRangeIndex(int inputType, float vref, float shuntOhm)
     default:
         return -1;
     }
+}
+
+QString deviceNumberText(double value)
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    return c.toString(value, 'g', 6);
+}
+
+QString scalingDisplayText(uint inputType, float value, bool* conversionSkipped)
+{
+    if (conversionSkipped) {
+        *conversionSkipped = false;
+    }
+    if (inputType == static_cast<uint>(Bridge)) {
+        if (std::fabs(value) <= kBridgeVoltPerVoltLimit) {
+            return deviceNumberText(static_cast<double>(value) * 1000.0);
+        }
+        if (conversionSkipped) {
+            *conversionSkipped = true;
+        }
+    }
+    return deviceNumberText(value);
 }
 
 } // namespace kolix::controller

@@ -55,4 +55,12 @@ QStringList populateComboBoxModelForBridgeStrain(float k, QChar sign, const QStr
 // and the channel's shunt resistor turns it into the mV the table holds.
 int autoRangeIndex(int inputType, float vref, float shuntOhm);
 
+// Text the user edits for an x scaling value read from the device. A bridge channel holds
+// V/V on the device and shows mV/V, unless the value is out of the V/V field (|v| > 0.1):
+// then it is shown as stored and *conversionSkipped is set.
+QString scalingDisplayText(uint inputType, float value, bool* conversionSkipped = nullptr);
+
+// A value's text in the C locale, 'g' with 6 digits, no group separators.
+QString deviceNumberText(double value);
+
 } // namespace kolix::controller

@@ -1,13 +1,13 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
-#include "controller/device_commands.h"
 #include "controller/program_locale.h"
 #include "link/serial_port.h"
 #include "platform/device_port.h"
 #include "platform/documents.h"
 #include "platform/flash_loader.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 
 #include <QCloseEvent>
@@ -25,6 +25,7 @@
 #include <cmath>
 
 using namespace kolix::controller;
+using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
 namespace {
@@ -45,7 +46,7 @@ MainWindow::MainWindow(QGuiApplication* app, QObject* parent)
     : QObject(parent), m_guiVersion(QStringLiteral("4.02")), m_app(app)
 {
     m_documentsPath = kolix::platform::documentsFolder();
-    m_commandBuffer.resize(kCommandFrameSize);
+    m_commandBuffer.resize(kCommandSize);
     m_commandBuffer.fill('\0');
 
     m_cLocale = QLocale(QLocale::C);
@@ -338,7 +339,7 @@ void MainWindow::closeDeviceAndSaveSettings(bool settingsBeforePortClose)
 {
     if (linkUsed) {
         emit serial_add_queue(false);
-        emitCommand(opcode::kMode, 0, 1);
+        emitCommand(Opcode::Mode, 0, 1);
         sendCommandToDevice_StopCommunication();
     }
     if (m_isRecordingInProgress) {
@@ -485,7 +486,7 @@ void MainWindow::disconnectFromDevice()
 {
     m_isConnectedTimer->stop();
     emit serial_add_queue(false);
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StopCommunication();
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
@@ -538,8 +539,8 @@ void MainWindow::on_start_pushbutton_clicked()
     sendCommandToDevice_StopCommunication();
     setDeviceModeToSettingsMode();
     blockingPause(timing::kRateSwitchPauseMs);
-    emitCommand(opcode::kRate, 0, static_cast<quint8>(rateIndex));
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Rate, 0, static_cast<quint8>(rateIndex));
+    emitCommand(Opcode::Mode, 0, 1);
     blockingPause(timing::kRateSwitchPauseMs);
     sendCommandToDevice_StartCommunication();
 
@@ -558,8 +559,8 @@ void MainWindow::on_stop_pushbutton_clicked()
     sendCommandToDevice_StopCommunication();
     setDeviceModeToSettingsMode();
     blockingPause(timing::kRateSwitchPauseMs);
-    emitCommand(opcode::kRate, 0, kIdleRateIndex);
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Rate, 0, kIdleRateIndex);
+    emitCommand(Opcode::Mode, 0, 1);
     blockingPause(timing::kRateSwitchPauseMs);
     sendCommandToDevice_StartCommunication();
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "controller/configuration_block.h"
 #include "controller/csv_recording_file.h"
 #include "controller/devicestreamdata.h"
 #include "controller/measurement_path.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
+#include "protocol/configuration_block.h"
+#include "protocol/device_command.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -223,19 +224,21 @@ private:
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
 
     // Builds a frame in the shared command buffer and emits a copy of it.
-    void emitCommand(quint8 op, quint8 mask, quint8 argument);
-    void emitFreshCommand(quint8 op, quint8 mask, quint8 argument);
-    void sendListSetting(quint8 op, int channelIndex, int currentIndex, const char* sender);
-    void sendTextSetting(quint8 op, const QString& text, int channelIndex, const char* sender);
+    void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
+    void emitFreshCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
+    void sendListSetting(kolix::protocol::Opcode op, int channelIndex, int currentIndex,
+                         const char* sender);
+    void sendTextSetting(kolix::protocol::Opcode op, const QString& text, int channelIndex,
+                         const char* sender);
     void sendInputType(int channel, int type);
     void blockingPause(int ms);
 
     // Configuration session pieces
     void requestConfigurationHandshake();
     void requestConfigurationAfterStop();
-    void applyBlockToSettings(const kolix::controller::ConfigurationImage& image,
+    void applyBlockToSettings(const kolix::protocol::ConfigurationImage& image,
                               const QByteArray& block);
-    void takeTareValues(const kolix::controller::ConfigurationImage& image);
+    void takeTareValues(const kolix::protocol::ConfigurationImage& image);
     void compareWithSaveSnapshot();
     void restartStreamingAtIdleRate();
 
@@ -296,8 +299,8 @@ private:
     int flashPollCount = 0;
 
     // Configuration images
-    kolix::controller::ConfigurationImage m_configImage;
-    std::array<qint32, kolix::controller::kIntSlotCount> m_saveSnapshot{};
+    kolix::protocol::ConfigurationImage m_configImage;
+    std::array<qint32, kolix::protocol::kIntSlotCount> m_saveSnapshot{};
     std::array<float, 4> m_tareValues{};
     quint32 m_deviceId = 0;
 

@@ -2,10 +2,9 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
-#include "controller/device_commands.h"
-#include "controller/measurement_record.h"
-#include "link/device_command.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
@@ -14,6 +13,10 @@
 #include <QTimer>
 
 using namespace kolix::measurement;
+using kolix::protocol::chunkHasTrailer;
+using kolix::protocol::decodeRecord;
+using kolix::protocol::MeasurementRecord;
+using kolix::protocol::Opcode;
 
 namespace {
 
@@ -67,7 +70,7 @@ void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByt
 {
     Q_UNUSED(buffer_length);
     set_isDeviceConnected(true);
-    if (awaitingConfiguration && data_length == kolix::controller::kConfigurationBlockSize) {
+    if (awaitingConfiguration && data_length == kolix::protocol::kConfigurationBlockSize) {
         processConfigurationData(data_in);
         m_isConnectedTimer->start();
         return;
@@ -148,8 +151,8 @@ void MainWindow::restoreMeasurementRateIfDeviceDiffers()
     m_rateRestoreSent = true;
     qWarning() << "GUI: device streams every" << devicePeriodMs << "ms instead of at" << frequency
                << "Hz - sending the measurement rate again";
-    emitCommand(kolix::controller::opcode::kRate, 0, kolix::link::rateCodeForFrequency(frequency));
-    emitCommand(kolix::controller::opcode::kMode, 0, 1);
+    emitCommand(Opcode::Rate, 0, kolix::protocol::rateCodeForFrequency(frequency));
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StartCommunication();
 }
 

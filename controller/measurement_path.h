@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controller/channel_statistics.h"
-#include "controller/measurement_record.h"
 #include "controller/timebase.h"
+#include "protocol/measurement_record.h"
 
 #include <array>
 

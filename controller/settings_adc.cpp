@@ -1,51 +1,52 @@
 // Device settings commands, sampling rate, tare and the range lists.
 #include "controller/channel_settings.h"
 #include "controller/controller_timing.h"
-#include "controller/device_commands.h"
 #include "controller/input_ranges.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
 #include <QTimer>
 
 using namespace kolix::controller;
+using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
-void MainWindow::emitCommand(quint8 op, quint8 mask, quint8 argument)
+void MainWindow::emitCommand(Opcode op, quint8 mask, quint8 argument)
 {
-    writeCommandFrame(m_commandBuffer, op, mask, argument);
-    emit serial_write_buffer(QByteArray(m_commandBuffer.constData(), kCommandFrameSize));
+    DeviceCommand::write(m_commandBuffer, op, mask, argument);
+    emit serial_write_buffer(QByteArray(m_commandBuffer.constData(), kCommandSize));
 }
 
-void MainWindow::emitFreshCommand(quint8 op, quint8 mask, quint8 argument)
+void MainWindow::emitFreshCommand(Opcode op, quint8 mask, quint8 argument)
 {
-    emit serial_write_buffer(commandFrame(op, mask, argument));
+    emit serial_write_buffer(DeviceCommand::make(op, mask, argument));
 }
 
 // ---- device-wide settings ----------------------------------------------------------------
 
 void MainWindow::onSensorVoltageChanged()
 {
-    emitCommand(opcode::kSensorVoltage, 0, static_cast<quint8>(m_settingsManager->sensor_V()));
+    emitCommand(Opcode::SensorVoltage, 0, static_cast<quint8>(m_settingsManager->sensor_V()));
 }
 
 void MainWindow::onEnable10VChanged()
 {
-    emitCommand(opcode::kEnable10V, 0, m_settingsManager->enable_10V() ? 1 : 0);
+    emitCommand(Opcode::Enable10V, 0, m_settingsManager->enable_10V() ? 1 : 0);
 }
 
 void MainWindow::onFrequencyChanged()
 {
-    emitCommand(opcode::kRate, 0, static_cast<quint8>(m_settingsManager->freq_sel()));
+    emitCommand(Opcode::Rate, 0, static_cast<quint8>(m_settingsManager->freq_sel()));
 }
 
 void MainWindow::sendRateCommandToDevice()
 {
     const auto rateIndex = static_cast<quint8>(m_settingsManager->freq_sel());
-    emitFreshCommand(opcode::kRate, 0, rateIndex);
+    emitFreshCommand(Opcode::Rate, 0, rateIndex);
     qInfo() << "sendRateCommandToDevice: freq_sel=" << rateIndex;
 }
 
@@ -53,34 +54,34 @@ void MainWindow::sendRateCommandToDevice()
 
 void MainWindow::setDeviceModeToSettingsMode()
 {
-    emitFreshCommand(opcode::kMode, 0, 0);
+    emitFreshCommand(Opcode::Mode, 0, 0);
 }
 
 void MainWindow::sendCommandToDevice_StopCommunication()
 {
-    emitFreshCommand(opcode::kStream, 0, 0);
+    emitFreshCommand(Opcode::Stream, 0, 0);
 }
 
 void MainWindow::sendCommandToDevice_StartCommunication()
 {
-    emitFreshCommand(opcode::kStream, 0, 1);
+    emitFreshCommand(Opcode::Stream, 0, 1);
 }
 
 void MainWindow::sendCommandToDevice_RequestConfigurationFromDevice()
 {
-    emitFreshCommand(opcode::kConfiguration, 0, configuration_argument::kRequest);
+    emitFreshCommand(Opcode::Configuration, 0, configuration_argument::kRequest);
 }
 
 void MainWindow::sendCommandToDevice_WakeUp()
 {
-    emitFreshCommand(opcode::kWakeUp, 0, 0);
+    emitFreshCommand(Opcode::WakeUp, 0, 0);
 }
 
 // ---- per-channel settings ----------------------------------------------------------------
 
 void MainWindow::sendInputType(int channel, int type)
 {
-    emitFreshCommand(opcode::kInputType, channelMask(channel), static_cast<quint8>(type));
+    emitFreshCommand(Opcode::InputType, channelMask(channel), static_cast<quint8>(type));
 }
 
 void MainWindow::sendCommandToDevice_SetAnalogInput1InputType(int type)
@@ -105,7 +106,7 @@ void MainWindow::sendCommandToDevice_SetAnalogInput4InputType(int type)
 
 // A frame for a channel that does not exist would either carry the previous command's mask
 // or, for a float, come out short and shift every later frame: nothing is sent.
-void MainWindow::sendListSetting(quint8 op, int channelIndex, int currentIndex, const char* sender)
+void MainWindow::sendListSetting(Opcode op, int channelIndex, int currentIndex, const char* sender)
 {
     if (currentIndex < 0) {
         return;
@@ -119,7 +120,7 @@ void MainWindow::sendListSetting(quint8 op, int channelIndex, int currentIndex, 
     emitCommand(op, mask, static_cast<quint8>(currentIndex));
 }
 
-void MainWindow::sendTextSetting(quint8 op, const QString& text, int channelIndex,
+void MainWindow::sendTextSetting(Opcode op, const QString& text, int channelIndex,
                                  const char* sender)
 {
     const quint8 mask = channelMask(channelIndex);
@@ -128,51 +129,51 @@ void MainWindow::sendTextSetting(quint8 op, const QString& text, int channelInde
                    << "- command not sent";
         return;
     }
-    emit serial_write_buffer(floatCommandFrame(op, mask, parseDeviceNumber(text)));
+    emit serial_write_buffer(DeviceCommand::makeFloat(op, mask, parseDeviceNumber(text)));
 }
 
 void MainWindow::onRangeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex)
 {
-    sendListSetting(opcode::kRange, channelIndex, currentIndex,
+    sendListSetting(Opcode::Range, channelIndex, currentIndex,
                     "onRangeComboBoxCurrentIndexChanged");
 }
 
 void MainWindow::onBridgeTypeComboBoxCurrentIndexChanged(int channelIndex, int currentIndex)
 {
-    sendListSetting(opcode::kBridgeType, channelIndex, currentIndex,
+    sendListSetting(Opcode::BridgeType, channelIndex, currentIndex,
                     "onBridgeTypeComboBoxCurrentIndexChanged");
 }
 
 void MainWindow::onStrainTypeComboBoxCurrentIndexChanged(int currentIndex, int channelIndex)
 {
-    sendListSetting(opcode::kStrainType, channelIndex, currentIndex,
+    sendListSetting(Opcode::StrainType, channelIndex, currentIndex,
                     "onStrainTypeComboBoxCurrentIndexChanged");
 }
 
 void MainWindow::onTypeComboboxCurrentIndexChanged(int currentIndex, int channelIndex)
 {
-    sendListSetting(opcode::kSubType, channelIndex, currentIndex,
+    sendListSetting(Opcode::SubType, channelIndex, currentIndex,
                     "onTypeComboboxCurrentIndexChanged");
 }
 
 void MainWindow::onFilterComboBoxCurrentIndexChanged(int filterIndex, uint8_t channelIndex)
 {
-    emitCommand(opcode::kDigitalFilter, channelIndex, static_cast<quint8>(filterIndex));
+    emitCommand(Opcode::DigitalFilter, channelIndex, static_cast<quint8>(filterIndex));
 }
 
 void MainWindow::onGaugeLineEditTextChanged(const QString& arg1, int channelIndex)
 {
-    sendTextSetting(opcode::kGaugeFactor, arg1, channelIndex, "onGaugeLineEditTextChanged");
+    sendTextSetting(Opcode::GaugeFactor, arg1, channelIndex, "onGaugeLineEditTextChanged");
 }
 
 void MainWindow::onTraverseLineEditTextChanged(const QString& arg1, int channelIndex)
 {
-    sendTextSetting(opcode::kTransverseRatio, arg1, channelIndex, "onTraverseLineEditTextChanged");
+    sendTextSetting(Opcode::TransverseRatio, arg1, channelIndex, "onTraverseLineEditTextChanged");
 }
 
 void MainWindow::onResistorLineEditTextChanged(const QString& arg1, int channelIndex)
 {
-    sendTextSetting(opcode::kShuntResistor, arg1, channelIndex, "onResistorLineEditTextChanged");
+    sendTextSetting(Opcode::ShuntResistor, arg1, channelIndex, "onResistorLineEditTextChanged");
 }
 
 // ---- tare --------------------------------------------------------------------------------
@@ -185,7 +186,7 @@ void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
     }
     emit serial_add_queue(false);
     sendCommandToDevice_StopCommunication();
-    emitCommand(opcode::kTare, channel, checked ? 1 : 0);
+    emitCommand(Opcode::Tare, channel, checked ? 1 : 0);
     if (!checked) {
         if (const int ch = channelFromMask(channel); ch != 0) {
             m_tareValues[static_cast<size_t>(ch - 1)] = 0.0f;

@@ -3,17 +3,18 @@
 // its read-back verification.
 #include "controller/channel_settings.h"
 #include "controller/controller_timing.h"
-#include "controller/device_commands.h"
 #include "controller/input_ranges.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
 #include <QTimer>
 
 using namespace kolix::controller;
+using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
 namespace {
@@ -87,7 +88,7 @@ void MainWindow::send_configuration()
     ints[int_slot::kSignificantDigit] = s->significant_digit();
 
     const QByteArray block = encodeConfigurationBlock(m_configImage, texts);
-    emitCommand(opcode::kConfiguration, 0, configuration_argument::kBlockFollows);
+    emitCommand(Opcode::Configuration, 0, configuration_argument::kBlockFollows);
     emit serial_write_buffer(block);
 }
 
@@ -151,14 +152,14 @@ void MainWindow::processConfigurationData(const QByteArray& data)
         takeTareValues(image);
         setFrequency(rateForIndex(kIdleRateIndex));
         emit serial_frekans(frequency);
-        emitCommand(opcode::kRate, 0, kIdleRateIndex);
+        emitCommand(Opcode::Rate, 0, kIdleRateIndex);
         stateRead = false;
     } else {
         applyBlockToSettings(image, data);
         setFrequency(rateForIndex(kIdleRateIndex));
         emit serial_frekans(frequency);
         emit serial_reset_buffer();
-        emitCommand(opcode::kRate, 0, kIdleRateIndex);
+        emitCommand(Opcode::Rate, 0, kIdleRateIndex);
         emit serial_port_connectable();
         linkUsed = true;
         set_isPlottingActive(true);
@@ -166,7 +167,7 @@ void MainWindow::processConfigurationData(const QByteArray& data)
 
     awaitingConfiguration = false;
     emit configurationProcessingCompleted();
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StartCommunication();
 }
 
@@ -330,8 +331,8 @@ void MainWindow::abortConfigurationSession(const QString& reason)
     m_loadTimer->stop();
     emit serial_reset_buffer();
     restartStreamingAtIdleRate();
-    emitCommand(opcode::kRate, 0, kIdleRateIndex);
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Rate, 0, kIdleRateIndex);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StartCommunication();
 
     m_isConnectedTimer->start();
@@ -377,7 +378,7 @@ void MainWindow::load_timer_timeout()
 
     restartStreamingAtIdleRate();
     emit serial_add_queue(false);
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StopCommunication();
     emit serial_close();
     set_isDeviceConnected(false);
@@ -418,8 +419,8 @@ void MainWindow::on_write_flash_pushButton_clicked()
     send_configuration();
     m_saveSnapshot = m_configImage.ints;
 
-    emitCommand(opcode::kConfiguration, 0, configuration_argument::kStoreInFlash);
-    emitCommand(opcode::kMode, 0, 1);
+    emitCommand(Opcode::Configuration, 0, configuration_argument::kStoreInFlash);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StartCommunication();
 
     emit toggleWidgetInteraction(false,

@@ -1,8 +1,8 @@
 #include "link/link_recovery.h"
 
-#include "link/device_command.h"
 #include "link/link_timing.h"
 #include "link/serial_port.h"
+#include "protocol/device_command.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ QString modeName(RecoveryMode mode)
 
 QByteArray rateFrame(quint16 frequency)
 {
-    return DeviceCommand::rate(rateCodeForFrequency(frequency));
+    return protocol::DeviceCommand::rate(protocol::rateCodeForFrequency(frequency));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "link/measurement_framer.h"
 
-#include "link/crc16.h"
-#include "link/device_command.h"
 #include "link/link_timing.h"
 #include "platform/timescale.h"
+#include "protocol/crc16.h"
+#include "protocol/device_command.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,7 +54,7 @@ QString resyncLine(int invalidCount, qsizetype rxBuf, const char* head, qsizetyp
     return QStringLiteral("SR RESYNC invalid=%1 rxBuf=%2 head=[%3]")
         .arg(invalidCount)
         .arg(rxBuf)
-        .arg(hexBytes(head, headLen));
+        .arg(protocol::hexBytes(head, headLen));
 }
 
 QString aggressiveSkipLine(qsizetype rxBuf)
@@ -227,7 +227,7 @@ bool MeasurementFramer::validatePacket(const char* record, qsizetype len, qint64
         return true;
 
     const quint16 expected = quint16(p[kCrcOffset] | p[kCrcOffset + 1] << 8);
-    if (crc16X25(p, kCrcOffset) == expected) {
+    if (protocol::crc16X25(p, kCrcOffset) == expected) {
         m_crcFailStreak = 0;
         return true;
     }

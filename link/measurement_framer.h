@@ -1,12 +1,14 @@
 #pragma once
 
+#include "protocol/measurement_record.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 namespace kolix::link {
 
-inline constexpr int kRecordSize = 40;
+using protocol::kRecordSize;
 inline constexpr qsizetype kMaxRxBufferBytes = 1048576;
 
 // Log lines that could repeat per record are capped by counters that count from program start

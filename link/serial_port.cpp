@@ -1,25 +1,30 @@
 #include "link/serial_port.h"
 
-#include "link/device_command.h"
 #include "link/link_log.h"
 #include "link/link_timing.h"
 #include "link/recovery_carrier.h"
 #include "link/serial_reader.h"
 #include "platform/device_port.h"
 #include "platform/timescale.h"
+#include "protocol/configuration_block.h"
+#include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
 
 #include <QThread>
 #include <QTimer>
 
 using kolix::platform::scaledMs;
 namespace timing = kolix::link::timing;
+using kolix::protocol::kConfigurationBlockSize;
 
-const QByteArray serial_port::CMD_STOP = QByteArray::fromHex("010000000000");
-const QByteArray serial_port::CMD_SETTINGS = QByteArray::fromHex("000000000000");
-const QByteArray serial_port::CMD_DOWNLOAD = QByteArray::fromHex("310000000000");
-const QByteArray serial_port::CMD_WAKE = QByteArray::fromHex("340000000000");
-const QByteArray serial_port::CMD_NORMAL = QByteArray::fromHex("000000000001");
-const QByteArray serial_port::CMD_START = QByteArray::fromHex("010000000001");
+using kolix::protocol::DeviceCommand;
+
+const QByteArray serial_port::CMD_STOP = DeviceCommand::stop();
+const QByteArray serial_port::CMD_SETTINGS = DeviceCommand::settingsMode();
+const QByteArray serial_port::CMD_DOWNLOAD = DeviceCommand::configurationRequest();
+const QByteArray serial_port::CMD_WAKE = DeviceCommand::wake();
+const QByteArray serial_port::CMD_NORMAL = DeviceCommand::measureMode();
+const QByteArray serial_port::CMD_START = DeviceCommand::start();
 
 namespace {
 
@@ -71,7 +76,7 @@ serial_port::serial_port(QObject* parent)
     connect(m_systemMonitorTimer, &QTimer::timeout, this, &serial_port::systemMonitorCheck);
     m_systemMonitorTimer->start(scaledMs(timing::kSystemMonitorIntervalMs));
 
-    m_chunkSize = 1200;
+    m_chunkSize = kConfigurationBlockSize;
     writeLog(QStringLiteral("serial_port created - Reader thread started"));
 }
 
@@ -115,10 +120,10 @@ void serial_port::timeout()
         }
         return;
     }
-    if (m_commandBuffer.size() < kolix::link::kCommandSize)
+    if (m_commandBuffer.size() < kolix::protocol::kCommandSize)
         return;
-    const QByteArray piece = m_commandBuffer.left(kolix::link::kCommandSize);
-    m_commandBuffer.remove(0, kolix::link::kCommandSize);
+    const QByteArray piece = m_commandBuffer.left(kolix::protocol::kCommandSize);
+    m_commandBuffer.remove(0, kolix::protocol::kCommandSize);
     writeLog(QStringLiteral("serial_port::timeout - Sending command, buffer size: %1")
                  .arg(m_commandBuffer.size()));
     QMetaObject::invokeMethod(
@@ -135,7 +140,7 @@ int serial_port::pendingTxBytes() const
 // import) would otherwise reach the device after them and undo what they did.
 void serial_port::drainQueue()
 {
-    while (m_connectEnable && m_commandBuffer.size() >= kolix::link::kCommandSize) {
+    while (m_connectEnable && m_commandBuffer.size() >= kolix::protocol::kCommandSize) {
         timeout();
         QThread::msleep(static_cast<unsigned long>(scaledMs(timing::kPumpIntervalMs)));
     }
@@ -185,8 +190,9 @@ void serial_port::set_serial_port(QString baud, QString com)
 
 void serial_port::set_frequency(ushort frekans)
 {
-    m_chunkSize = frekans == 1200 ? quint16(1200)
-                                  : quint16(m_packetSize * kolix::link::recordsPerChunk(frekans));
+    m_chunkSize = frekans == kConfigurationBlockSize
+                      ? quint16(kConfigurationBlockSize)
+                      : quint16(m_packetSize * kolix::protocol::recordsPerChunk(frekans));
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, frekans] { r->setFrequency(frekans); }, Qt::QueuedConnection);
     m_frequency = frekans;
@@ -243,7 +249,8 @@ void serial_port::open_serial()
         m_calibrationMode = false;
     }
     QMetaObject::invokeMethod(
-        m_reader, [r = m_reader] { r->setFrequency(1200); }, Qt::QueuedConnection);
+        m_reader, [r = m_reader] { r->setFrequency(kConfigurationBlockSize); },
+        Qt::QueuedConnection);
 }
 
 void serial_port::close_serial()
@@ -335,7 +342,7 @@ void serial_port::startCalibrationDownload()
         QMetaObject::invokeMethod(
             m_reader, [r = m_reader] { r->setCalibrationDownloadMode(true); },
             Qt::QueuedConnection);
-        sendOrQueue(kolix::link::DeviceCommand::calibrationRead());
+        sendOrQueue(DeviceCommand::calibrationRead());
         writeLog(QStringLiteral("SP CALIB_DOWNLOAD 0x40 sent (after settle)"));
     });
     writeLog(QStringLiteral("SP CALIB_DOWNLOAD scheduled (settle delay before 0x40)"));
@@ -367,7 +374,7 @@ void serial_port::startStatusDump()
     QTimer::singleShot(scaledMs(timing::kReplySettleMs), this, [this] {
         QMetaObject::invokeMethod(
             m_reader, [r = m_reader] { r->setStatusDumpMode(true); }, Qt::QueuedConnection);
-        sendOrQueue(kolix::link::DeviceCommand::statusDump());
+        sendOrQueue(DeviceCommand::statusDump());
         writeLog(QStringLiteral("SP STATUS_DUMP 0x43 sent (after settle)"));
     });
     writeLog(QStringLiteral("SP STATUS_DUMP scheduled (settle delay before 0x43)"));
@@ -415,7 +422,7 @@ void serial_port::setFirmwareId(uint rawId)
 {
     if (!m_reader)
         return;
-    const bool enabled = rawId > 402;
+    const bool enabled = rawId > uint(kolix::protocol::kLastFirmwareWithoutCrc);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, enabled] { r->setCrcCheckEnabled(enabled); },
         Qt::QueuedConnection);

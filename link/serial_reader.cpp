@@ -1,12 +1,13 @@
 #include "link/serial_reader.h"
 
-#include "link/crc16.h"
-#include "link/device_command.h"
 #include "link/link_log.h"
 #include "link/link_timing.h"
 #include "platform/device_port.h"
 #include "platform/latency_timer.h"
 #include "platform/timescale.h"
+#include "protocol/configuration_block.h"
+#include "protocol/crc16.h"
+#include "protocol/device_command.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ SerialReader::~SerialReader()
 
 quint16 SerialReader::crc16X25(const uchar* data, int len)
 {
-    return kolix::link::crc16X25(data, len);
+    return kolix::protocol::crc16X25(data, len);
 }
 
 void SerialReader::writeLog(const QString& text) const
@@ -217,9 +218,9 @@ void SerialReader::closePort()
 
 void SerialReader::setFrequency(ushort frekans)
 {
-    m_data_rate = frekans == kolix::link::kConfigurationBlockSize
-                      ? ushort(kolix::link::kConfigurationBlockSize)
-                      : ushort(m_packet_size * kolix::link::recordsPerChunk(frekans));
+    m_data_rate = frekans == kolix::protocol::kConfigurationBlockSize
+                      ? ushort(kolix::protocol::kConfigurationBlockSize)
+                      : ushort(m_packet_size * kolix::protocol::recordsPerChunk(frekans));
     m_framer.setChunkSize(m_data_rate);
     m_framer.clearBuffers();
     if (m_uart && m_uart->isOpen())
@@ -315,12 +316,12 @@ void SerialReader::writeData(QByteArray data)
     if (takeOne(readerBudget().writtenNotice))
         writeLog(QStringLiteral("SerialReader::writeData - Written %1 bytes (data: %2)")
                      .arg(written)
-                     .arg(kolix::link::hexBytes(data)));
+                     .arg(kolix::protocol::hexBytes(data)));
 }
 
 QString SerialReader::writeCommandLog(const QByteArray& data, bool failed)
 {
-    QString entry = kolix::link::commandLogEntry(data);
+    QString entry = kolix::protocol::commandLogEntry(data);
     kolix::link::appendLogLine(m_commandLogPath,
                                failed ? entry + QStringLiteral(" FAILED") : entry);
     return entry;
@@ -480,7 +481,7 @@ void SerialReader::onReadyRead()
         readStatusMode();
     else if (m_calib_mode)
         readCalibrationMode();
-    else if (m_data_rate == kolix::link::kConfigurationBlockSize)
+    else if (m_data_rate == kolix::protocol::kConfigurationBlockSize)
         readConfigurationMode();
     else
         readMeasurementMode();
@@ -505,9 +506,9 @@ void SerialReader::readMeasurementMode()
 
 void SerialReader::readConfigurationMode()
 {
-    if (m_uart->bytesAvailable() < kolix::link::kConfigurationBlockSize)
+    if (m_uart->bytesAvailable() < kolix::protocol::kConfigurationBlockSize)
         return;
-    const QByteArray block = m_uart->read(kolix::link::kConfigurationBlockSize);
+    const QByteArray block = m_uart->read(kolix::protocol::kConfigurationBlockSize);
     m_total_rx += block.size();
     writeLog(
         QStringLiteral("SerialReader::onReadyRead - CONFIG MODE: Read %1 bytes").arg(block.size()));
@@ -528,7 +529,7 @@ void SerialReader::readCalibrationMode()
     if (slide > 0)
         writeLog(QStringLiteral("CALIB_DOWNLOAD - Header slide: dropped %1 residual byte(s)")
                      .arg(slide));
-    using Outcome = kolix::link::CalibrationFrameAssembler::Outcome;
+    using Outcome = kolix::protocol::CalibrationFrameAssembler::Outcome;
     if (outcome == Outcome::Waiting)
         return;
     m_calib_timer->stop();

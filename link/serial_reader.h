@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/measurement_framer.h"
-#include "link/reply_frames.h"
+#include "protocol/reply_frames.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -106,7 +106,7 @@ private:
     QSerialPort* m_uart = nullptr;
     ushort m_data_rate = 40;
     bool m_calib_mode = false;
-    kolix::link::CalibrationFrameAssembler m_calib_buffer;
+    kolix::protocol::CalibrationFrameAssembler m_calib_buffer;
     QTimer* m_calib_timer = nullptr;
     kolix::link::MeasurementFramer m_framer; // m_rx_buffer, m_valid_buffer and the checks
     QDateTime m_last_rx_time;
@@ -120,7 +120,7 @@ private:
     int m_ready_read_count = 0;
     QList<RxEvent> m_rx_history;
     bool m_status_mode = false;
-    kolix::link::StatusFrameAssembler m_status_buffer;
+    kolix::protocol::StatusFrameAssembler m_status_buffer;
     QTimer* m_status_timer = nullptr;
 
     bool m_discarding = false;  // drain/flush read the port themselves

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 
 QString MainWindow::writeCalibrationBackupFile(const QByteArray& data)
 {

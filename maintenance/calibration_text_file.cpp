@@ -6,6 +6,8 @@
 
 namespace kolix::maintenance {
 
+using namespace kolix::protocol;
+
 QString calibrationBackupFileName(const QDateTime& localTime)
 {
     return QStringLiteral("KOLIX-9RX_kalibrasyon_") +

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/calibration_block.h"
+#include "protocol/calibration_block.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,7 +38,7 @@ struct CalibrationParseResult
     QString quotedLine;
     int index = -1;
     int missing = 0;
-    CalibrationValues values{};
+    protocol::CalibrationValues values{};
 
     bool ok() const { return error == Error::None; }
 };

@@ -1,25 +1,22 @@
 // Calibration transfers: download into a file, upload with automatic backup and read-back
 // verification, and the store into the device's permanent memory. Every wait is a single-shot
 // timer on the GUI thread, so the window stays responsive during the 3.5 s payload.
-#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
-#include "maintenance/calibration_block.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
 #include "platform/timescale.h"
+#include "protocol/calibration_block.h"
+#include "protocol/device_command.h"
 
 #include <QDebug>
 #include <QTimer>
 
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
 namespace {
-
-constexpr quint8 kCalibrationUploadOpcode = 0x41;
-constexpr quint8 kCalibrationStoreOpcode = 0x42;
-constexpr quint8 kCalibrationGuardByte = 0xA5;
 
 enum CalibrationFlow
 {
@@ -64,7 +61,7 @@ void MainWindow::saveCalibrationToFlash()
         return;
     }
     ensureSettingsModeForCalibration();
-    emitCommand(kCalibrationStoreOpcode, 0, kCalibrationGuardByte);
+    emitCommand(Opcode::CalibrationStore, 0, kCalibrationGuardByte);
     emit toggleWidgetInteraction(false,
                                  tr("Saving calibration to permanent memory. Please wait..."));
     calibTxIsFlashSave = true;
@@ -84,7 +81,7 @@ void MainWindow::onCalibrationDataReceived(QByteArray data)
             return;
         }
         m_serialPort->setHeartbeatPaused(true);
-        emitCommand(kCalibrationUploadOpcode, 0, kCalibrationGuardByte);
+        emitCommand(Opcode::CalibrationUpload, 0, kCalibrationGuardByte);
         emit serial_write_buffer(calibUploadPayload);
         emit toggleWidgetInteraction(false, tr("Uploading calibration to device. Please wait..."));
         calibTxPollCount = 0;

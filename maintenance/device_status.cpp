@@ -2,7 +2,7 @@
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
 #include "maintenance/maintenance_timing.h"
-#include "maintenance/status_dump_frame.h"
+#include "protocol/status_dump_frame.h"
 
 #include <QDebug>
 
@@ -33,12 +33,12 @@ void MainWindow::requestDeviceStatusDump()
 void MainWindow::onDeviceStatusDumpReceived(QByteArray data)
 {
     emit serial_add_queue(true);
-    const auto frame = kolix::maintenance::decodeStatusDumpFrame(data);
+    const auto frame = kolix::protocol::decodeStatusDumpFrame(data);
     if (!frame) {
         emit deviceStatusFailed(QStringLiteral("Durum yanıtı doğrulanamadı."));
         return;
     }
-    const QVariantList rows = kolix::maintenance::deviceStatusRows(*frame);
+    const QVariantList rows = kolix::protocol::deviceStatusRows(*frame);
     const QString build =
         frame->buildNumber ? QStringLiteral(" b%1").arg(*frame->buildNumber) : QString();
     qInfo().noquote() << "GUI: CMD 67 durum sorgusu OK - FirmID" << frame->firmwareId << build;

@@ -1,11 +1,11 @@
 // Firmware update through the external flash loader: jump to the boot loader, free the port,
 // run the loader with the image and the port, show its last output line.
-#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
 #include "platform/flash_loader.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -17,7 +17,6 @@ namespace timing = kolix::maintenance::timing;
 
 namespace {
 
-constexpr quint8 kBootLoaderOpcode = 0x2F;
 constexpr quint8 kBootLoaderGuardByte = 0x55;
 
 } // namespace
@@ -60,7 +59,7 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
                 [this] { setWaitingInBootLoader(false); });
         m_flashLoaderStartFailureHooked = true;
     }
-    emitCommand(kBootLoaderOpcode, 0, kBootLoaderGuardByte);
+    emitCommand(kolix::protocol::Opcode::BootLoader, 0, kBootLoaderGuardByte);
 
     const QStringList arguments{imagePath, QStringLiteral("-c"), flashLoaderPortArgument()};
     // Context object: a timer must not outlive the controller whose process it starts.

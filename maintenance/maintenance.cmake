@@ -1,10 +1,8 @@
-# Device maintenance: members of MainWindow compiled into kolix_controller, plus their pure
-# codecs (calibration block, calibration text file, status frame).
+# Device maintenance: members of MainWindow compiled into kolix_controller, plus the pure
+# calibration text file.
 set(_maint ${CMAKE_SOURCE_DIR}/maintenance)
 set(KOLIX_MAINTENANCE_SOURCES
-    ${_maint}/calibration_block.cpp ${_maint}/calibration_block.h
     ${_maint}/calibration_text_file.cpp ${_maint}/calibration_text_file.h
-    ${_maint}/status_dump_frame.cpp ${_maint}/status_dump_frame.h
     ${_maint}/maintenance_timing.h
     ${_maint}/user_notice.cpp ${_maint}/user_notice.h
     ${_maint}/settings_maintenance.cpp

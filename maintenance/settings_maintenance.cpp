@@ -1,20 +1,19 @@
 // The device's calibration menu and the ADC calibration steps. The device calibrates itself;
 // the program only triggers a step and keeps the interface blocked for the step's fixed time.
-#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
 #include "maintenance/maintenance_timing.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 
 #include <QTimer>
 
 using kolix::platform::scaledMs;
 namespace timing = kolix::maintenance::timing;
+using kolix::protocol::Opcode;
 
 namespace {
 
-constexpr quint8 kCalibrationMenuOpcode = 0x2E;
-constexpr quint8 kCalibrationStepOpcode = 0x2A;
 constexpr quint8 kStepAdcOffset = 0x00;
 constexpr quint8 kStepAdcGain = 0x01;
 constexpr quint8 kStepCurrentSource = 0x02;
@@ -23,7 +22,7 @@ constexpr int kRangeByte = 4;
 // Input index 0..3 -> mask 01, 02, 04, 08; any other index -> 00.
 quint8 maskForInputIndex(int index)
 {
-    return index >= 0 && index <= 3 ? kolix::controller::channelMask(index + 1) : 0;
+    return index >= 0 && index <= 3 ? kolix::protocol::channelMask(index + 1) : 0;
 }
 
 } // namespace
@@ -37,16 +36,16 @@ void MainWindow::on_calibration_pushButton_clicked()
 
 void MainWindow::on_back_pushButton_clicked()
 {
-    emitCommand(kCalibrationMenuOpcode, 0, 0);
+    emitCommand(Opcode::CalibrationMenu, 0, 0);
     m_serialPort->setCalibrationMode(false);
-    emitCommand(kolix::controller::opcode::kMode, 0, 1);
+    emitCommand(Opcode::Mode, 0, 1);
     sendCommandToDevice_StartCommunication();
     m_isConnectedTimer->start(scaledMs(timing::kWatchdogAfterCalibrationMs));
 }
 
 void MainWindow::armCalibrationMenu()
 {
-    emitCommand(kCalibrationMenuOpcode, 0, 1);
+    emitCommand(Opcode::CalibrationMenu, 0, 1);
 }
 
 void MainWindow::onADCOffsetCalibrationRequest(int aChannelIndex, int aVoltageRangeIndex)
@@ -74,8 +73,8 @@ void MainWindow::sendCalibrationStep(int aChannelIndex, quint8 rangeByte, quint8
                                      const QString& busyText, int durationMs)
 {
     armCalibrationMenu();
-    kolix::controller::writeCommandFrame(m_commandBuffer, kCalibrationStepOpcode,
-                                         maskForInputIndex(aChannelIndex), step);
+    kolix::protocol::DeviceCommand::write(m_commandBuffer, Opcode::CalibrationStep,
+                                          maskForInputIndex(aChannelIndex), step);
     m_commandBuffer[kRangeByte] = static_cast<char>(rangeByte);
     emit serial_write_buffer(QByteArray(m_commandBuffer.constData(), m_commandBuffer.size()));
     emit toggleWidgetInteraction(false, busyText);

@@ -1,6 +1,7 @@
 #include "analoginputsvm.h"
 
 #include "controller/mainwindow.h"
+#include "protocol/device_command.h"
 
 #include <QDebug>
 
@@ -67,7 +68,7 @@ void AnalogInputsVM::tareButtonPressed(int aIndex, bool isChecked)
     if (aIndex < 0 || aIndex > 3) {
         return;
     }
-    m_controller->onTarePushButtonClicked(static_cast<uchar>(1u << aIndex), isChecked);
+    m_controller->onTarePushButtonClicked(kolix::protocol::channelMask(aIndex + 1), isChecked);
 }
 
 void AnalogInputsVM::notifyDeviceAboutBridgeTypeChange(int channelIndex, int currentIndex)

@@ -1,8 +1,8 @@
 #include "measurementsvm.h"
 
-#include "controller/configuration_block.h"
-#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
+#include "protocol/configuration_block.h"
+#include "protocol/device_command.h"
 #include "viewmodels/graph_export_name.h"
 
 #include <QUrl>
@@ -66,11 +66,11 @@ int MeasurementsVM::frequency() const
     // Disconnecting leaves the controller at the link's configuration-mode value, which is no
     // sample rate; the page then shows the rate the user chose.
     const quint16 running = m_controller->getFrequency();
-    if (running != kolix::controller::kConfigurationBlockSize) {
+    if (running != kolix::protocol::kConfigurationBlockSize) {
         return running;
     }
     const quint16 chosen =
-        kolix::controller::rateForIndex(m_controller->getSettingsManager()->freq_sel());
+        kolix::protocol::rateForIndex(m_controller->getSettingsManager()->freq_sel());
     return chosen != 0 ? chosen : running;
 }
 
@@ -120,8 +120,8 @@ void MeasurementsVM::notifyDeviceAboutFilterComboBoxCurrentIndexChange(int chann
     if (channelIndex < 1 || channelIndex > 4) {
         return;
     }
-    m_controller->onFilterComboBoxCurrentIndexChanged(
-        newComboBoxIndex, static_cast<uint8_t>(1u << (channelIndex - 1)));
+    m_controller->onFilterComboBoxCurrentIndexChanged(newComboBoxIndex,
+                                                      kolix::protocol::channelMask(channelIndex));
 }
 
 QString MeasurementsVM::getGUIVersion() const

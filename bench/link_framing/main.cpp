@@ -1,7 +1,7 @@
 // Throughput of the measurement framing (boundary search, validation, CRC gate on, sequence
 // check, chunking) over an in-memory stream fed in port-sized reads.
-#include "link/crc16.h"
 #include "link/measurement_framer.h"
+#include "protocol/crc16.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <random>
 
 using namespace kolix::link;
+using namespace kolix::protocol;
 
 namespace {
 

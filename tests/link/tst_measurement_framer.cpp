@@ -1,5 +1,5 @@
-#include "link/device_command.h"
 #include "link/measurement_framer.h"
+#include "protocol/device_command.h"
 #include "support/records.h"
 
 #include <QTest>
@@ -7,6 +7,7 @@
 #include <limits>
 
 using namespace kolix::link;
+using namespace kolix::protocol;
 using namespace linktest;
 
 namespace {

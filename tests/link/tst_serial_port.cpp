@@ -1,8 +1,8 @@
-#include "link/device_command.h"
 #include "link/link_log.h"
 #include "link/serial_port.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 #include "support/pty_pair.h"
 #include "tools/emulator/device_emulator.h"
 
@@ -88,7 +88,8 @@ struct Rig
     {
         link->set_add_queue(false);
         link->set_frequency(ushort(hz));
-        link->write_serial(kolix::link::DeviceCommand::rate(kolix::link::rateCodeForFrequency(hz)));
+        link->write_serial(
+            kolix::protocol::DeviceCommand::rate(kolix::protocol::rateCodeForFrequency(hz)));
         link->write_serial(serial_port::CMD_NORMAL);
         link->write_serial(serial_port::CMD_START);
         link->set_add_queue(true);
@@ -302,7 +303,7 @@ void TestSerialPort::recordsFlowAtEveryRate()
     rig.link->setFirmwareId(404); // CRC and sequence checked
     QSignalSpy data(rig.link.get(), &serial_port::serial_read_data);
     rig.startStream(hz);
-    const int chunk = 40 * kolix::link::recordsPerChunk(hz);
+    const int chunk = 40 * kolix::protocol::recordsPerChunk(hz);
     const int wantRecords = qMax(8, hz / 2);
     QTRY_VERIFY_WITH_TIMEOUT(data.size() * chunk / 40 >= wantRecords, kWaitMs);
 

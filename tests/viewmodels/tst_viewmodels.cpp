@@ -1,9 +1,9 @@
 // Each view model against a real controller without a device: what a page request sends to
 // the device (the controller's command frames), which controller signals reach the page, and
 // the state the view models keep themselves.
-#include "controller/device_commands.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
+#include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/cost_meter.h"
@@ -18,9 +18,8 @@
 #include <functional>
 #include <memory>
 
-using kolix::controller::commandFrame;
-using kolix::controller::floatCommandFrame;
-namespace opcode = kolix::controller::opcode;
+using kolix::protocol::DeviceCommand;
+using kolix::protocol::Opcode;
 
 namespace {
 
@@ -100,48 +99,48 @@ private slots:
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QByteArray>("frame");
         using L = QVariantList;
-        QTest::newRow("input type ch3")
-            << "AnalogInputsVM"
-            << "notifyDeviceAboutTheChange" << L{3, 2} << commandFrame(opcode::kInputType, 4, 2);
+        QTest::newRow("input type ch3") << "AnalogInputsVM"
+                                        << "notifyDeviceAboutTheChange" << L{3, 2}
+                                        << DeviceCommand::make(Opcode::InputType, 4, 2);
         QTest::newRow("bridge type") << "AnalogInputsVM"
                                      << "notifyDeviceAboutBridgeTypeChange" << L{2, 3}
-                                     << commandFrame(opcode::kBridgeType, 2, 3);
+                                     << DeviceCommand::make(Opcode::BridgeType, 2, 3);
         QTest::newRow("rtd or thermocouple") << "AnalogInputsVM"
                                              << "notifyDeviceAboutRTDorThermoIndexChange" << L{2, 3}
-                                             << commandFrame(opcode::kSubType, 2, 3);
+                                             << DeviceCommand::make(Opcode::SubType, 2, 3);
         QTest::newRow("range") << "AnalogInputsVM"
                                << "notifyDeviceAboutRangeCurrentIndexChange" << L{4, 1}
-                               << commandFrame(opcode::kRange, 8, 1);
+                               << DeviceCommand::make(Opcode::Range, 8, 1);
         QTest::newRow("strain type") << "AnalogInputsVM"
                                      << "notifyDeviceAboutStrainTypeCurrentIndexChange" << L{1, 2}
-                                     << commandFrame(opcode::kStrainType, 1, 2);
+                                     << DeviceCommand::make(Opcode::StrainType, 1, 2);
         QTest::newRow("shunt resistor")
             << "AnalogInputsVM"
             << "notifyDeviceAboutCurrentResistorValueChange" << L{2, QString("250")}
-            << floatCommandFrame(opcode::kShuntResistor, 2, 250.0f);
+            << DeviceCommand::makeFloat(Opcode::ShuntResistor, 2, 250.0f);
         QTest::newRow("gauge factor")
             << "AnalogInputsVM"
             << "notifyDeviceAboutGaugeFactorChange" << L{3, QString("2.5")}
-            << floatCommandFrame(opcode::kGaugeFactor, 4, 2.5f);
+            << DeviceCommand::makeFloat(Opcode::GaugeFactor, 4, 2.5f);
         QTest::newRow("transverse ratio")
             << "AnalogInputsVM"
             << "notifyDeviceAboutTransverseStrainChange" << L{4, QString("0.3")}
-            << floatCommandFrame(opcode::kTransverseRatio, 8, 0.3f);
+            << DeviceCommand::makeFloat(Opcode::TransverseRatio, 8, 0.3f);
         QTest::newRow("tare third channel")
             << "AnalogInputsVM"
-            << "tareButtonPressed" << L{2, true} << commandFrame(opcode::kTare, 4, 1);
+            << "tareButtonPressed" << L{2, true} << DeviceCommand::make(Opcode::Tare, 4, 1);
         QTest::newRow("tare off first channel")
             << "AnalogInputsVM"
-            << "tareButtonPressed" << L{0, false} << commandFrame(opcode::kTare, 1, 0);
+            << "tareButtonPressed" << L{0, false} << DeviceCommand::make(Opcode::Tare, 1, 0);
         QTest::newRow("filter ch2") << "MeasurementsVM"
                                     << "notifyDeviceAboutFilterComboBoxCurrentIndexChange"
-                                    << L{2, 3} << commandFrame(opcode::kDigitalFilter, 2, 3);
+                                    << L{2, 3} << DeviceCommand::make(Opcode::DigitalFilter, 2, 3);
         QTest::newRow("10V") << "AppSettingsVM"
                              << "notifyDeviceAbout10VChange" << L{}
-                             << commandFrame(opcode::kEnable10V, 0, 0);
+                             << DeviceCommand::make(Opcode::Enable10V, 0, 0);
         QTest::newRow("sensor voltage") << "AppSettingsVM"
                                         << "notifyDeviceAboutSensorVoltageChange" << L{}
-                                        << commandFrame(opcode::kSensorVoltage, 0, 0);
+                                        << DeviceCommand::make(Opcode::SensorVoltage, 0, 0);
     }
 
     void requestsReachTheDevice()
@@ -386,9 +385,9 @@ private slots:
     {
         m_controller->getSettingsManager()->set_freq_sel(0);
         MainWindowVM vm(*m_controller);
-        const QByteArray startRate = commandFrame(opcode::kRate, 0, 0);
+        const QByteArray startRate = DeviceCommand::make(Opcode::Rate, 0, 0);
         const QByteArray stopRate =
-            commandFrame(opcode::kRate, 0, kolix::controller::kIdleRateIndex);
+            DeviceCommand::make(Opcode::Rate, 0, kolix::protocol::kIdleRateIndex);
 
         vm.toggleMeasurementBackend(true);
         QCOMPARE(m_frames->size(), 0); // no device, nothing to start
@@ -436,7 +435,7 @@ private slots:
     void lostConnectionForgetsTheCalibrationBackend()
     {
         MainWindowVM vm(*m_controller);
-        const QByteArray enterMenu = commandFrame(0x2E, 0, 1);
+        const QByteArray enterMenu = DeviceCommand::make(Opcode::CalibrationMenu, 0, 1);
         m_controller->set_isDeviceConnected(true);
         vm.toggleCalibrationBackend(true);
         QVERIFY(vm.calibrationBackendActive());
@@ -453,7 +452,7 @@ private slots:
     void calibrationBackendFollowsThePage()
     {
         MainWindowVM vm(*m_controller);
-        const QByteArray back = commandFrame(opcode::kMode, 0, 1);
+        const QByteArray back = DeviceCommand::make(Opcode::Mode, 0, 1);
         vm.toggleCalibrationBackend(true);
         QVERIFY(!vm.calibrationBackendActive());
 

@@ -1,5 +1,7 @@
 #include "tools/emulator/device_core.h"
 
+#include "protocol/device_command.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -13,9 +15,11 @@ namespace {
 constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kCompactThreshold = 64 * 1024;
 
-bool isExact(const QByteArray& f, quint8 op, quint8 arg)
+using protocol::Opcode;
+
+bool isExact(const QByteArray& f, Opcode op, quint8 arg)
 {
-    return static_cast<quint8>(f[0]) == op && f[1] == 0 && f[2] == 0 && f[3] == 0 && f[4] == 0 &&
+    return static_cast<Opcode>(f[0]) == op && f[1] == 0 && f[2] == 0 && f[3] == 0 && f[4] == 0 &&
            static_cast<quint8>(f[5]) == arg;
 }
 
@@ -165,18 +169,18 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
         return;
     }
     m_lastOpcode = op;
-    switch (op) {
-    case 0x00:
+    switch (static_cast<Opcode>(op)) {
+    case Opcode::Mode:
         m_mode = arg ? DeviceMode::Run : DeviceMode::Settings;
         return;
-    case 0x01:
+    case Opcode::Stream:
         m_started = arg != 0;
         if (m_started && !m_everStarted) {
             m_everStarted = true;
             m_holdUntilNs = nowNs + qint64(m_faults.resumeAfterMs) * kNsPerMs;
         }
         return;
-    case 0x04:
+    case Opcode::Rate:
         if (rateHzForCode(arg) == 0) {
             logEvent(QStringLiteral("rate code %1 refused").arg(arg));
             return;
@@ -184,25 +188,25 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
         m_config.setIntSlot(ConfigurationImage::kSlotRate, arg);
         m_streaming = false; // the schedule restarts at the new rate
         return;
-    case 0x09:
+    case Opcode::SensorVoltage:
         m_config.setIntSlot(ConfigurationImage::kSlotSensorSupply, arg);
         return;
-    case 0x0B:
+    case Opcode::Enable10V:
         m_config.setIntSlot(ConfigurationImage::kSlotOutput10V, arg);
         return;
-    case 0x02:
-    case 0x05:
-    case 0x06:
-    case 0x0C:
-    case 0x12:
-    case 0x13:
-    case 0x14:
-    case 0x15:
-    case 0x16:
-    case 0x1B:
+    case Opcode::Range:
+    case Opcode::InputType:
+    case Opcode::DigitalFilter:
+    case Opcode::SubType:
+    case Opcode::Tare:
+    case Opcode::StrainType:
+    case Opcode::GaugeFactor:
+    case Opcode::TransverseRatio:
+    case Opcode::BridgeType:
+    case Opcode::ShuntResistor:
         handleChannelFrame(op, mask, f.constData() + 2);
         return;
-    case 0x2A: {
+    case Opcode::CalibrationStep: {
         const int kind = arg;
         const int range = static_cast<quint8>(f[4]);
         for (int ch = 0; ch < 4; ++ch) {
@@ -234,13 +238,13 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
         }
         return;
     }
-    case 0x2E:
+    case Opcode::CalibrationMenu:
         m_calibrationMenu = arg != 0;
         logEvent(m_calibrationMenu ? QStringLiteral("calibration menu entered")
                                    : QStringLiteral("calibration menu left"));
         return;
-    case 0x2F:
-        if (isExact(f, 0x2F, 0x55)) {
+    case Opcode::BootLoader:
+        if (isExact(f, Opcode::BootLoader, 0x55)) {
             m_boot = true;
             m_started = false;
             m_streaming = false;
@@ -248,35 +252,35 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
             return;
         }
         break;
-    case 0x31:
-        if (isExact(f, 0x31, 0x00)) {
+    case Opcode::Configuration:
+        if (isExact(f, Opcode::Configuration, protocol::configuration_argument::kRequest)) {
             queueReply(op, m_config.bytes(), nowNs);
             return;
         }
-        if (isExact(f, 0x31, 0x02)) {
+        if (isExact(f, Opcode::Configuration, protocol::configuration_argument::kStoreInFlash)) {
             m_flashConfig = m_config;
             ++m_flashGeneration;
             logEvent(QStringLiteral("configuration stored in flash"));
             return;
         }
-        if (isExact(f, 0x31, 0x01))
+        if (isExact(f, Opcode::Configuration, protocol::configuration_argument::kBlockFollows))
             return; // the payload follows; the parser collects it
         break;
-    case 0x34:
+    case Opcode::WakeUp:
         ++m_heartbeats;
         return;
-    case 0x40:
-        if (isExact(f, 0x40, 0x00)) {
+    case Opcode::CalibrationRead:
+        if (isExact(f, Opcode::CalibrationRead, 0x00)) {
             queueReply(op, buildCalibrationFrame(m_calibration), nowNs);
             return;
         }
         break;
-    case 0x41:
-        if (isExact(f, 0x41, 0xA5))
+    case Opcode::CalibrationUpload:
+        if (isExact(f, Opcode::CalibrationUpload, protocol::kCalibrationGuardByte))
             return;
         break;
-    case 0x42:
-        if (isExact(f, 0x42, 0xA5)) {
+    case Opcode::CalibrationStore:
+        if (isExact(f, Opcode::CalibrationStore, protocol::kCalibrationGuardByte)) {
             m_flashCalibration = m_calibration;
             m_status.lastCalibrationOp = 4;
             ++m_flashGeneration;
@@ -284,8 +288,8 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
             return;
         }
         break;
-    case 0x43:
-        if (isExact(f, 0x43, 0x55)) {
+    case Opcode::StatusDump:
+        if (isExact(f, Opcode::StatusDump, 0x55)) {
             StatusCounters s = m_status;
             s.frameSequence = m_lastSequence;
             queueReply(op, buildStatusFrame(m_identity.firmwareId, s), nowNs);
@@ -305,38 +309,38 @@ void DeviceCore::handleChannelFrame(quint8 op, quint8 mask, const char* args)
     for (int ch = 0; ch < 4; ++ch) {
         if (!(mask & (1 << ch)))
             continue;
-        switch (op) {
-        case 0x02:
+        switch (static_cast<Opcode>(op)) {
+        case Opcode::Range:
             m_config.setIntSlot(8 + ch, value);
             break;
-        case 0x05:
+        case Opcode::InputType:
             m_config.setIntSlot(0 + ch, value);
             break;
-        case 0x06:
+        case Opcode::DigitalFilter:
             m_config.setIntSlot(28 + ch, value);
             break;
-        case 0x0C:
+        case Opcode::SubType:
             m_config.setIntSlot(4 + ch, value);
             break;
-        case 0x13:
+        case Opcode::StrainType:
             m_config.setIntSlot(16 + ch, value);
             break;
-        case 0x16:
+        case Opcode::BridgeType:
             m_config.setIntSlot(12 + ch, value);
             break;
-        case 0x12: {
+        case Opcode::Tare: {
             const quint64 index = m_recordIndex > 0 ? m_recordIndex - 1 : 0;
             m_config.setIntSlot(20 + ch, value ? 1 : 0);
             m_config.setFloatSlot(20 + ch, value ? rawValue(ch, index) : 0.0f);
             break;
         }
-        case 0x14:
+        case Opcode::GaugeFactor:
             m_config.setFloatSlot(24 + ch, floatArg(args));
             break;
-        case 0x15:
+        case Opcode::TransverseRatio:
             m_config.setFloatSlot(28 + ch, floatArg(args));
             break;
-        case 0x1B:
+        case Opcode::ShuntResistor:
             m_config.setFloatSlot(32 + ch, floatArg(args));
             break;
         default:

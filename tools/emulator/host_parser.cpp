@@ -1,14 +1,17 @@
 #include "tools/emulator/host_parser.h"
 
+#include "protocol/device_command.h"
 #include "tools/emulator/wire.h"
 
 namespace kolix::emu {
 
 namespace {
 
-bool isFrame(const QByteArray& f, quint8 op, quint8 arg)
+using protocol::Opcode;
+
+bool isFrame(const QByteArray& f, Opcode op, quint8 arg)
 {
-    return static_cast<quint8>(f[0]) == op && f[1] == 0 && f[2] == 0 && f[3] == 0 && f[4] == 0 &&
+    return static_cast<Opcode>(f[0]) == op && f[1] == 0 && f[2] == 0 && f[3] == 0 && f[4] == 0 &&
            static_cast<quint8>(f[5]) == arg;
 }
 
@@ -52,10 +55,12 @@ void HostFrameParser::feed(const char* data, qsizetype len, qint64 nowMs, const 
         m_expected = kFrameSize;
         m_collecting = Kind::Frame;
         if (done == Kind::Frame) {
-            if (isFrame(complete, 0x31, 0x01)) {
+            if (isFrame(complete, Opcode::Configuration,
+                        protocol::configuration_argument::kBlockFollows)) {
                 m_expected = kConfigurationBlockSize;
                 m_collecting = Kind::ConfigurationPayload;
-            } else if (isFrame(complete, 0x41, 0xA5)) {
+            } else if (isFrame(complete, Opcode::CalibrationUpload,
+                               protocol::kCalibrationGuardByte)) {
                 m_expected = kCalibrationPayloadSize;
                 m_collecting = Kind::CalibrationPayload;
             }

@@ -1,5 +1,7 @@
 #include "tools/emulator/wire.h"
 
+#include "protocol/crc16.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -7,22 +9,6 @@
 namespace kolix::emu {
 
 namespace {
-
-constexpr std::array<quint16, 256> makeCrcTable()
-{
-    std::array<quint16, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        quint16 crc = static_cast<quint16>(i);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0x8408)
-                            : static_cast<quint16>(crc >> 1);
-        table[static_cast<std::size_t>(i)] = crc;
-    }
-    return table;
-}
-
-constexpr std::array<quint16, 256> kCrcTable = makeCrcTable();
-static_assert(kCrcTable[1] == 0x1189);
 
 void putFloatLe(char* out, float v)
 {
@@ -43,20 +29,13 @@ float getFloatLe(const char* in)
 
 int rateHzForCode(int code)
 {
-    if (code < 0 || code >= static_cast<int>(kRateHz.size()))
-        return 0;
-    return kRateHz[static_cast<std::size_t>(code)];
+    return protocol::rateForIndex(code);
 }
 
 quint16 crc16x25(const char* data, std::size_t len)
 {
-    if (len < 1)
-        return 0;
-    quint16 crc = 0xFFFF;
-    for (std::size_t i = 0; i < len; ++i)
-        crc = static_cast<quint16>((crc >> 8) ^
-                                   kCrcTable[(crc ^ static_cast<quint8>(data[i])) & 0xFF]);
-    return static_cast<quint16>(~crc);
+    return protocol::crc16X25(reinterpret_cast<const std::uint8_t*>(data),
+                              static_cast<std::ptrdiff_t>(len));
 }
 
 void writeRecord(char* out, const RecordFields& f, bool withCrc)
@@ -238,10 +217,7 @@ CalibrationTable calibrationTableFromBytes(const QByteArray& block)
 
 quint16 calibrationByteSum(const char* data, std::size_t len)
 {
-    quint32 sum = 0;
-    for (std::size_t i = 0; i < len; ++i)
-        sum += static_cast<quint8>(data[i]);
-    return static_cast<quint16>(sum & 0xFFFF);
+    return protocol::calibrationChecksum(QByteArrayView(data, static_cast<qsizetype>(len)));
 }
 
 QByteArray buildCalibrationUploadPayload(const CalibrationTable& table)
@@ -331,45 +307,45 @@ QString hostFrameName(const char* f)
 {
     const auto op = static_cast<quint8>(f[0]);
     const auto arg = static_cast<quint8>(f[5]);
-    switch (op) {
-    case 0x00:
+    switch (static_cast<protocol::Opcode>(op)) {
+    case protocol::Opcode::Mode:
         return arg ? QStringLiteral("RUN_MODE") : QStringLiteral("SETTINGS_MODE");
-    case 0x01:
+    case protocol::Opcode::Stream:
         return arg ? QStringLiteral("START") : QStringLiteral("STOP");
-    case 0x02:
+    case protocol::Opcode::Range:
         return QStringLiteral("RANGE");
-    case 0x04:
+    case protocol::Opcode::Rate:
         return QStringLiteral("RATE");
-    case 0x05:
+    case protocol::Opcode::InputType:
         return QStringLiteral("INPUT_TYPE");
-    case 0x06:
+    case protocol::Opcode::DigitalFilter:
         return QStringLiteral("FILTER");
-    case 0x09:
+    case protocol::Opcode::SensorVoltage:
         return QStringLiteral("SENSOR_SUPPLY");
-    case 0x0B:
+    case protocol::Opcode::Enable10V:
         return QStringLiteral("OUTPUT_10V");
-    case 0x0C:
+    case protocol::Opcode::SubType:
         return QStringLiteral("TC_RTD_TYPE");
-    case 0x12:
+    case protocol::Opcode::Tare:
         return arg ? QStringLiteral("TARE") : QStringLiteral("TARE_CANCEL");
-    case 0x13:
+    case protocol::Opcode::StrainType:
         return QStringLiteral("STRAIN_TYPE");
-    case 0x14:
+    case protocol::Opcode::GaugeFactor:
         return QStringLiteral("GAUGE_FACTOR");
-    case 0x15:
+    case protocol::Opcode::TransverseRatio:
         return QStringLiteral("TRANSVERSE_RATIO");
-    case 0x16:
+    case protocol::Opcode::BridgeType:
         return QStringLiteral("BRIDGE_TYPE");
-    case 0x1B:
+    case protocol::Opcode::ShuntResistor:
         return QStringLiteral("SHUNT_RESISTOR");
-    case 0x2A:
+    case protocol::Opcode::CalibrationStep:
         return QStringLiteral("CALIBRATION_STEP");
-    case 0x2E:
+    case protocol::Opcode::CalibrationMenu:
         return arg ? QStringLiteral("CALIBRATION_MENU_ENTER")
                    : QStringLiteral("CALIBRATION_MENU_LEAVE");
-    case 0x2F:
+    case protocol::Opcode::BootLoader:
         return QStringLiteral("BOOT_LOADER");
-    case 0x31:
+    case protocol::Opcode::Configuration:
         if (arg == 0)
             return QStringLiteral("CONFIG_READ");
         if (arg == 1)
@@ -377,15 +353,15 @@ QString hostFrameName(const char* f)
         if (arg == 2)
             return QStringLiteral("CONFIG_STORE");
         break;
-    case 0x34:
+    case protocol::Opcode::WakeUp:
         return QStringLiteral("WAKE");
-    case 0x40:
+    case protocol::Opcode::CalibrationRead:
         return QStringLiteral("CALIBRATION_READ");
-    case 0x41:
+    case protocol::Opcode::CalibrationUpload:
         return QStringLiteral("CALIBRATION_UPLOAD");
-    case 0x42:
+    case protocol::Opcode::CalibrationStore:
         return QStringLiteral("CALIBRATION_STORE");
-    case 0x43:
+    case protocol::Opcode::StatusDump:
         return QStringLiteral("STATUS");
     default:
         break;

@@ -3,6 +3,12 @@
 // Byte formats the device speaks, kept free of I/O so tests, the fuzz corpus and benchmarks can
 // use them directly.
 
+#include "protocol/calibration_block.h"
+#include "protocol/configuration_block.h"
+#include "protocol/device_command.h"
+#include "protocol/measurement_record.h"
+#include "protocol/reply_frames.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,17 +18,18 @@
 
 namespace kolix::emu {
 
-inline constexpr int kFrameSize = 6;
-inline constexpr int kRecordSize = 40;
-inline constexpr int kConfigurationBlockSize = 1200;
-inline constexpr int kCalibrationValueCount = 529;
-inline constexpr int kCalibrationBlockSize = kCalibrationValueCount * 4;  // 2116
-inline constexpr int kCalibrationPayloadSize = kCalibrationBlockSize + 2; // 2118
-inline constexpr int kCalibrationFrameSize = kCalibrationBlockSize + 4;   // 2120
+// Sizes, rate codes, opcodes and the CRC are the host's too: both sides take them from the
+// protocol library.
+inline constexpr int kFrameSize = protocol::kCommandSize;
+using protocol::kCalibrationBlockSize;   // 2116
+using protocol::kCalibrationFrameSize;   // 2120
+using protocol::kCalibrationPayloadSize; // 2118
+using protocol::kCalibrationValueCount;
+using protocol::kConfigurationBlockSize;
+using protocol::kRecordSize;
 
 // Sample rate codes 0..6 of the rate command and int slot 33.
-inline constexpr std::array<int, 7> kRateHz = {1000, 500, 200, 100, 50, 20, 4};
-inline constexpr int kDefaultRateCode = 5;
+inline constexpr int kDefaultRateCode = protocol::kIdleRateIndex;
 int rateHzForCode(int code); // 0 for an unknown code
 
 // CRC-16/X-25 (reflected 0x8408, init 0xFFFF, complemented); 0 for an empty input.
@@ -129,8 +136,8 @@ struct StatusCounters
     quint8 build = 1;
     bool operator==(const StatusCounters&) const = default;
 };
-inline constexpr int kFirstFirmwareWithBuildByte = 404;
-inline constexpr int kLastFirmwareWithoutCrc = 402;
+inline constexpr int kFirstFirmwareWithBuildByte = protocol::kStatusLongFromFirmware;
+using protocol::kLastFirmwareWithoutCrc;
 
 // AA AA 43, big-endian fields, optional build byte (firmware id >= 404), trailer.
 QByteArray buildStatusFrame(int firmwareId, const StatusCounters& counters, quint8 trailer2 = 0x55);

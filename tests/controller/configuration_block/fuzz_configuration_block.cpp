@@ -1,7 +1,7 @@
 // Fuzz entry point for a configuration block received from the device: whatever the bytes, the
 // checks do not crash, an accepted block decodes and encodes back to the same slots, and every
 // text read from it fits a field again unchanged.
-#include "controller/configuration_block.h"
+#include "protocol/configuration_block.h"
 
 #include <QByteArray>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace kolix::controller;
+using namespace kolix::protocol;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

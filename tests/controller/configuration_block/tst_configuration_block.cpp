@@ -1,9 +1,11 @@
-#include "controller/configuration_block.h"
+#include "controller/input_ranges.h"
+#include "protocol/configuration_block.h"
 
 #include <QTest>
 #include <QtEndian>
 
 using namespace kolix::controller;
+using namespace kolix::protocol;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // measurement start and stop, disconnect and a lost device.
 #include "tests/controller/fixture/controller_rig.h"
 
-#include "controller/configuration_block.h"
+#include "protocol/configuration_block.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -87,7 +87,7 @@ std::array<float, 4> sentTareValues(ControllerRig& rig)
     rig.written->clear();
     QMetaObject::invokeMethod(rig.controller.get(), "send_configuration");
     const QByteArray block = rig.written->last().at(0).toByteArray();
-    const auto image = kolix::controller::decodeConfigurationBlock(block);
+    const auto image = kolix::protocol::decodeConfigurationBlock(block);
     return {image.floats[20], image.floats[21], image.floats[22], image.floats[23]};
 }
 

@@ -179,7 +179,7 @@ private slots:
         quint32 t = 1;
         QList<int> due;
         for (int i = 1; i <= 3 * chunksPerSummary; ++i) {
-            const QByteArray data = chunk(kolix::measurement::expectedChunkBytes(f) / 40, f, t);
+            const QByteArray data = chunk(kolix::protocol::expectedChunkBytes(f) / 40, f, t);
             if (path.processChunk(data.constData(), data.size(), f, true, ticks, sink) ==
                 Summary::Due) {
                 due << i;

@@ -1,8 +1,8 @@
 #include "fuzz_reader.h"
 
-#include "link/crc16.h"
 #include "link/measurement_framer.h"
-#include "link/reply_frames.h"
+#include "protocol/crc16.h"
+#include "protocol/reply_frames.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 using namespace kolix::link;
+using namespace kolix::protocol;
 
 namespace {
 
@@ -116,7 +117,7 @@ int fuzzReaderBytes(const std::uint8_t* data, std::size_t size)
             QByteArray payload;
             const auto outcome = calibration.feed(bytes, nullptr, &payload);
             if (outcome == CalibrationFrameAssembler::Outcome::Complete &&
-                payload.size() != kCalibrationPayloadSize)
+                payload.size() != kCalibrationBlockSize)
                 qFatal("calibration payload of %lld bytes", static_cast<long long>(payload.size()));
             if (calibration.size() > kCalibrationFrameSize + 4096)
                 qFatal("calibration buffer grew to %lld",
@@ -124,8 +125,7 @@ int fuzzReaderBytes(const std::uint8_t* data, std::size_t size)
         } else {
             QByteArray frame;
             if (status.feed(bytes, &frame)) {
-                if ((frame.size() != kStatusFrameShortSize &&
-                     frame.size() != kStatusFrameLongSize) ||
+                if ((frame.size() != kStatusFrameShort && frame.size() != kStatusFrameLong) ||
                     !frame.startsWith(QByteArray("\xAA\xAA\x43", 3)))
                     qFatal("malformed status frame delivered");
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/crc16.h"
+#include "protocol/crc16.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,7 +36,8 @@ inline QByteArray makeRecord(const RecordFields& fields = {})
         r[23 + i] = char((fields.timeMs >> (8 * (3 - i))) & 0xFF);
     r[27] = char(fields.seq & 0xFF);
     r[28] = char(fields.seq >> 8);
-    quint16 crc = kolix::link::crc16X25(reinterpret_cast<const std::uint8_t*>(r.constData()), 29);
+    quint16 crc =
+        kolix::protocol::crc16X25(reinterpret_cast<const std::uint8_t*>(r.constData()), 29);
     if (!fields.goodCrc)
         crc ^= 0x5A5A;
     r[29] = char(crc & 0xFF);

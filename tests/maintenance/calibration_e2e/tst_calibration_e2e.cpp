@@ -4,10 +4,10 @@
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/controller/fixture/firmware_loader_folder.h"
 
-#include "maintenance/calibration_block.h"
 #include "maintenance/calibration_text_file.h"
 #include "maintenance/user_notice.h"
 #include "platform/documents.h"
+#include "protocol/calibration_block.h"
 #include "tests/support/cost_meter.h"
 
 #include <QDir>
@@ -25,6 +25,7 @@ using kolix::test::frameHex;
 using kolix::test::hostFrames;
 using kolix::test::kExchangeTimeoutMs;
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The calibration block and its upload payload, the calibration text file (writer and
 // reader) and the status frame decoder: pure code, checked byte for byte.
-#include "maintenance/calibration_block.h"
 #include "maintenance/calibration_text_file.h"
 #include "maintenance/maintenance_timing.h"
-#include "maintenance/status_dump_frame.h"
+#include "protocol/calibration_block.h"
+#include "protocol/status_dump_frame.h"
 
 #include <QTest>
 #include <QVariantMap>
@@ -12,6 +12,7 @@
 #include <limits>
 
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 
 namespace {
 

@@ -3,11 +3,11 @@
 // calibration backup file and the firmware update through a stand-in flash loader.
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
-#include "maintenance/calibration_block.h"
 #include "maintenance/calibration_text_file.h"
 #include "maintenance/user_notice.h"
 #include "platform/documents.h"
 #include "platform/timescale.h"
+#include "protocol/calibration_block.h"
 #include "tests/controller/fixture/firmware_loader_folder.h"
 #include "tests/controller/fixture/link_sync.h"
 
@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
 namespace {

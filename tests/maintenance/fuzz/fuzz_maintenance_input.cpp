@@ -1,9 +1,9 @@
 // Fuzz entry point for the two inputs of the maintenance operations that come from outside:
 // a calibration text file the user edited, and a status reply from the device. Whatever the
 // bytes, the reader reports a sound result and a file it accepts survives a write and read.
-#include "maintenance/calibration_block.h"
 #include "maintenance/calibration_text_file.h"
-#include "maintenance/status_dump_frame.h"
+#include "protocol/calibration_block.h"
+#include "protocol/status_dump_frame.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 using namespace kolix::maintenance;
+using namespace kolix::protocol;
 
 namespace {
 

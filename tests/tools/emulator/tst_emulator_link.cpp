@@ -51,7 +51,7 @@ private slots:
     {
         QFETCH(int, rateCode);
         QFETCH(int, firmwareId);
-        const int hz = kRateHz[std::size_t(rateCode)];
+        const int hz = rateHzForCode(rateCode);
         const int records = qBound(3, hz / 5, 100);
 
         EmulatorOptions options;

@@ -187,7 +187,10 @@ private slots:
     {
         QCOMPARE(DeviceEmulator::kLineBytesPerSecond, 921600 / 10); // 8N1: ten bits a byte
         QCOMPARE(DeviceEmulator::kMaxBurstMs, 10);
-        QCOMPARE(kRateHz, (std::array<int, 7>{1000, 500, 200, 100, 50, 20, 4}));
+        for (int code = 0; code < 7; ++code)
+            QCOMPARE(rateHzForCode(code),
+                     (std::array<int, 7>{1000, 500, 200, 100, 50, 20, 4}[code]));
+        QCOMPARE(rateHzForCode(7), 0);
         QCOMPARE(kDefaultRateCode, 5);
         QCOMPARE(kFrameSize, 6);
         QCOMPARE(kRecordSize, 40);

@@ -6,7 +6,7 @@
 
 // The device's 1200-byte configuration record: 150 int32 slots, 65 float32 slots and 17
 // UTF-16LE text fields of 20 bytes, all little-endian, no header and no checksum.
-namespace kolix::controller {
+namespace kolix::protocol {
 
 inline constexpr int kConfigurationBlockSize = 1200;
 inline constexpr int kIntSlotCount = 150;
@@ -82,12 +82,4 @@ enum class BlockCheck
 // first slot <= 10.
 BlockCheck checkConfigurationBlock(const QByteArray& block);
 
-// Text the user edits for an x scaling value read from the device. A bridge channel holds
-// V/V on the device and shows mV/V, unless the value is out of the V/V field (|v| > 0.1):
-// then it is shown as stored and *conversionSkipped is set.
-QString scalingDisplayText(uint inputType, float value, bool* conversionSkipped = nullptr);
-
-// A value's text in the C locale, 'g' with 6 digits, no group separators.
-QString deviceNumberText(double value);
-
-} // namespace kolix::controller
+} // namespace kolix::protocol

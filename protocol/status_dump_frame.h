@@ -7,7 +7,7 @@
 
 // The device's status reply (opcode 0x43): big-endian health counters between the header
 // AA AA 43 and the trailer 55 55; 34 bytes, or 35 with a build number before the trailer.
-namespace kolix::maintenance {
+namespace kolix::protocol {
 
 inline constexpr int kStatusFrameShort = 34;
 inline constexpr int kStatusFrameLong = 35;
@@ -32,4 +32,4 @@ std::optional<StatusDumpFrame> decodeStatusDumpFrame(QByteArrayView frame);
 // The display rows: QVariantMaps with the QString keys "name", "value" and "note".
 QVariantList deviceStatusRows(const StatusDumpFrame& frame);
 
-} // namespace kolix::maintenance
+} // namespace kolix::protocol

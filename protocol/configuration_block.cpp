@@ -1,20 +1,10 @@
-#include "controller/configuration_block.h"
+#include "protocol/configuration_block.h"
 
-#include "controller/input_ranges.h"
-
-#include <QLocale>
 #include <QtEndian>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-namespace kolix::controller {
-namespace {
-
-constexpr float kBridgeVoltPerVoltLimit = 0.1f;
-
-} // namespace
-
+namespace kolix::protocol {
 QByteArray encodeConfigurationBlock(const ConfigurationImage& image,
                                     const std::array<QString, kNameAndUnitFields>& texts)
 {
@@ -108,27 +98,4 @@ BlockCheck checkConfigurationBlock(const QByteArray& block)
     return BlockCheck::Accepted;
 }
 
-QString deviceNumberText(double value)
-{
-    QLocale c(QLocale::C);
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    return c.toString(value, 'g', 6);
-}
-
-QString scalingDisplayText(uint inputType, float value, bool* conversionSkipped)
-{
-    if (conversionSkipped) {
-        *conversionSkipped = false;
-    }
-    if (inputType == static_cast<uint>(Bridge)) {
-        if (std::fabs(value) <= kBridgeVoltPerVoltLimit) {
-            return deviceNumberText(static_cast<double>(value) * 1000.0);
-        }
-        if (conversionSkipped) {
-            *conversionSkipped = true;
-        }
-    }
-    return deviceNumberText(value);
-}
-
-} // namespace kolix::controller
+} // namespace kolix::protocol

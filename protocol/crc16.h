@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kolix::link {
+namespace kolix::protocol {
 
 // CRC-16/X-25: reflected polynomial 0x8408, initial value 0xFFFF, result complemented.
 extern const std::array<std::uint16_t, 256> s_crc16X25Tbl;
@@ -19,4 +19,4 @@ inline std::uint16_t crc16X25(const std::uint8_t* data, std::ptrdiff_t len)
     return static_cast<std::uint16_t>(~crc);
 }
 
-} // namespace kolix::link
+} // namespace kolix::protocol

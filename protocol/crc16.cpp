@@ -1,6 +1,6 @@
-#include "link/crc16.h"
+#include "protocol/crc16.h"
 
-namespace kolix::link {
+namespace kolix::protocol {
 namespace {
 
 constexpr std::array<std::uint16_t, 256> makeTable()
@@ -19,4 +19,4 @@ constexpr std::array<std::uint16_t, 256> makeTable()
 
 const std::array<std::uint16_t, 256> s_crc16X25Tbl = makeTable();
 
-} // namespace kolix::link
+} // namespace kolix::protocol

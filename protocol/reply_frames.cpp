@@ -1,6 +1,6 @@
-#include "link/reply_frames.h"
+#include "protocol/reply_frames.h"
 
-namespace kolix::link {
+namespace kolix::protocol {
 namespace {
 
 const QByteArray& calibrationHeader()
@@ -49,7 +49,7 @@ CalibrationFrameAssembler::Outcome CalibrationFrameAssembler::feed(const QByteAr
         static_cast<unsigned char>(m_buffer[kCalibrationFrameSize - 2]) == 0x55 &&
         static_cast<unsigned char>(m_buffer[kCalibrationFrameSize - 1]) == 0x55;
     if (trailerOk && payload)
-        *payload = m_buffer.mid(2, kCalibrationPayloadSize);
+        *payload = m_buffer.mid(2, kCalibrationBlockSize);
     m_buffer.clear();
     return trailerOk ? Outcome::Complete : Outcome::BadTrailer;
 }
@@ -58,7 +58,7 @@ bool StatusFrameAssembler::feed(const QByteArray& bytes, QByteArray* frame)
 {
     m_buffer.append(bytes);
     const qsizetype p = m_buffer.indexOf(statusHeader());
-    if (p < 0 || m_buffer.size() - p < kStatusFrameShortSize) {
+    if (p < 0 || m_buffer.size() - p < kStatusFrameShort) {
         if (m_buffer.size() > kStatusBufferLimit)
             m_buffer.remove(0, m_buffer.size() - kStatusKeepTail);
         return false;
@@ -66,7 +66,7 @@ bool StatusFrameAssembler::feed(const QByteArray& bytes, QByteArray* frame)
     const int firmwareId = static_cast<unsigned char>(m_buffer[p + 3]) * 256 +
                            static_cast<unsigned char>(m_buffer[p + 4]);
     const qsizetype length =
-        firmwareId < kStatusLongFromFirmware ? kStatusFrameShortSize : kStatusFrameLongSize;
+        firmwareId < kStatusLongFromFirmware ? kStatusFrameShort : kStatusFrameLong;
     if (m_buffer.size() - p < length)
         return false;
     if (frame)
@@ -75,4 +75,4 @@ bool StatusFrameAssembler::feed(const QByteArray& bytes, QByteArray* frame)
     return true;
 }
 
-} // namespace kolix::link
+} // namespace kolix::protocol

@@ -1,9 +1,9 @@
-#include "maintenance/calibration_block.h"
+#include "protocol/calibration_block.h"
 
 #include <QtEndian>
 #include <cstring>
 
-namespace kolix::maintenance {
+namespace kolix::protocol {
 
 QString calibrationLabel(int index)
 {
@@ -54,4 +54,4 @@ float calibrationValueAt(QByteArrayView block, int index)
     return qFromLittleEndian<float>(block.data() + 4 * index);
 }
 
-} // namespace kolix::maintenance
+} // namespace kolix::protocol

@@ -1,15 +1,15 @@
-#include "link/reply_frames.h"
+#include "protocol/reply_frames.h"
 
 #include <QTest>
 
-using namespace kolix::link;
+using namespace kolix::protocol;
 using Outcome = CalibrationFrameAssembler::Outcome;
 
 namespace {
 
 QByteArray calibrationPayload()
 {
-    QByteArray p(kCalibrationPayloadSize, '\0');
+    QByteArray p(kCalibrationBlockSize, '\0');
     for (int i = 0; i < p.size(); ++i)
         p[i] = char((i * 7 + 3) & 0xFF);
     return p;

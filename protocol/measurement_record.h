@@ -1,16 +1,21 @@
 #pragma once
 
+#include "protocol/device_command.h"
+
 #include <QtGlobal>
 
 #include <array>
 #include <cstring>
 
-namespace kolix::measurement {
+namespace kolix::protocol {
 
-inline constexpr int kRecordBytes = 40;
+inline constexpr int kRecordSize = 40;
+
+// Firmware ids above this one write a CRC and a sequence number into every record.
+inline constexpr int kLastFirmwareWithoutCrc = 402;
 
 // One measurement record as the controller reads it: the four channel values and the
-// device's own millisecond clock. The other fields belong to the link.
+// device's own millisecond clock. The other fields are checked by the link's framer.
 struct MeasurementRecord
 {
     std::array<float, 4> values{};
@@ -20,7 +25,7 @@ struct MeasurementRecord
 // A chunk is only trusted when its first record ends with the AA 55 marker.
 inline bool chunkHasTrailer(const char* data, qsizetype size)
 {
-    return size >= kRecordBytes && static_cast<uchar>(data[38]) == 0xAA &&
+    return size >= kRecordSize && static_cast<uchar>(data[38]) == 0xAA &&
            static_cast<uchar>(data[39]) == 0x55;
 }
 
@@ -48,29 +53,7 @@ inline MeasurementRecord decodeRecord(const char* record)
 // Bytes the link puts in one chunk at a given rate; records beyond it are ignored.
 inline int expectedChunkBytes(quint16 frequency)
 {
-    switch (frequency) {
-    case 1000:
-        return 800;
-    case 500:
-        return 400;
-    case 200:
-        return 160;
-    case 100:
-        return 80;
-    default:
-        return kRecordBytes;
-    }
+    return kRecordSize * recordsPerChunk(frequency);
 }
 
-// Chunk ticks added per chunk so that a statistics summary falls due every 40 ticks:
-// 0.8 s at 50 Hz and above, 1 s at 20 Hz and at 4 Hz.
-inline uchar summaryTicksPerChunk(quint16 frequency)
-{
-    if (frequency == 20)
-        return 2;
-    if (frequency == 4)
-        return 10;
-    return 1;
-}
-
-} // namespace kolix::measurement
+} // namespace kolix::protocol

@@ -8,7 +8,7 @@
 
 // The device's calibration table: 529 float32 values, little-endian, in fixed regions. Pure
 // code, no I/O, so the exact bytes can be checked and fuzzed on their own.
-namespace kolix::maintenance {
+namespace kolix::protocol {
 
 inline constexpr int kCalibrationValueCount = 529;
 inline constexpr int kCalibrationBlockSize = kCalibrationValueCount * 4; // 2116
@@ -42,4 +42,4 @@ QByteArray calibrationUploadPayload(const CalibrationValues& values);
 // Value i of a block (bytes 4i..4i+3); the block must hold at least 4i+4 bytes.
 float calibrationValueAt(QByteArrayView block, int index);
 
-} // namespace kolix::maintenance
+} // namespace kolix::protocol

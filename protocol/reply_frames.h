@@ -1,16 +1,15 @@
 #pragma once
 
+#include "protocol/calibration_block.h"
+#include "protocol/status_dump_frame.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
 // Recognisers for the device's framed answers. Pure: bytes in, outcome out.
-namespace kolix::link {
+namespace kolix::protocol {
 
-inline constexpr int kConfigurationBlockSize = 1200;
-inline constexpr int kCalibrationPayloadSize = 2116;
-inline constexpr int kCalibrationFrameSize = 2120; // AA AA + payload + 55 55
-inline constexpr int kStatusFrameShortSize = 34;
-inline constexpr int kStatusFrameLongSize = 35;
+inline constexpr int kCalibrationFrameSize = kCalibrationBlockSize + 4; // AA AA + block + 55 55
 inline constexpr int kStatusLongFromFirmware = 404;
 
 // Collects a calibration answer: AA AA, the 2116-byte calibration block, 55 55.
@@ -49,4 +48,4 @@ private:
     QByteArray m_buffer;
 };
 
-} // namespace kolix::link
+} // namespace kolix::protocol

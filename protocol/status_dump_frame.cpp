@@ -1,10 +1,10 @@
-#include "maintenance/status_dump_frame.h"
+#include "protocol/status_dump_frame.h"
 
 #include <QString>
 #include <QVariantMap>
 #include <QtEndian>
 
-namespace kolix::maintenance {
+namespace kolix::protocol {
 
 namespace {
 
@@ -96,4 +96,4 @@ QVariantList deviceStatusRows(const StatusDumpFrame& frame)
     return rows;
 }
 
-} // namespace kolix::maintenance
+} // namespace kolix::protocol
