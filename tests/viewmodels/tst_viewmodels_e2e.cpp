@@ -142,7 +142,9 @@ private slots:
                         : QFile::setPermissions(loader.tool, QFile::ReadOwner));
         QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
         QVERIFY(rig.emulator.inBootLoader());
-        QVERIFY(!rig.link().isPortOpen());
+        // The reader reports the closed port from its own thread; the failed start may be
+        // told first.
+        QVERIFY(rig.waitFor([&] { return !rig.link().isPortOpen(); }));
         QCOMPARE(enabled.last().at(0).toBool(), true);
         QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
         QVERIFY(page.at(0).at(1).toString().contains(
