@@ -1,10 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
-import "standardButtonTexts.js" as StandardButtonTexts
 
 ApplicationWindow {
     id: rootQmlWindow
@@ -213,12 +211,8 @@ ApplicationWindow {
         }
         function onRequestForChannelSelectionDialog(load_analog_ch1, load_analog_ch2, load_analog_ch3,
                                                     load_analog_ch4, load_encoder) {
-            channel1Box.enabled = load_analog_ch1
-            channel2Box.enabled = load_analog_ch2
-            channel3Box.enabled = load_analog_ch3
-            channel4Box.enabled = load_analog_ch4
-            encoderBox.enabled = load_encoder
-            channelSelectionDialog.open()
+            channelSelectionDialog.offer(load_analog_ch1, load_analog_ch2, load_analog_ch3, load_analog_ch4,
+                                         load_encoder)
         }
         function onRequestToShowPostProcessingScreen() {
             rootQmlWindow.navigateToPage("postProcessing.qml")
@@ -227,9 +221,7 @@ ApplicationWindow {
             rootQmlWindow.customSignal(graphIndex, timeOfMeasurement, measuredValue)
         }
         function onShowWarningMessage(aTitle, aMessage) {
-            warningDialog.title = aTitle
-            warningText.text = aMessage
-            warningDialog.open()
+            warningDialog.show(aTitle, aMessage)
         }
         function onClearPreviousDataOfPostProcessing() {
             rootQmlWindow.clearPreviousDataOfPostProcessing()
@@ -494,193 +486,38 @@ ApplicationWindow {
         }
     }
 
-    Popup {
+    BusyOverlay {
         id: busyOverlay
-        objectName: "busyOverlay"
-        z: 3
-        parent: Overlay.overlay
-        x: 0
-        y: 0
         width: rootQmlWindow.width
         height: rootQmlWindow.height
-        padding: 0
-        modal: false
-        closePolicy: Popup.NoAutoClose
+        message: rootQmlWindow.busyMessage
         visible: !rootQmlWindow.isWindowEnabled
-
-        background: Rectangle {
-            color: Theme.backgroundColor
-            opacity: 0.85
-        }
-
-        contentItem: Item {
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.AllButtons
-                onWheel: function(wheel) { wheel.accepted = true }
-            }
-            Text {
-                objectName: "busyText"
-                text: rootQmlWindow.busyMessage
-                anchors.centerIn: parent
-                font.pixelSize: 26
-                color: Theme.textColor
-            }
-        }
     }
 
-    Dialog {
+    WarningDialog {
         id: warningDialog
-        objectName: "warningDialog"
-        onAboutToShow: StandardButtonTexts.refresh(warningDialog)
-        z: 4
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 560
-        // Tall enough for a message that names a file path.
-        height: Math.max(200, warningText.implicitHeight + 130)
-        modal: true
-        closePolicy: Popup.NoAutoClose
         // While a warning is up the window counts as disabled; closing it enables the window.
         onVisibleChanged: rootQmlWindow.isWindowEnabled = !visible
-
-        RowLayout {
-            anchors.fill: parent
-            spacing: 12
-
-            Image {
-                source: "qrc:/My_resource/Files/noEntry.svg"
-                sourceSize.width: 50
-                sourceSize.height: 50
-                Layout.preferredWidth: 50
-                Layout.preferredHeight: 50
-            }
-            Text {
-                id: warningText
-                objectName: "warningText"
-                Layout.fillWidth: true
-                font.pixelSize: 16
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere // long file paths too
-                // On the dialog's own background, whatever the page theme: the theme's text
-                // colour is meant for the dark pages and vanished on the light dialog.
-                color: warningDialog.palette.windowText
-            }
-        }
-
-        standardButtons: Dialog.Ok
     }
 
-    Dialog {
+    ConnectDialog {
         id: connectDialog
-        objectName: "connectDialog"
-        title: qsTr("Choose connection type")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 400
-        height: 250
-        modal: true
-        Overlay.modal: Rectangle { color: Theme.overlayColor }
-
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-
-            ButtonZEB {
-                objectName: "downloadFromDeviceButton"
-                text: qsTr("Download from device")
-                Layout.preferredWidth: 240
-                onClicked: {
-                    console.log("Downloading configuration from device.")
-                    connectDialog.close()
-                    rootQmlWindow.connectAfterCoverIsShown(1)
-                }
-            }
-            ButtonZEB {
-                objectName: "uploadToDeviceButton"
-                text: qsTr("Upload to device")
-                Layout.preferredWidth: 240
-                onClicked: {
-                    console.log("Uploading configuration to device.")
-                    connectDialog.close()
-                    rootQmlWindow.connectAfterCoverIsShown(2)
-                }
-            }
-        }
+        onConnectionTypeChosen: function(mode) { rootQmlWindow.connectAfterCoverIsShown(mode) }
     }
 
-    Dialog {
+    DisconnectDialog {
         id: disconnectDialog
-        objectName: "disconnectDialog"
-        title: qsTr("Disconnect from device")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 400
-        height: 250
-        modal: true
-        Overlay.modal: Rectangle { color: Theme.overlayColor }
-
-        RowLayout {
-            anchors.centerIn: parent
-            spacing: 12
-
-            ButtonZEB {
-                text: qsTr("Cancel")
-                onClicked: disconnectDialog.close()
-            }
-            ButtonZEB {
-                objectName: "confirmDisconnectButton"
-                text: qsTr("Confirm")
-                onClicked: {
-                    console.log("Disconnecting from the device.")
-                    disconnectDialog.close()
-                    rootQmlWindow.viewModel.disconnectFromDevice()
-                }
-            }
-        }
+        onDisconnectConfirmed: rootQmlWindow.viewModel.disconnectFromDevice()
     }
 
-    Dialog {
+    ChannelSelectionDialog {
         id: channelSelectionDialog
-        objectName: "channelSelectionDialog"
-        onAboutToShow: StandardButtonTexts.refresh(channelSelectionDialog)
-        title: qsTr("Select channels to load")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-
-        function uncheckChannels() {
-            channel1Box.checked = false
-            channel2Box.checked = false
-            channel3Box.checked = false
-            channel4Box.checked = false
-        }
-
-        ColumnLayout {
-            CustomCheckBox { id: channel1Box; objectName: "channel1Box"; text: qsTr("Channel 1") }
-            CustomCheckBox { id: channel2Box; objectName: "channel2Box"; text: qsTr("Channel 2") }
-            CustomCheckBox { id: channel3Box; objectName: "channel3Box"; text: qsTr("Channel 3") }
-            CustomCheckBox { id: channel4Box; objectName: "channel4Box"; text: qsTr("Channel 4") }
-            CustomCheckBox { id: encoderBox; text: qsTr("Encoder"); visible: false }
-        }
-
-        standardButtons: Dialog.Ok | Dialog.Cancel
-
-        onAccepted: {
-            console.log("Dialog accepted")
-            var c1 = channel1Box.checked, c2 = channel2Box.checked, c3 = channel3Box.checked
-            var c4 = channel4Box.checked, c5 = encoderBox.checked
+        onChannelsChosen: function(c1, c2, c3, c4, c5) {
             rootQmlWindow.viewModel.setSelectedChannels(c1, c2, c3, c4, c5)
             rootQmlWindow.viewModel.handleChannelSelectionResult(true)
             rootQmlWindow.notifyPostProcessingAboutSelectedChannels(c1, c2, c3, c4, c5)
-            uncheckChannels()
         }
-        onRejected: {
-            console.log("Dialog rejected")
-            rootQmlWindow.viewModel.handleChannelSelectionResult(false)
-            uncheckChannels()
-        }
+        onSelectionDeclined: rootQmlWindow.viewModel.handleChannelSelectionResult(false)
     }
 
     FileDialogZEB {

@@ -141,6 +141,33 @@
         </message>
     </context>
     <context>
+        <name>ChannelSelectionDialog</name>
+        <message>
+            <source>Select channels to load</source>
+            <translation>Yüklenecek kanalları seçin</translation>
+        </message>
+        <message>
+            <source>Channel 1</source>
+            <translation>Kanal 1</translation>
+        </message>
+        <message>
+            <source>Channel 2</source>
+            <translation>Kanal 2</translation>
+        </message>
+        <message>
+            <source>Channel 3</source>
+            <translation>Kanal 3</translation>
+        </message>
+        <message>
+            <source>Channel 4</source>
+            <translation>Kanal 4</translation>
+        </message>
+        <message>
+            <source>Encoder</source>
+            <translation>Enkoder</translation>
+        </message>
+    </context>
+    <context>
         <name>ChannelStatisticsBox</name>
         <message>
             <source>Value:</source>
@@ -180,6 +207,21 @@
         </message>
     </context>
     <context>
+        <name>ConnectDialog</name>
+        <message>
+            <source>Choose connection type</source>
+            <translation>Bağlantı tipini seçin</translation>
+        </message>
+        <message>
+            <source>Download from device</source>
+            <translation>Cihazdan indir</translation>
+        </message>
+        <message>
+            <source>Upload to device</source>
+            <translation>Cihaza yükle</translation>
+        </message>
+    </context>
+    <context>
         <name>CustomPlotItem</name>
         <message>
             <source>Time</source>
@@ -192,6 +234,21 @@
         <message>
             <source>Encoder</source>
             <translation>Enkoder</translation>
+        </message>
+    </context>
+    <context>
+        <name>DisconnectDialog</name>
+        <message>
+            <source>Disconnect from device</source>
+            <translation>Cihaz bağlantısını kes</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>İptal</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>Onayla</translation>
         </message>
     </context>
     <context>
@@ -904,54 +961,6 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
         <message>
             <source>Connect</source>
             <translation>Bağlan</translation>
-        </message>
-        <message>
-            <source>Choose connection type</source>
-            <translation>Bağlantı tipini seçin</translation>
-        </message>
-        <message>
-            <source>Download from device</source>
-            <translation>Cihazdan indir</translation>
-        </message>
-        <message>
-            <source>Upload to device</source>
-            <translation>Cihaza yükle</translation>
-        </message>
-        <message>
-            <source>Disconnect from device</source>
-            <translation>Cihaz bağlantısını kes</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>İptal</translation>
-        </message>
-        <message>
-            <source>Confirm</source>
-            <translation>Onayla</translation>
-        </message>
-        <message>
-            <source>Select channels to load</source>
-            <translation>Yüklenecek kanalları seçin</translation>
-        </message>
-        <message>
-            <source>Channel 1</source>
-            <translation>Kanal 1</translation>
-        </message>
-        <message>
-            <source>Channel 2</source>
-            <translation>Kanal 2</translation>
-        </message>
-        <message>
-            <source>Channel 3</source>
-            <translation>Kanal 3</translation>
-        </message>
-        <message>
-            <source>Channel 4</source>
-            <translation>Kanal 4</translation>
-        </message>
-        <message>
-            <source>Encoder</source>
-            <translation>Enkoder</translation>
         </message>
         <message>
             <source>Connecting to device...</source>

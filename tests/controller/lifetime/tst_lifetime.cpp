@@ -42,7 +42,6 @@ private slots:
     {
         namespace t = kolix::controller::timing;
         QCOMPARE(t::kRefreshTickMs, 15);
-        QCOMPARE(t::kNoDataWatchdogMs, 6000);
         QCOMPARE(t::kConfigurationWaitMs, 10000);
         QCOMPARE(t::kMeasuringDelayMs, 1000);
         QCOMPARE(t::kRecordingCheckMs, 1000);
@@ -51,7 +50,6 @@ private slots:
         QCOMPARE(t::kUploadAfterStopMs, 100);
         QCOMPARE(t::kFlashSavePauseMs, 100);
         QCOMPARE(t::kRateSwitchPauseMs, 10);
-        QCOMPARE(t::kMaxConfigRetries, 3);
         QCOMPARE(t::kMaxConfigExtensions, 3);
         QCOMPARE(t::kStillReceivingSilenceMs, 2000);
         QCOMPARE(t::kFlashPollIntervalMs, 100);

@@ -2,7 +2,9 @@
 // parts back. Built twice: with the system language English (all rates, the failure cases)
 // and Turkish (decimal commas, translated header words).
 #include "controller/mainwindow.h"
+#include "platform/timescale.h"
 #include "settings/settingsmanager.h"
+#include "tests/controller/fixture/controller_rig.h"
 #include "tests/controller/fixture/file_size_limit.h"
 #include "tools/emulator/device_emulator.h"
 
@@ -19,6 +21,7 @@
 using kolix::emu::DeviceEmulator;
 using kolix::emu::EmulatorOptions;
 using kolix::emu::Waveform;
+using kolix::test::ControllerRig;
 using kolix::test::FileSizeLimit;
 
 namespace {
@@ -69,8 +72,9 @@ CsvParts readParts(const QString& part0)
 class TestRecordingE2E : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<DeviceEmulator> m_device;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ControllerRig> m_rig;
+    DeviceEmulator* m_device = nullptr;
+    MainWindow* m_window = nullptr;
     SettingsManager* m_settings = nullptr;
     QString m_dataFolder;
     QTranslator m_turkish;
@@ -129,7 +133,7 @@ class TestRecordingE2E : public QObject
     {
         m_settings->set_freq_sel(rateIndex);
         m_window->on_start_pushbutton_clicked();
-        QSignalSpy values(m_window.get(), &MainWindow::newValueReceived);
+        QSignalSpy values(m_window, &MainWindow::newValueReceived);
         QVERIFY(values.wait(kWaitMs));
     }
 
@@ -175,14 +179,16 @@ private slots:
         // Channel 1 counts records, so a lost or repeated row shows as a step other than 1.
         options.waveforms = {Waveform::ramp(1.0, 1.0), Waveform::constant(-2.5),
                              Waveform::sine(0.0, 5.0, 0.5), Waveform::constant(0.125)};
-        m_device = std::make_unique<DeviceEmulator>(options);
-        QVERIFY2(m_device->start(), qPrintable(m_device->errorString()));
-        qputenv("KOLIX_PORT", m_device->portPath().toLocal8Bit());
-
-        m_window = std::make_unique<MainWindow>(qGuiApp);
+        // Recording runs on the program's own timing: the rig's shorter waits are undone.
+        const double timeScale = kolix::platform::timeScale();
+        m_rig = std::make_unique<ControllerRig>(options);
+        kolix::platform::setTimeScale(timeScale);
+        QVERIFY(m_rig->start());
+        m_device = &m_rig->emulator;
+        m_window = m_rig->controller.get();
         m_settings = m_window->getSettingsManager();
         m_dataFolder = m_window->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data";
-        QSignalSpy configured(m_window.get(), &MainWindow::configurationProcessingCompleted);
+        QSignalSpy configured(m_window, &MainWindow::configurationProcessingCompleted);
         m_window->onConnectToDeviceButtonClicked(kDownloadMode);
         QVERIFY(configured.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isDeviceConnected(), kWaitMs);
@@ -201,15 +207,16 @@ private slots:
             m_window->on_stop_pushbutton_clicked();
             m_window->disconnectFromDevice();
         }
-        m_window.reset();
-        m_device.reset();
+        m_window = nullptr;
+        m_device = nullptr;
+        m_rig.reset();
     }
 
     // Between measurements the configured device streams at 20 Hz and the live values come
     // once every 20 chunks, in the C locale.
     void liveValuesWhileIdle()
     {
-        QSignalSpy live(m_window.get(), &MainWindow::newAnalogInputValuesAvailable);
+        QSignalSpy live(m_window, &MainWindow::newAnalogInputValuesAvailable);
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 4, kWaitMs);
@@ -238,7 +245,7 @@ private slots:
         const double periodMs = 1000.0 / rate;
         startMeasuring(rateIndex);
 
-        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        QSignalSpy samples(m_window, &MainWindow::newValueReceived);
         const qsizetype restarts = linkRestarts().size();
         const QString notes = QStringLiteral("rate %1\nsecond line").arg(rate);
         const QString path = startRecording(notes);
@@ -302,7 +309,7 @@ private slots:
         if (m_inTurkish)
             QSKIP("covered in the English run");
         startMeasuring(3); // 100 Hz
-        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        QSignalSpy samples(m_window, &MainWindow::newValueReceived);
         const qsizetype restarts = linkRestarts().size();
         const QString path = startRecording("roll");
         QVERIFY(!path.isEmpty());
@@ -364,8 +371,8 @@ private slots:
         if (m_inTurkish)
             QSKIP("covered in the English run");
         QFETCH(bool, diskFull);
-        QSignalSpy warnings(m_window.get(), &MainWindow::showWarningMessage);
-        QSignalSpy recording(m_window.get(), &MainWindow::isRecordingInProgressChanged);
+        QSignalSpy warnings(m_window, &MainWindow::showWarningMessage);
+        QSignalSpy recording(m_window, &MainWindow::isRecordingInProgressChanged);
         startMeasuring(0);
         QString failingPath;
         std::optional<FileSizeLimit> limit;
@@ -413,16 +420,16 @@ private slots:
             QSKIP("covered in the English run");
         QFETCH(bool, unplugged);
         if (!m_window->isDeviceConnected()) {
-            QSignalSpy configured(m_window.get(), &MainWindow::configurationProcessingCompleted);
+            QSignalSpy configured(m_window, &MainWindow::configurationProcessingCompleted);
             m_window->onConnectToDeviceButtonClicked(kDownloadMode);
             QVERIFY(configured.wait(kWaitMs));
         }
         startMeasuring(2);
-        QSignalSpy samples(m_window.get(), &MainWindow::newValueReceived);
+        QSignalSpy samples(m_window, &MainWindow::newValueReceived);
         const QString path = startRecording("gone");
         QVERIFY(!path.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 100, kWaitMs);
-        QSignalSpy warnings(m_window.get(), &MainWindow::showWarningMessage);
+        QSignalSpy warnings(m_window, &MainWindow::showWarningMessage);
         if (unplugged) {
             m_device->unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!m_window->isDeviceConnected(), kWaitMs);

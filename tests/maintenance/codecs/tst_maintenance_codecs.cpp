@@ -89,10 +89,6 @@ private slots:
         QCOMPARE(timing::kTxPollIntervalMs, 100);
         QCOMPARE(timing::kMaxTxPolls, 100);
         QCOMPARE(timing::kAfterTxDrainedMs, 500);
-        QCOMPARE(timing::kMaxDownloadRequests, 3);
-        QCOMPARE(timing::kAdcStepMs, 10000);
-        QCOMPARE(timing::kCurrentSourceStepMs, 3000);
-        QCOMPARE(timing::kWatchdogAfterCalibrationMs, 5000);
         QCOMPARE(timing::kStatusAfterStopMs, 150);
         QCOMPARE(timing::kStatusAfterSettingsModeMs, 200);
         QCOMPARE(timing::kBeforePortCloseMs, 100);

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ThemeModule 1.0
+
+// Asks which way the configuration goes on connecting: 1 downloads it from the device,
+// 2 uploads the program's own to the device.
+Dialog {
+    id: connectDialog
+    objectName: "connectDialog"
+
+    signal connectionTypeChosen(int mode)
+
+    title: qsTr("Choose connection type")
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 400
+    height: 250
+    modal: true
+    Overlay.modal: Rectangle { color: Theme.overlayColor }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 12
+
+        ButtonZEB {
+            objectName: "downloadFromDeviceButton"
+            text: qsTr("Download from device")
+            Layout.preferredWidth: 240
+            onClicked: {
+                console.log("Downloading configuration from device.")
+                connectDialog.close()
+                connectDialog.connectionTypeChosen(1)
+            }
+        }
+        ButtonZEB {
+            objectName: "uploadToDeviceButton"
+            text: qsTr("Upload to device")
+            Layout.preferredWidth: 240
+            onClicked: {
+                console.log("Uploading configuration to device.")
+                connectDialog.close()
+                connectDialog.connectionTypeChosen(2)
+            }
+        }
+    }
+}

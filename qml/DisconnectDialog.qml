@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ThemeModule 1.0
+
+// Asks before the link to the device is closed.
+Dialog {
+    id: disconnectDialog
+    objectName: "disconnectDialog"
+
+    signal disconnectConfirmed()
+
+    title: qsTr("Disconnect from device")
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 400
+    height: 250
+    modal: true
+    Overlay.modal: Rectangle { color: Theme.overlayColor }
+
+    RowLayout {
+        anchors.centerIn: parent
+        spacing: 12
+
+        ButtonZEB {
+            text: qsTr("Cancel")
+            onClicked: disconnectDialog.close()
+        }
+        ButtonZEB {
+            objectName: "confirmDisconnectButton"
+            text: qsTr("Confirm")
+            onClicked: {
+                console.log("Disconnecting from the device.")
+                disconnectDialog.close()
+                disconnectDialog.disconnectConfirmed()
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "standardButtonTexts.js" as StandardButtonTexts
+
+// A modal warning with the no-entry sign; it stays up until the user confirms it.
+Dialog {
+    id: warningDialog
+    objectName: "warningDialog"
+
+    property alias text: warningText.text
+
+    function show(aTitle, aMessage) {
+        title = aTitle
+        text = aMessage
+        open()
+    }
+
+    onAboutToShow: StandardButtonTexts.refresh(warningDialog)
+    z: 4
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 560
+    // Tall enough for a message that names a file path.
+    height: Math.max(200, warningText.implicitHeight + 130)
+    modal: true
+    closePolicy: Popup.NoAutoClose
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        Image {
+            source: "qrc:/My_resource/Files/noEntry.svg"
+            sourceSize.width: 50
+            sourceSize.height: 50
+            Layout.preferredWidth: 50
+            Layout.preferredHeight: 50
+        }
+        Text {
+            id: warningText
+            objectName: "warningText"
+            Layout.fillWidth: true
+            font.pixelSize: 16
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere // long file paths too
+            // On the dialog's own background, whatever the page theme: the theme's text
+            // colour is meant for the dark pages and vanished on the light dialog.
+            color: warningDialog.palette.windowText
+        }
+    }
+
+    standardButtons: Dialog.Ok
+}
