@@ -41,10 +41,16 @@ CustomPlotItem::CustomPlotItem(QQuickItem* parent)
 bool CustomPlotItem::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance() &&
-        plot && !plot->xAxis->label().isEmpty()) {
-        plot->xAxis->setLabel(tr("Time"));
-        markDirty();
-        scheduleRender();
+        plot) {
+        if (!plot->xAxis->label().isEmpty()) {
+            plot->xAxis->setLabel(tr("Time"));
+            markDirty();
+            scheduleRender();
+        }
+        if (signalNamesEndWithAll && !signalNamesModel.isEmpty()) {
+            signalNamesModel.last() = tr("All Signals");
+            emit signalNamesModelChanged();
+        }
     }
     return QQuickPaintedItem::eventFilter(watched, event);
 }

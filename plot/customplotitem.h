@@ -118,6 +118,8 @@ signals:
     void labelPositionChanged(QPoint aNewPoint, QString graphName, QString valueX, QString valueY,
                               bool isVisible);
     void shouldLabelBeVisibleChanged();
+    // The signal list's own entry was retranslated; the graphs' names are the file's.
+    void signalNamesModelChanged();
 
 public slots:
     void configureGraphProperties();
@@ -188,6 +190,7 @@ private:
     bool shouldRefreshPlot = true;
     int zoomAxis = 2;
     QStringList signalNamesModel;
+    bool signalNamesEndWithAll = false;
     double minValue = 0.0;
     double maxValue = 0.0;
     QElapsedTimer autoscaleTimer;

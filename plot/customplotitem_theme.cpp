@@ -82,7 +82,8 @@ void CustomPlotItem::setGraphVisibility(bool isAnalog1Selected, bool isAnalog2Se
         if (flags[i])
             names.append(plot->graph(i)->name());
     }
-    if (names.size() >= 2)
+    signalNamesEndWithAll = names.size() >= 2;
+    if (signalNamesEndWithAll)
         names.append(tr("All Signals"));
     signalNamesModel = names;
 
@@ -214,6 +215,7 @@ void CustomPlotItem::clearCurrentGraph()
     setMinValue(QString());
     setMaxValue(QString());
     signalNamesModel.clear();
+    signalNamesEndWithAll = false;
     markDirty();
 }
 

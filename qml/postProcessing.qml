@@ -28,6 +28,12 @@ Item {
         graphName: "postProcessing"
         themeIndex: Theme.themeIndex
         Component.onCompleted: set_shouldRefreshPlot(false)
+        // A language change renames the list's own entry; the user's choice stays.
+        onSignalNamesModelChanged: {
+            const chosen = signalList.currentIndex
+            signalList.model = getSignalNamesModel()
+            signalList.currentIndex = chosen
+        }
 
         // Right-button rubber band: drawn here, applied by the plot on release.
         MouseArea {

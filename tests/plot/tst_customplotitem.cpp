@@ -126,9 +126,13 @@ private slots:
             QString translate(const char* context, const char* source, const char*,
                               int) const override
             {
-                return QByteArray(context) == "CustomPlotItem" && QByteArray(source) == "Time"
-                           ? QStringLiteral("Zaman")
-                           : QString();
+                if (QByteArray(context) != "CustomPlotItem")
+                    return {};
+                if (QByteArray(source) == "Time")
+                    return QStringLiteral("Zaman");
+                if (QByteArray(source) == "All Signals")
+                    return QStringLiteral("Tüm Sinyaller");
+                return {};
             }
             bool isEmpty() const override { return false; }
         } turkish;
@@ -138,6 +142,27 @@ private slots:
         QCOMPARE(item->customPlot()->xAxis->label(), "Zaman");
         QVERIFY(QCoreApplication::removeTranslator(&turkish));
         QCOMPARE(item->customPlot()->xAxis->label(), "Time");
+
+        // The signal list's own entry follows too, and the page is told; the file's names stay.
+        auto post = makePlotItem("postProcessing");
+        post->set_shouldRefreshPlot(false);
+        post->setLegendNames("Inlet", "Middle", "Outlet", "Exit", "");
+        post->setGraphVisibility(true, false, true, false, false);
+        QSignalSpy told(post.get(), &CustomPlotItem::signalNamesModelChanged);
+        QVERIFY(QCoreApplication::installTranslator(&turkish));
+        QCOMPARE(post->getSignalNamesModel(), (QStringList{"Inlet", "Outlet", "Tüm Sinyaller"}));
+        QCOMPARE(told.size(), 1);
+        post->addDataPointForPostProcessing(2, 1.0, -7.0);
+        post->setMaxMinForSelectedSignal("Tüm Sinyaller");
+        QCOMPARE(post->getMinValue(), "-7");
+        QVERIFY(QCoreApplication::removeTranslator(&turkish));
+        QCOMPARE(post->getSignalNamesModel(), (QStringList{"Inlet", "Outlet", "All Signals"}));
+        post->setGraphVisibility(true, false, false, false, false);
+        told.clear();
+        QVERIFY(QCoreApplication::installTranslator(&turkish));
+        QCOMPARE(post->getSignalNamesModel(), QStringList{"Inlet"});
+        QVERIFY(QCoreApplication::removeTranslator(&turkish));
+        QCOMPARE(told.size(), 0);
     }
 
     void graphSets()

@@ -252,5 +252,21 @@ Item {
             rootQmlWindow.clearPreviousDataOfPostProcessing()
             verify(!plot.checkIfDataExistsInGraph())
         }
+
+        // After a language change the signal list is filled again and keeps the user's choice.
+        function test_postProcessingSignalListFollowsItsPlot() {
+            verify(rootQmlWindow.load("postProcessing.qml"))
+            var plot = child("postProcessingPlot")
+            var list = child("signalList")
+            rootQmlWindow.notifyPostProcessingAboutSelectedChannels(true, false, true, false, false)
+            compare(list.count, 3)
+            list.currentIndex = 2
+            plot.signalNamesModelChanged()
+            compare(list.count, 3)
+            compare(list.currentIndex, 2)
+            plot.setGraphVisibility(true, false, false, false, false)
+            plot.signalNamesModelChanged()
+            compare(list.count, 1)
+        }
     }
 }
