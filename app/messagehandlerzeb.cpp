@@ -3,7 +3,6 @@
 #include "platform/documents.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QMutexLocker>
 #include <QTextStream>
 
@@ -12,8 +11,6 @@
 
 namespace {
 
-const QString kBaseFolderName = QStringLiteral("Dunvarik_Measurement_Technologies");
-const QString kLogsFolderName = QStringLiteral("Logs");
 const QString kLogFileName = QStringLiteral("DunvarikZEB1704_log.txt");
 
 std::function<void(QtMsgType, const QMessageLogContext&, const QString&)> messageHandler;
@@ -21,16 +18,6 @@ std::function<void(QtMsgType, const QMessageLogContext&, const QString&)> messag
 void messageHandlerWrapper(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
     messageHandler(type, context, msg);
-}
-
-QString baseFolder()
-{
-    return kolix::platform::documentsFolder() + QLatin1Char('/') + kBaseFolderName;
-}
-
-QString logsFolder()
-{
-    return baseFolder() + QLatin1Char('/') + kLogsFolderName;
 }
 
 const char* typeName(QtMsgType type)
@@ -75,19 +62,18 @@ MessageHandlerZEB::~MessageHandlerZEB()
 
 QString MessageHandlerZEB::logFilePath()
 {
-    return logsFolder() + QLatin1Char('/') + kLogFileName;
+    return kolix::platform::programFolder(kolix::platform::documentsFolder(),
+                                          kolix::platform::ProgramFolder::Logs) +
+           QLatin1Char('/') + kLogFileName;
 }
 
 void MessageHandlerZEB::setupLogFileAndFolder()
 {
-    const QString base = baseFolder();
-    if (!QDir(base).exists() && !QDir().mkpath(base)) {
-        qWarning() << "Failed to create base directory:" << base;
-        return;
-    }
-    const QString logs = logsFolder();
-    if (!QDir(logs).exists() && !QDir().mkpath(logs)) {
-        qWarning() << "Failed to create Logs directory:" << logs;
+    using kolix::platform::ProgramFolder;
+    // Without its folder the log still echoes to standard output.
+    const QString documents = kolix::platform::documentsFolder();
+    if (!kolix::platform::ensureProgramFolder(documents, ProgramFolder::Base) ||
+        !kolix::platform::ensureProgramFolder(documents, ProgramFolder::Logs)) {
         return;
     }
     m_logFile.setFileName(logFilePath());

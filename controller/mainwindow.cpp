@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -30,7 +29,6 @@ using kolix::platform::scaledMs;
 
 namespace {
 
-const QString kOrganisationFolder = QStringLiteral("Dunvarik_Measurement_Technologies");
 const QString kBaudRate = QStringLiteral("921600");
 
 enum ConnectMode
@@ -57,7 +55,9 @@ MainWindow::MainWindow(QGuiApplication* app, QObject* parent)
     setupDocumentFolders();
 
     const QString settingsPath =
-        m_documentsPath + "/" + kOrganisationFolder + "/Configuration/KOLIX-9RX.ini";
+        kolix::platform::programFolder(m_documentsPath,
+                                       kolix::platform::ProgramFolder::Configuration) +
+        "/KOLIX-9RX.ini";
     m_settingsManager = new SettingsManager(settingsPath, this);
     connect(m_settingsManager, &SettingsManager::significant_digitChanged, this,
             &MainWindow::onSignificantDigitChanged);
@@ -89,18 +89,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::setupDocumentFolders()
 {
-    const QString base = m_documentsPath + "/" + kOrganisationFolder;
-    const std::array<std::pair<QString, const char*>, 4> folders{{
-        {base, "Failed to create base directory:"},
-        {base + "/Data", "Failed to create data directory:"},
-        {base + "/Configuration", "Failed to create configuration directory:"},
-        {base + "/Graph", "Failed to create graph directory:"},
-    }};
-    for (const auto& [path, failure] : folders) {
-        if (!QDir(path).exists() && !QDir().mkpath(path)) {
-            qWarning() << failure << path;
-        }
-    }
+    kolix::platform::ensureStartupFolders(m_documentsPath);
 }
 
 void MainWindow::setupTimers()

@@ -2,6 +2,7 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
+#include "platform/documents.h"
 #include "platform/timescale.h"
 #include "protocol/device_command.h"
 #include "protocol/measurement_record.h"
@@ -175,7 +176,7 @@ void MainWindow::onSaveFilePushButtonClicked(QString aNotesText)
     } else if (anySelected) {
         m_startDateTime = QDateTime::currentDateTime();
         const QString dataFolder =
-            m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Data");
+            kolix::platform::programFolder(m_documentsPath, kolix::platform::ProgramFolder::Data);
         if (m_recording.start(dataFolder, m_startDateTime, aNotesText, currentChannelTitles())) {
             m_recordingFileName = m_recording.fileName();
             setIsRecordingInProgress(true);

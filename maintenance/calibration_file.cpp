@@ -4,9 +4,9 @@
 #include "link/serial_port.h"
 #include "maintenance/calibration_text_file.h"
 #include "maintenance/user_notice.h"
+#include "platform/documents.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,9 +15,11 @@ using namespace kolix::protocol;
 
 QString MainWindow::writeCalibrationBackupFile(const QByteArray& data)
 {
-    const QString folder =
-        m_documentsPath + QStringLiteral("/Dunvarik_Measurement_Technologies/Calibration");
-    QDir().mkpath(folder);
+    // Made before each write: the user may have removed it since the last backup.
+    kolix::platform::ensureProgramFolder(m_documentsPath,
+                                         kolix::platform::ProgramFolder::Calibration);
+    const QString folder = kolix::platform::programFolder(
+        m_documentsPath, kolix::platform::ProgramFolder::Calibration);
     const QDateTime now = QDateTime::currentDateTime();
     QString path = folder + QLatin1Char('/') + calibrationBackupFileName(now);
 

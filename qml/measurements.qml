@@ -527,7 +527,7 @@ Item {
         objectName: "graphSaveDialog"
         title: qsTr("Save File")
         fileMode: FileDialogZEB.SaveFile
-        currentFolder: "file://" + measurementPage.viewModel.getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Graph"
+        currentFolder: measurementPage.viewModel.getGraphFolderPath()
         nameFilters: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
         onAccepted: measurementPage.viewModel.processFileName(selectedFile, nameFilters[selectedNameFilter.index])
     }

@@ -9,8 +9,6 @@ Item {
     objectName: "postProcessing.qml"
 
     property PostProcessingVM viewModel: appVMProvider.newPostProcessingVM() // qmllint disable unqualified
-    readonly property string graphFolder: "file://" + viewModel.getDocumentAddress()
-                                          + "/Dunvarik_Measurement_Technologies/Graph"
 
     function refillSignalList() {
         signalList.model = postPlot.getSignalNamesModel()
@@ -167,7 +165,7 @@ Item {
         objectName: "pdfDialog"
         title: "Save Graph"
         fileMode: FileDialogZEB.SaveFile
-        currentFolder: postProcessingPage.graphFolder
+        currentFolder: postProcessingPage.viewModel.getGraphFolderPath()
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: postPlot.saveGraphAsPdf(selectedFile)
     }

@@ -13,4 +13,9 @@ QString localPathOf(const QString& urlOrPath)
     return urlOrPath;
 }
 
+QString programFolderUrl(const QString& documents, kolix::platform::ProgramFolder folder)
+{
+    return QUrl::fromLocalFile(kolix::platform::programFolder(documents, folder)).toString();
+}
+
 } // namespace kolix::viewmodels

@@ -2,6 +2,7 @@
 
 #include "controller/mainwindow.h"
 #include "viewmodels/csv_prescan.h"
+#include "viewmodels/local_path.h"
 #include "viewmodels/recording_check.h"
 
 #include <QDebug>
@@ -71,22 +72,16 @@ QString MainWindowVM::getDocumentAddress() const
     return m_controller->getDocumentAddress();
 }
 
-QString MainWindowVM::documentsSubfolderUrl(const char* subfolder) const
-{
-    return QUrl::fromLocalFile(m_controller->getDocumentAddress() +
-                               QStringLiteral("/Dunvarik_Measurement_Technologies/") +
-                               QLatin1String(subfolder))
-        .toString();
-}
-
 QString MainWindowVM::getConfigurationFolderPath() const
 {
-    return documentsSubfolderUrl("Configuration");
+    return kolix::viewmodels::programFolderUrl(m_controller->getDocumentAddress(),
+                                               kolix::platform::ProgramFolder::Configuration);
 }
 
 QString MainWindowVM::getDataFolderPath() const
 {
-    return documentsSubfolderUrl("Data");
+    return kolix::viewmodels::programFolderUrl(m_controller->getDocumentAddress(),
+                                               kolix::platform::ProgramFolder::Data);
 }
 
 void MainWindowVM::saveConfiguration(QString aUrlString)

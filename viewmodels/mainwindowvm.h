@@ -69,7 +69,6 @@ signals:
 
 private:
     void onControllerConnectionChanged();
-    QString documentsSubfolderUrl(const char* subfolder) const;
     QString recordingProblemText(kolix::viewmodels::RecordingProblem problem) const;
 
     MainWindow* m_controller;

@@ -4,6 +4,7 @@
 #include "protocol/configuration_block.h"
 #include "protocol/device_command.h"
 #include "viewmodels/graph_export_name.h"
+#include "viewmodels/local_path.h"
 
 #include <QUrl>
 
@@ -97,6 +98,12 @@ void MeasurementsVM::requestToStopSavingToFile()
 QString MeasurementsVM::getDocumentAddress() const
 {
     return m_controller->getDocumentAddress();
+}
+
+QString MeasurementsVM::getGraphFolderPath() const
+{
+    return kolix::viewmodels::programFolderUrl(m_controller->getDocumentAddress(),
+                                               kolix::platform::ProgramFolder::Graph);
 }
 
 void MeasurementsVM::processFileName(QString aUrlString, QString aSelectedNameFilter)

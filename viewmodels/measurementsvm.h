@@ -48,6 +48,8 @@ public:
     Q_INVOKABLE void requestToSaveToFile(QString aNotesText);
     Q_INVOKABLE void requestToStopSavingToFile();
     Q_INVOKABLE QString getDocumentAddress() const;
+    // The graph export dialog's start folder, as a file URL text.
+    Q_INVOKABLE QString getGraphFolderPath() const;
     Q_INVOKABLE void processFileName(QString aUrlString, QString aSelectedNameFilter);
     Q_INVOKABLE void resetStatistics();
     Q_INVOKABLE void notifyDeviceAboutFilterComboBoxCurrentIndexChange(int channelIndex,

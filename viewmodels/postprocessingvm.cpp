@@ -1,6 +1,7 @@
 #include "postprocessingvm.h"
 
 #include "controller/mainwindow.h"
+#include "viewmodels/local_path.h"
 
 #include <QDebug>
 
@@ -19,4 +20,10 @@ SettingsManager* PostProcessingVM::settingsManager() const
 QString PostProcessingVM::getDocumentAddress() const
 {
     return m_controller->getDocumentAddress();
+}
+
+QString PostProcessingVM::getGraphFolderPath() const
+{
+    return kolix::viewmodels::programFolderUrl(m_controller->getDocumentAddress(),
+                                               kolix::platform::ProgramFolder::Graph);
 }

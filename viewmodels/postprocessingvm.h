@@ -22,6 +22,8 @@ public:
 
     Q_INVOKABLE SettingsManager* settingsManager() const;
     Q_INVOKABLE QString getDocumentAddress() const;
+    // The graph export dialog's start folder, as a file URL text.
+    Q_INVOKABLE QString getGraphFolderPath() const;
 
 private:
     MainWindow* m_controller;

@@ -213,6 +213,40 @@ private slots:
                                 .arg(content->height())));
     }
 
+    // Each file dialog starts in its folder of the Documents tree, as the view models name it.
+    void fileDialogsStartInTheirFolders_data()
+    {
+        QTest::addColumn<QString>("page"); // empty: a dialog of the main window
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("folder"); // below the Documents folder
+        const QString base = QStringLiteral("/Dunvarik_Measurement_Technologies/");
+        QTest::newRow("open recording") << ""
+                                        << "openCsvDialog" << base + "Data";
+        QTest::newRow("save configuration") << ""
+                                            << "saveConfigurationDialog" << base + "Configuration";
+        QTest::newRow("load configuration") << ""
+                                            << "loadConfigurationDialog" << base + "Configuration";
+        QTest::newRow("graph export") << "measurements.qml"
+                                      << "graphSaveDialog" << base + "Graph";
+        QTest::newRow("post-processing PDF") << "postProcessing.qml"
+                                             << "pdfDialog" << base + "Graph";
+    }
+    void fileDialogsStartInTheirFolders()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, dialog);
+        QFETCH(QString, folder);
+        QObject* owner = window;
+        if (!page.isEmpty()) {
+            QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, page)));
+            owner = shownPage();
+        }
+        auto* fileDialog = owner->findChild<QObject*>(dialog);
+        QVERIFY(fileDialog);
+        QCOMPARE(fileDialog->property("currentFolder").toUrl().toLocalFile(),
+                 controller->getDocumentAddress() + folder);
+    }
+
     // The graph export name the view model settles reaches the plot of the shown tab.
     void graphExportReachesTheShownPlot_data()
     {

@@ -624,10 +624,14 @@ private slots:
     void folderUrlsForFileDialogs()
     {
         MainWindowVM vm(*m_controller);
+        MeasurementsVM measurements(*m_controller);
+        PostProcessingVM postProcessing(*m_controller);
         const QString base =
             m_controller->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/";
         QCOMPARE(QUrl(vm.getConfigurationFolderPath()).toLocalFile(), base + "Configuration");
         QCOMPARE(QUrl(vm.getDataFolderPath()).toLocalFile(), base + "Data");
+        QCOMPARE(QUrl(measurements.getGraphFolderPath()).toLocalFile(), base + "Graph");
+        QCOMPARE(postProcessing.getGraphFolderPath(), measurements.getGraphFolderPath());
         QVERIFY(vm.getConfigurationFolderPath().startsWith("file://"));
     }
 

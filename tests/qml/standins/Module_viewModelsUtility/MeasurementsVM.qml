@@ -22,6 +22,7 @@ StandInBase {
     function requestToSaveToFile(notes) { record("requestToSaveToFile", notes) }
     function requestToStopSavingToFile() { record("requestToStopSavingToFile") }
     function getDocumentAddress() { return "/nowhere" }
+    function getGraphFolderPath() { return "file:///nowhere/Dunvarik_Measurement_Technologies/Graph" }
     function processFileName(url, filter) { record("processFileName", url, filter) }
     function resetStatistics() { record("resetStatistics") }
     function notifyDeviceAboutFilterComboBoxCurrentIndexChange(c, i) {
