@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/configuration_session.h"
 #include "controller/csv_recording_file.h"
 #include "controller/devicestreamdata.h"
 #include "controller/measurement_path.h"
@@ -233,14 +234,24 @@ private:
     void sendInputType(int channel, int type);
     void blockingPause(int ms);
 
-    // Configuration session pieces
+    // Configuration session pieces: the session decides, these carry its decisions out.
     void requestConfigurationHandshake();
     void requestConfigurationAfterStop();
+    void armConfigurationSession(kolix::controller::SessionPurpose purpose);
+    bool requestConfigurationAgain(const kolix::controller::SessionDecision& next);
+    void acceptConfigurationBlock(const kolix::controller::SessionDecision& accepted,
+                                  const QByteArray& data);
+    void endAbortedSession(const kolix::controller::SessionDecision& failed);
+    void giveUpConfigurationSession(const kolix::controller::SessionDecision& failed);
     void applyBlockToSettings(const kolix::protocol::ConfigurationImage& image,
                               const QByteArray& block);
     void takeTareValues(const kolix::protocol::ConfigurationImage& image);
     void compareWithSaveSnapshot();
-    void restartStreamingAtIdleRate();
+
+    // Streaming: the host side of the idle rate, and the frames that start the device again.
+    void useIdleRate();
+    void sendMeasureModeAndStart();
+    void switchStreamingRate(quint8 rateIndex);
 
     // Hooks into the measurement data path (defined with it).
     void rearmMeasurementTimebase();
@@ -287,16 +298,10 @@ private:
     bool m_isRecordingInProgress = false;
     bool measuring = false;
     bool linkUsed = false;
-    bool awaitingConfiguration = false;
-    bool stateRead = false;
-    bool verifyAfterSave = false;
-    bool configPoisoned = false;
     bool encoderEnabled = false;
 
-    // Configuration session counters
-    int configRetryCount = 0;
-    int configExtensionCount = 0;
-    int flashPollCount = 0;
+    // The configuration session: its flags, counters and decisions.
+    kolix::controller::ConfigurationSession m_session;
 
     // Configuration images
     kolix::protocol::ConfigurationImage m_configImage;

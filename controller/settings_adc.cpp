@@ -4,7 +4,6 @@
 #include "controller/input_ranges.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
-#include "platform/timescale.h"
 #include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 
@@ -13,7 +12,6 @@
 
 using namespace kolix::controller;
 using namespace kolix::protocol;
-using kolix::platform::scaledMs;
 
 void MainWindow::emitCommand(Opcode op, quint8 mask, quint8 argument)
 {
@@ -193,12 +191,7 @@ void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
         }
     }
     requestConfigurationAfterStop();
-
-    awaitingConfiguration = true;
-    stateRead = true;
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    armConfigurationSession(SessionPurpose::Tare);
     m_isConnectedTimer->stop();
     emit toggleWidgetInteraction(false, checked ? tr("Tare operation in progress...")
                                                 : tr("Cancel Tare operation in progress..."));
