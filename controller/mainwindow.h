@@ -6,6 +6,7 @@
 #include "controller/measurement_path.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
+#include "maintenance/calibration_flow.h"
 #include "protocol/configuration_block.h"
 #include "protocol/device_command.h"
 
@@ -358,12 +359,7 @@ private:
     void onFlashLoaderFailedToStart();
     void setWaitingInBootLoader(bool waiting);
 
-    qint32 calibFlowState = 0;
-    qint32 calibDownloadAttempts = 0;
-    bool calibTxIsFlashSave = false;
-    qint32 calibTxPollCount = 0;
-    QByteArray calibUploadPayload;
-    QByteArray calibVerifyBlock;
+    kolix::maintenance::CalibrationFlow m_calibrationFlow;
     bool m_flashLoaderStartFailureHooked = false;
     bool m_waitingInBootLoader = false;
     // end of device maintenance

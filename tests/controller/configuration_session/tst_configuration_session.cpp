@@ -1,6 +1,7 @@
 #include "controller/configuration_session.h"
 
 #include <QTest>
+#include <iterator>
 
 using kolix::controller::ConfigurationSession;
 using kolix::controller::SaveStep;
@@ -77,6 +78,7 @@ QString describe(const ConfigurationSession& session)
 {
     static const char* const names[] = {"idle", "awaiting download", "awaiting readback",
                                         "awaiting verify", "saving"};
+    static_assert(std::size(names) == size_t(SessionState::Saving) + 1);
     QString text = QString::fromLatin1(names[int(session.state())]);
     if (session.configPoisoned())
         text += QStringLiteral(" poisoned");
