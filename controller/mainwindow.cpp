@@ -338,9 +338,7 @@ void MainWindow::onRequestToChangeLanguage()
 void MainWindow::closeDeviceAndSaveSettings(bool settingsBeforePortClose)
 {
     if (linkUsed) {
-        emit serial_add_queue(false);
-        emitCommand(Opcode::Mode, 0, 1);
-        sendCommandToDevice_StopCommunication();
+        stopStreamingAtOnce();
     }
     if (m_isRecordingInProgress) {
         closeRecordingFile();
@@ -481,9 +479,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
 void MainWindow::disconnectFromDevice()
 {
     m_isConnectedTimer->stop();
-    emit serial_add_queue(false);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StopCommunication();
+    stopStreamingAtOnce();
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
     emit serial_reset_buffer();
@@ -547,18 +543,6 @@ void MainWindow::on_stop_pushbutton_clicked()
 
     measuring = false;
     m_pauseTimer->stop();
-}
-
-// The device changes its rate only in settings mode, and streams again in measure mode.
-void MainWindow::switchStreamingRate(quint8 rateIndex)
-{
-    sendCommandToDevice_StopCommunication();
-    setDeviceModeToSettingsMode();
-    blockingPause(timing::kRateSwitchPauseMs);
-    emitCommand(Opcode::Rate, 0, rateIndex);
-    emitCommand(Opcode::Mode, 0, 1);
-    blockingPause(timing::kRateSwitchPauseMs);
-    sendCommandToDevice_StartCommunication();
 }
 
 void MainWindow::blockingPause(int ms)

@@ -249,9 +249,10 @@ private:
     void takeTareValues(const kolix::protocol::ConfigurationImage& image);
     void compareWithSaveSnapshot();
 
-    // Streaming: the host side of the idle rate, and the frames that start the device again.
+    // Streaming: the host side of the idle rate, and the frames that start and stop the device.
     void useIdleRate();
     void sendMeasureModeAndStart();
+    void stopStreamingAtOnce();
     void switchStreamingRate(quint8 rateIndex);
 
     // Hooks into the measurement data path (defined with it).

@@ -75,6 +75,40 @@ void MainWindow::sendCommandToDevice_WakeUp()
     emitFreshCommand(Opcode::WakeUp, 0, 0);
 }
 
+// ---- streaming ---------------------------------------------------------------------------
+
+void MainWindow::useIdleRate()
+{
+    setFrequency(rateForIndex(kIdleRateIndex));
+    emit serial_frekans(frequency);
+}
+
+void MainWindow::sendMeasureModeAndStart()
+{
+    emitCommand(Opcode::Mode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+}
+
+// Frames from here on are written at once; the device is left stopped in measure mode.
+void MainWindow::stopStreamingAtOnce()
+{
+    emit serial_add_queue(false);
+    emitCommand(Opcode::Mode, 0, 1);
+    sendCommandToDevice_StopCommunication();
+}
+
+// The device changes its rate only in settings mode, and streams again in measure mode.
+void MainWindow::switchStreamingRate(quint8 rateIndex)
+{
+    sendCommandToDevice_StopCommunication();
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kRateSwitchPauseMs);
+    emitCommand(Opcode::Rate, 0, rateIndex);
+    emitCommand(Opcode::Mode, 0, 1);
+    blockingPause(timing::kRateSwitchPauseMs);
+    sendCommandToDevice_StartCommunication();
+}
+
 // ---- per-channel settings ----------------------------------------------------------------
 
 void MainWindow::sendInputType(int channel, int type)

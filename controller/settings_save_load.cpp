@@ -328,18 +328,6 @@ bool MainWindow::requestConfigurationAgain(const SessionDecision& next)
     return true;
 }
 
-void MainWindow::useIdleRate()
-{
-    setFrequency(rateForIndex(kIdleRateIndex));
-    emit serial_frekans(frequency);
-}
-
-void MainWindow::sendMeasureModeAndStart()
-{
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
-}
-
 void MainWindow::abortConfigurationSession(const QString& reason)
 {
     endAbortedSession(m_session.fail(SessionStep::Abort, reason));
@@ -400,9 +388,7 @@ void MainWindow::giveUpConfigurationSession(const SessionDecision& failed)
     qWarning() << "GUI: load_timer_timeout - retry hakkı tükendi, bağlantı hata akışı"
                << "(stateRead:" << failed.wasReadBack << ")";
     useIdleRate();
-    emit serial_add_queue(false);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StopCommunication();
+    stopStreamingAtOnce();
     emit serial_close();
     set_isDeviceConnected(false);
     emit toggleWidgetInteraction(true, QString());

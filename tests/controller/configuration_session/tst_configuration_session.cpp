@@ -199,6 +199,10 @@ private slots:
             << retries("invalid size") + QStringList{"apply", "retry 1 (invalid size)"}
             << "awaiting readback";
 
+        QTest::newRow("a request during another keeps the read-back's purpose")
+            << QStringList{"begin tare", "begin download", "block ok"} << QStringList{"tare"}
+            << "idle";
+
         // The wait.
         QTest::newRow("bytes still arriving extend the wait, then a retry")
             << QStringList{"begin download", "wait 1500", "wait -1", "wait 100"}
