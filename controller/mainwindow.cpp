@@ -41,7 +41,7 @@ enum ConnectMode
 } // namespace
 
 MainWindow::MainWindow(QGuiApplication* app, QObject* parent)
-    : QObject(parent), m_guiVersion(QStringLiteral("4.02")), m_app(app)
+    : QObject(parent), m_guiVersion(QStringLiteral("4.02")), m_app(app), m_session(&scaledMs)
 {
     m_documentsPath = kolix::platform::documentsFolder();
     m_commandBuffer.resize(kCommandSize);
@@ -327,9 +327,7 @@ void MainWindow::onRequestToChangeLanguage()
 void MainWindow::closeDeviceAndSaveSettings(bool settingsBeforePortClose)
 {
     if (linkUsed) {
-        emit serial_add_queue(false);
-        emitCommand(Opcode::Mode, 0, 1);
-        sendCommandToDevice_StopCommunication();
+        stopStreamingAtOnce();
     }
     if (m_isRecordingInProgress) {
         closeRecordingFile();
@@ -449,7 +447,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
 
     if (index == DownloadMode) {
         requestConfigurationHandshake();
-        awaitingConfiguration = true;
+        armConfigurationSession(SessionPurpose::Download);
         set_isPlottingActive(true);
     } else {
         sendCommandToDevice_StopCommunication();
@@ -458,25 +456,19 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
         emit serial_frekans(kConfigurationBlockSize);
         send_configuration();
         sendCommandToDevice_RequestConfigurationFromDevice();
-        awaitingConfiguration = true;
-        stateRead = true;
+        armConfigurationSession(SessionPurpose::Upload);
         linkUsed = true;
         set_isPlottingActive(true);
         emit serial_port_connectable();
     }
 
     emit toggleWidgetInteraction(false, tr("Connecting to device..."));
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
 }
 
 void MainWindow::disconnectFromDevice()
 {
     m_isConnectedTimer->stop();
-    emit serial_add_queue(false);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StopCommunication();
+    stopStreamingAtOnce();
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
     emit serial_reset_buffer();
@@ -524,14 +516,7 @@ void MainWindow::on_start_pushbutton_clicked()
         setFrequency(rate);
     }
     emit serial_frekans(frequency);
-
-    sendCommandToDevice_StopCommunication();
-    setDeviceModeToSettingsMode();
-    blockingPause(timing::kRateSwitchPauseMs);
-    emitCommand(Opcode::Rate, 0, static_cast<quint8>(rateIndex));
-    emitCommand(Opcode::Mode, 0, 1);
-    blockingPause(timing::kRateSwitchPauseMs);
-    sendCommandToDevice_StartCommunication();
+    switchStreamingRate(static_cast<quint8>(rateIndex));
 
     encoderEnabled = m_settingsManager->encoder_enable();
     markStatisticsForReset();
@@ -542,16 +527,8 @@ void MainWindow::on_stop_pushbutton_clicked()
     if (m_isRecordingInProgress) {
         endRecordingWithNotice(tr("the measurement was stopped (the measurement page was left)."));
     }
-    setFrequency(rateForIndex(kIdleRateIndex));
-    emit serial_frekans(frequency);
-
-    sendCommandToDevice_StopCommunication();
-    setDeviceModeToSettingsMode();
-    blockingPause(timing::kRateSwitchPauseMs);
-    emitCommand(Opcode::Rate, 0, kIdleRateIndex);
-    emitCommand(Opcode::Mode, 0, 1);
-    blockingPause(timing::kRateSwitchPauseMs);
-    sendCommandToDevice_StartCommunication();
+    useIdleRate();
+    switchStreamingRate(kIdleRateIndex);
 
     measuring = false;
     m_pauseTimer->stop();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "controller/configuration_session.h"
 #include "controller/csv_recording_file.h"
 #include "controller/devicestreamdata.h"
 #include "controller/measurement_path.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
+#include "maintenance/calibration_flow.h"
 #include "protocol/configuration_block.h"
 #include "protocol/device_command.h"
 
@@ -233,14 +235,25 @@ private:
     void sendInputType(int channel, int type);
     void blockingPause(int ms);
 
-    // Configuration session pieces
+    // Configuration session pieces: the session decides, these carry its decisions out.
     void requestConfigurationHandshake();
     void requestConfigurationAfterStop();
+    void armConfigurationSession(kolix::controller::SessionPurpose purpose);
+    bool requestConfigurationAgain(const kolix::controller::SessionDecision& next);
+    void acceptConfigurationBlock(const kolix::controller::SessionDecision& accepted,
+                                  const QByteArray& data);
+    void endAbortedSession(const kolix::controller::SessionDecision& failed);
+    void giveUpConfigurationSession(const kolix::controller::SessionDecision& failed);
     void applyBlockToSettings(const kolix::protocol::ConfigurationImage& image,
                               const QByteArray& block);
     void takeTareValues(const kolix::protocol::ConfigurationImage& image);
     void compareWithSaveSnapshot();
-    void restartStreamingAtIdleRate();
+
+    // Streaming: the host side of the idle rate, and the frames that start and stop the device.
+    void useIdleRate();
+    void sendMeasureModeAndStart();
+    void stopStreamingAtOnce();
+    void switchStreamingRate(quint8 rateIndex);
 
     // Hooks into the measurement data path (defined with it).
     void rearmMeasurementTimebase();
@@ -287,16 +300,10 @@ private:
     bool m_isRecordingInProgress = false;
     bool measuring = false;
     bool linkUsed = false;
-    bool awaitingConfiguration = false;
-    bool stateRead = false;
-    bool verifyAfterSave = false;
-    bool configPoisoned = false;
     bool encoderEnabled = false;
 
-    // Configuration session counters
-    int configRetryCount = 0;
-    int configExtensionCount = 0;
-    int flashPollCount = 0;
+    // The configuration session: its flags, counters and decisions.
+    kolix::controller::ConfigurationSession m_session;
 
     // Configuration images
     kolix::protocol::ConfigurationImage m_configImage;
@@ -353,12 +360,7 @@ private:
     void onFlashLoaderFailedToStart();
     void setWaitingInBootLoader(bool waiting);
 
-    qint32 calibFlowState = 0;
-    qint32 calibDownloadAttempts = 0;
-    bool calibTxIsFlashSave = false;
-    qint32 calibTxPollCount = 0;
-    QByteArray calibUploadPayload;
-    QByteArray calibVerifyBlock;
+    kolix::maintenance::CalibrationFlow m_calibrationFlow;
     bool m_flashLoaderStartFailureHooked = false;
     bool m_waitingInBootLoader = false;
     // end of device maintenance

@@ -71,7 +71,8 @@ void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByt
 {
     Q_UNUSED(buffer_length);
     set_isDeviceConnected(true);
-    if (awaitingConfiguration && data_length == kolix::protocol::kConfigurationBlockSize) {
+    if (m_session.awaitingConfiguration() &&
+        data_length == kolix::protocol::kConfigurationBlockSize) {
         processConfigurationData(data_in);
         m_isConnectedTimer->start();
         return;
@@ -153,8 +154,7 @@ void MainWindow::restoreMeasurementRateIfDeviceDiffers()
     qWarning() << "GUI: device streams every" << devicePeriodMs << "ms instead of at" << frequency
                << "Hz - sending the measurement rate again";
     emitCommand(Opcode::Rate, 0, kolix::protocol::rateCodeForFrequency(frequency));
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
+    sendMeasureModeAndStart();
 }
 
 ChannelTitles MainWindow::currentChannelTitles() const

@@ -4,7 +4,6 @@
 #include "controller/input_ranges.h"
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
-#include "platform/timescale.h"
 #include "protocol/device_command.h"
 #include "settings/settingsmanager.h"
 
@@ -13,7 +12,6 @@
 
 using namespace kolix::controller;
 using namespace kolix::protocol;
-using kolix::platform::scaledMs;
 
 void MainWindow::emitCommand(Opcode op, quint8 mask, quint8 argument)
 {
@@ -75,6 +73,40 @@ void MainWindow::sendCommandToDevice_RequestConfigurationFromDevice()
 void MainWindow::sendCommandToDevice_WakeUp()
 {
     emitFreshCommand(Opcode::WakeUp, 0, 0);
+}
+
+// ---- streaming ---------------------------------------------------------------------------
+
+void MainWindow::useIdleRate()
+{
+    setFrequency(rateForIndex(kIdleRateIndex));
+    emit serial_frekans(frequency);
+}
+
+void MainWindow::sendMeasureModeAndStart()
+{
+    emitCommand(Opcode::Mode, 0, 1);
+    sendCommandToDevice_StartCommunication();
+}
+
+// Frames from here on are written at once; the device is left stopped in measure mode.
+void MainWindow::stopStreamingAtOnce()
+{
+    emit serial_add_queue(false);
+    emitCommand(Opcode::Mode, 0, 1);
+    sendCommandToDevice_StopCommunication();
+}
+
+// The device changes its rate only in settings mode, and streams again in measure mode.
+void MainWindow::switchStreamingRate(quint8 rateIndex)
+{
+    sendCommandToDevice_StopCommunication();
+    setDeviceModeToSettingsMode();
+    blockingPause(timing::kRateSwitchPauseMs);
+    emitCommand(Opcode::Rate, 0, rateIndex);
+    emitCommand(Opcode::Mode, 0, 1);
+    blockingPause(timing::kRateSwitchPauseMs);
+    sendCommandToDevice_StartCommunication();
 }
 
 // ---- per-channel settings ----------------------------------------------------------------
@@ -193,12 +225,7 @@ void MainWindow::onTarePushButtonClicked(uchar channel, bool checked)
         }
     }
     requestConfigurationAfterStop();
-
-    awaitingConfiguration = true;
-    stateRead = true;
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    armConfigurationSession(SessionPurpose::Tare);
     m_isConnectedTimer->stop();
     emit toggleWidgetInteraction(false, checked ? tr("Tare operation in progress...")
                                                 : tr("Cancel Tare operation in progress..."));

@@ -24,6 +24,11 @@ constexpr std::array<int, 12> kVerifySlots{0, 1, 2, 3, 8, 9, 10, 11, 20, 21, 22,
 
 const char* const kRetryExhausted = " - retry hakkı tükendi";
 
+void logRetryLimit(const QString& reason)
+{
+    qWarning() << "GUI: Config download retry limit reached, giving up. Last reason:" << reason;
+}
+
 } // namespace
 
 // ---- building and sending ----------------------------------------------------------------
@@ -96,51 +101,56 @@ void MainWindow::send_configuration()
 
 void MainWindow::processConfigurationData(const QByteArray& data)
 {
-    QString reason;
-    switch (checkConfigurationBlock(data)) {
+    const BlockCheck check = checkConfigurationBlock(data);
+    switch (check) {
     case BlockCheck::Accepted:
         break;
     case BlockCheck::InvalidSize:
         qWarning() << "processConfigurationData: Invalid data size:" << data.size()
                    << "expected 1200";
-        reason = QStringLiteral("invalid size");
         break;
     case BlockCheck::ByteShift:
         qWarning() << "processConfigurationData: Corrupted config - versionSlot="
                    << unsignedIntSlot(data, int_slot::kFirmwareId)
                    << "freqSlot=" << unsignedIntSlot(data, int_slot::kRateIndex)
                    << "- possible BYTE SHIFT, rejecting";
-        reason = QStringLiteral("corrupted config (byte shift)");
         break;
     case BlockCheck::SuspiciousFirstValue:
         qWarning() << "processConfigurationData: Suspicious first value:"
                    << unsignedIntSlot(data, int_slot::kInputType)
                    << "- possible corrupted data, rejecting";
-        reason = QStringLiteral("suspicious first value");
         break;
     }
-    if (!reason.isEmpty()) {
-        if (!retryConfigurationDownload(reason)) {
-            abortConfigurationSession(reason + QString::fromUtf8(kRetryExhausted));
-        }
+
+    const SessionDecision next = m_session.blockArrived(check);
+    switch (next.step) {
+    case SessionStep::RetryDownload:
+        requestConfigurationAgain(next);
+        return;
+    case SessionStep::Abort: {
+        logRetryLimit(next.reason);
+        SessionDecision aborted = next;
+        aborted.reason += QString::fromUtf8(kRetryExhausted);
+        endAbortedSession(aborted);
         return;
     }
+    default:
+        acceptConfigurationBlock(next, data);
+        return;
+    }
+}
 
+void MainWindow::acceptConfigurationBlock(const SessionDecision& accepted, const QByteArray& data)
+{
     const ConfigurationImage image = decodeConfigurationBlock(data);
     m_configImage = image;
 
-    if (verifyAfterSave) {
-        verifyAfterSave = false;
+    if (accepted.compareWithSnapshot) {
         compareWithSaveSnapshot();
     }
 
     emit toggleWidgetInteraction(true, QString());
     m_loadTimer->stop();
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    if (!stateRead) {
-        configPoisoned = false;
-    }
     m_isConnectedTimer->start();
 
     m_deviceId = static_cast<quint32>(image.ints[int_slot::kDeviceId]);
@@ -148,27 +158,25 @@ void MainWindow::processConfigurationData(const QByteArray& data)
     firmwareVersion = firmwareId / 100.0;
     m_serialPort->setFirmwareId(firmwareId);
 
-    if (stateRead) {
-        takeTareValues(image);
-        setFrequency(rateForIndex(kIdleRateIndex));
-        emit serial_frekans(frequency);
-        emitCommand(Opcode::Rate, 0, kIdleRateIndex);
-        stateRead = false;
-    } else {
+    const bool applySettings = accepted.step == SessionStep::ApplySettings;
+    if (applySettings) {
         applyBlockToSettings(image, data);
-        setFrequency(rateForIndex(kIdleRateIndex));
-        emit serial_frekans(frequency);
+    } else {
+        takeTareValues(image);
+    }
+    useIdleRate();
+    if (applySettings) {
         emit serial_reset_buffer();
-        emitCommand(Opcode::Rate, 0, kIdleRateIndex);
+    }
+    emitCommand(Opcode::Rate, 0, kIdleRateIndex);
+    if (applySettings) {
         emit serial_port_connectable();
         linkUsed = true;
         set_isPlottingActive(true);
     }
 
-    awaitingConfiguration = false;
     emit configurationProcessingCompleted();
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
+    sendMeasureModeAndStart();
 }
 
 void MainWindow::compareWithSaveSnapshot()
@@ -294,50 +302,52 @@ void MainWindow::requestConfigurationAfterStop()
     emit serial_add_queue(true);
 }
 
+// The block has been requested: the session waits for it.
+void MainWindow::armConfigurationSession(SessionPurpose purpose)
+{
+    m_session.begin(purpose);
+    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+}
+
 bool MainWindow::retryConfigurationDownload(const QString& reason)
 {
-    if (configRetryCount >= timing::kMaxConfigRetries) {
-        qWarning() << "GUI: Config download retry limit reached, giving up. Last reason:" << reason;
+    return requestConfigurationAgain(m_session.retry(reason));
+}
+
+bool MainWindow::requestConfigurationAgain(const SessionDecision& next)
+{
+    if (next.step != SessionStep::RetryDownload) {
+        logRetryLimit(next.reason);
         return false;
     }
-    ++configRetryCount;
-    qWarning() << "GUI: Config download retry" << configRetryCount << "/"
-               << timing::kMaxConfigRetries << "- reason:" << reason;
+    qWarning() << "GUI: Config download retry" << next.count << "/" << timing::kMaxConfigRetries
+               << "- reason:" << next.reason;
     emit serial_reset_buffer();
     requestConfigurationHandshake();
-    awaitingConfiguration = true;
     m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
     return true;
 }
 
-void MainWindow::restartStreamingAtIdleRate()
-{
-    setFrequency(rateForIndex(kIdleRateIndex));
-    emit serial_frekans(frequency);
-}
-
 void MainWindow::abortConfigurationSession(const QString& reason)
 {
-    const bool wasVerifyingSave = verifyAfterSave;
-    qWarning() << "GUI: Config oturumu iptal ediliyor - neden:" << reason
-               << "(stateRead:" << stateRead << "verifyAfterSave:" << verifyAfterSave << ")";
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    awaitingConfiguration = false;
-    stateRead = false;
-    configPoisoned = true;
-    verifyAfterSave = false;
+    endAbortedSession(m_session.fail(SessionStep::Abort, reason));
+}
 
+// The port stays open and the device streams again at the idle rate.
+void MainWindow::endAbortedSession(const SessionDecision& failed)
+{
+    qWarning() << "GUI: Config oturumu iptal ediliyor - neden:" << failed.reason
+               << "(stateRead:" << failed.wasReadBack
+               << "verifyAfterSave:" << failed.wasVerifyingSave << ")";
     m_loadTimer->stop();
     emit serial_reset_buffer();
-    restartStreamingAtIdleRate();
+    useIdleRate();
     emitCommand(Opcode::Rate, 0, kIdleRateIndex);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
+    sendMeasureModeAndStart();
 
     m_isConnectedTimer->start();
     emit toggleWidgetInteraction(true, QString());
-    if (wasVerifyingSave) {
+    if (failed.wasVerifyingSave) {
         emit showWarningMessage(
             tr("Warning"), tr("Save could not be verified: configuration read-back failed.\n"
                               "Please reconnect and check your settings before saving again."));
@@ -351,35 +361,34 @@ void MainWindow::abortConfigurationSession(const QString& reason)
 
 void MainWindow::load_timer_timeout()
 {
-    if (awaitingConfiguration) {
-        const qlonglong silence = m_serialPort ? m_serialPort->rxSilenceMs() : -1;
-        if (m_serialPort && silence >= 0 && silence < scaledMs(timing::kStillReceivingSilenceMs) &&
-            configExtensionCount < timing::kMaxConfigExtensions) {
-            ++configExtensionCount;
-            qWarning() << "GUI: Config transfer still in progress (rx silence" << silence
-                       << "ms) - extending wait" << configExtensionCount << "/"
-                       << timing::kMaxConfigExtensions;
-            m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
-            return;
+    const qlonglong silence =
+        m_session.awaitingConfiguration() && m_serialPort ? m_serialPort->rxSilenceMs() : -1;
+    const SessionDecision next = m_session.waitRanOut(silence);
+    switch (next.step) {
+    case SessionStep::ExtendWait:
+        qWarning() << "GUI: Config transfer still in progress (rx silence" << silence
+                   << "ms) - extending wait" << next.count << "/" << timing::kMaxConfigExtensions;
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+        return;
+    case SessionStep::RetryDownload:
+        requestConfigurationAgain(next);
+        return;
+    default:
+        if (next.retriesExhausted) {
+            logRetryLimit(next.reason);
         }
-        if (retryConfigurationDownload(QStringLiteral("load timer timeout"))) {
-            return;
-        }
+        giveUpConfigurationSession(next);
+        return;
     }
+}
 
+// The device does not answer: the port is closed.
+void MainWindow::giveUpConfigurationSession(const SessionDecision& failed)
+{
     qWarning() << "GUI: load_timer_timeout - retry hakkı tükendi, bağlantı hata akışı"
-               << "(stateRead:" << stateRead << ")";
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    awaitingConfiguration = false;
-    stateRead = false;
-    configPoisoned = true;
-    verifyAfterSave = false;
-
-    restartStreamingAtIdleRate();
-    emit serial_add_queue(false);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StopCommunication();
+               << "(stateRead:" << failed.wasReadBack << ")";
+    useIdleRate();
+    stopStreamingAtOnce();
     emit serial_close();
     set_isDeviceConnected(false);
     emit toggleWidgetInteraction(true, QString());
@@ -394,21 +403,23 @@ void MainWindow::on_write_flash_pushButton_clicked()
 {
     const bool portOpen = m_serialPort && m_serialPort->isPortOpen();
     const bool recovery = m_serialPort && m_serialPort->isRecoveryActive();
-    if (!portOpen || recovery) {
+    switch (m_session.saveRequested(portOpen && !recovery)) {
+    case SaveStep::RefuseNotReady:
         qWarning() << "GUI: Flash write rejected - device not ready"
                    << "(portOpen:" << portOpen << "recovery:" << recovery << ")";
         emit showWarningMessage(tr("Warning"),
                                 tr("Device is not ready (connection unstable).\nPlease wait for "
                                    "a stable connection and try again."));
         return;
-    }
-    if (configPoisoned) {
+    case SaveStep::RefusePoisoned:
         qWarning() << "GUI: Flash write rejected - config cache poisoned (son indirme başarısız)";
         emit showWarningMessage(tr("Warning"),
                                 tr("Last configuration read from the device failed.\nPlease "
                                    "reconnect (download from device) before saving to permanent "
                                    "memory."));
         return;
+    default:
+        break;
     }
 
     sendCommandToDevice_StopCommunication();
@@ -420,46 +431,46 @@ void MainWindow::on_write_flash_pushButton_clicked()
     m_saveSnapshot = m_configImage.ints;
 
     emitCommand(Opcode::Configuration, 0, configuration_argument::kStoreInFlash);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
+    sendMeasureModeAndStart();
 
     emit toggleWidgetInteraction(false,
                                  tr("Saving configuration to permanent memory. Please wait..."));
-    flashPollCount = 0;
     pollFlashWriteCompletion();
 }
 
 void MainWindow::pollFlashWriteCompletion()
 {
-    if (!m_serialPort || !m_serialPort->isPortOpen()) {
+    const bool portOpen = m_serialPort && m_serialPort->isPortOpen();
+    const int pending = portOpen ? m_serialPort->pendingTxBytes() : 0;
+    switch (m_session.transmitPolled(portOpen, pending)) {
+    case SaveStep::ConnectionLost:
         qWarning() << "GUI: Flash write aborted - port closed while sending";
         emit serial_reset_buffer();
         emit toggleWidgetInteraction(true, QString());
         emit showWarningMessage(tr("Warning"), tr("Connection lost while saving to permanent "
                                                   "memory.\nPlease reconnect and save again."));
         return;
-    }
-    const int pending = m_serialPort->pendingTxBytes();
-    if (pending > 0) {
-        ++flashPollCount;
-        if (flashPollCount > timing::kMaxFlashPolls) {
-            qWarning() << "GUI: Flash write verification timed out, pending bytes:" << pending;
-            emit toggleWidgetInteraction(true, QString());
-            emit showWarningMessage(tr("Warning"), tr("Save to permanent memory could not be "
-                                                      "verified.\nPlease try again."));
-            return;
-        }
+    case SaveStep::PollTimedOut:
+        qWarning() << "GUI: Flash write verification timed out, pending bytes:" << pending;
+        emit toggleWidgetInteraction(true, QString());
+        emit showWarningMessage(tr("Warning"), tr("Save to permanent memory could not be "
+                                                  "verified.\nPlease try again."));
+        return;
+    case SaveStep::PollAgain:
         QTimer::singleShot(scaledMs(timing::kFlashPollIntervalMs), this,
                            &MainWindow::pollFlashWriteCompletion);
         return;
+    default:
+        QTimer::singleShot(scaledMs(timing::kReadbackDelayMs), this,
+                           &MainWindow::startSaveReadbackVerification);
+        return;
     }
-    QTimer::singleShot(scaledMs(timing::kReadbackDelayMs), this,
-                       &MainWindow::startSaveReadbackVerification);
 }
 
 void MainWindow::startSaveReadbackVerification()
 {
-    if (!m_serialPort || !m_serialPort->isPortOpen()) {
+    const bool portOpen = m_serialPort && m_serialPort->isPortOpen();
+    if (m_session.readBackDue(portOpen) == SaveStep::ConnectionLost) {
         qWarning() << "GUI: Save verify aborted - port closed";
         emit toggleWidgetInteraction(true, QString());
         emit showWarningMessage(tr("Warning"), tr("Connection lost while saving to permanent "
@@ -468,10 +479,6 @@ void MainWindow::startSaveReadbackVerification()
     }
     qInfo() << "GUI: Save verify - config geri-okuma başlatılıyor";
     emit toggleWidgetInteraction(false, tr("Verifying configuration (read-back)..."));
-    verifyAfterSave = true;
     requestConfigurationHandshake();
-    awaitingConfiguration = true;
-    configRetryCount = 0;
-    configExtensionCount = 0;
-    m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    armConfigurationSession(SessionPurpose::SaveReadBack);
 }

@@ -54,7 +54,7 @@ void MainWindow::saveCalibrationToFile(QByteArray data)
 
 void MainWindow::uploadCalibrationFromFile(const QString& filePath)
 {
-    if (calibFlowState != 0) {
+    if (m_calibrationFlow.busy()) {
         emit calibrationUploadFinished(false,
                                        tr("A calibration operation is already in progress."));
         return;
@@ -120,12 +120,8 @@ void MainWindow::uploadCalibrationFromFile(const QString& filePath)
     qInfo().noquote() << "Calibration upload:" << filePath << "- 529 values parsed, checksum:"
                       << QString::number(calibrationChecksum(payload.first(kCalibrationBlockSize)),
                                          16);
-    calibUploadPayload = payload;
-    calibVerifyBlock = payload.first(kCalibrationBlockSize);
-
     ensureSettingsModeForCalibration();
     emit toggleWidgetInteraction(false, tr("Backing up current device calibration..."));
-    calibFlowState = 1;
-    calibDownloadAttempts = 1;
+    m_calibrationFlow.beginUpload(payload, kCalibrationBlockSize);
     m_serialPort->startCalibrationDownload();
 }

@@ -1,8 +1,10 @@
 // Calibration transfers: download into a file, upload with automatic backup and read-back
-// verification, and the store into the device's permanent memory. Every wait is a single-shot
-// timer on the GUI thread, so the window stays responsive during the 3.5 s payload.
+// verification, and the store into the device's permanent memory. CalibrationFlow decides;
+// every wait is a single-shot timer on the GUI thread, so the window stays responsive during
+// the 3.5 s payload.
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
+#include "maintenance/calibration_flow.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
 #include "platform/timescale.h"
@@ -16,17 +18,6 @@ using namespace kolix::maintenance;
 using namespace kolix::protocol;
 using kolix::platform::scaledMs;
 
-namespace {
-
-enum CalibrationFlow
-{
-    NoFlow = 0,
-    AwaitingBackup = 1,
-    AwaitingReadback = 2
-};
-
-} // namespace
-
 void MainWindow::ensureSettingsModeForCalibration()
 {
     sendCommandToDevice_StopCommunication();
@@ -36,7 +27,7 @@ void MainWindow::ensureSettingsModeForCalibration()
 void MainWindow::on_download_calibration_pushButton_clicked()
 {
     ensureSettingsModeForCalibration();
-    calibDownloadAttempts = 1;
+    m_calibrationFlow.beginDownload();
     m_serialPort->startCalibrationDownload();
     qDebug() << "Downloading calibration data...";
 }
@@ -45,7 +36,7 @@ void MainWindow::saveCalibrationToFlash()
 {
     // A store during an upload would take over its transmit poll, and the upload would never
     // reach its read-back: the flow would stay busy for good.
-    if (calibFlowState != NoFlow) {
+    if (m_calibrationFlow.busy()) {
         emit calibrationSaveFinished(false, tr("A calibration operation is already in progress."));
         return;
     }
@@ -64,14 +55,14 @@ void MainWindow::saveCalibrationToFlash()
     emitCommand(Opcode::CalibrationStore, 0, kCalibrationGuardByte);
     emit toggleWidgetInteraction(false,
                                  tr("Saving calibration to permanent memory. Please wait..."));
-    calibTxIsFlashSave = true;
-    calibTxPollCount = 0;
+    m_calibrationFlow.beginFlashSave();
     pollCalibrationTxCompletion();
 }
 
 void MainWindow::onCalibrationDataReceived(QByteArray data)
 {
-    if (calibFlowState == AwaitingBackup) {
+    const CalibrationStep next = m_calibrationFlow.blockArrived(data).step;
+    if (next == CalibrationStep::BackUpThenUpload) {
         const QString path = writeCalibrationBackupFile(data);
         qInfo() << "Pre-upload calibration backup:"
                 << (path.isEmpty() ? QStringLiteral("FAILED") : path);
@@ -82,17 +73,15 @@ void MainWindow::onCalibrationDataReceived(QByteArray data)
         }
         m_serialPort->setHeartbeatPaused(true);
         emitCommand(Opcode::CalibrationUpload, 0, kCalibrationGuardByte);
-        emit serial_write_buffer(calibUploadPayload);
+        emit serial_write_buffer(m_calibrationFlow.uploadPayload());
         emit toggleWidgetInteraction(false, tr("Uploading calibration to device. Please wait..."));
-        calibTxPollCount = 0;
-        calibTxIsFlashSave = false;
+        m_calibrationFlow.uploadQueued();
         pollCalibrationTxCompletion();
         return;
     }
-    if (calibFlowState == AwaitingReadback) {
-        calibFlowState = NoFlow;
+    if (next == CalibrationStep::ReadBackMatches || next == CalibrationStep::ReadBackDiffers) {
         emit toggleWidgetInteraction(true, QString());
-        const bool match = data == calibVerifyBlock;
+        const bool match = next == CalibrationStep::ReadBackMatches;
         qInfo() << "Calibration read-back verify:" << (match ? "MATCH" : "MISMATCH") << "(rx"
                 << data.size() << "bytes)";
         if (match) {
@@ -114,23 +103,23 @@ void MainWindow::onCalibrationDataReceived(QByteArray data)
 
 void MainWindow::onCalibrationDownloadTimeout()
 {
-    if (calibDownloadAttempts < timing::kMaxDownloadRequests && m_serialPort->isPortOpen()) {
-        ++calibDownloadAttempts;
-        qWarning() << "Calibration download timeout - retry" << calibDownloadAttempts << "/"
+    const CalibrationDecision next = m_calibrationFlow.downloadTimedOut(m_serialPort->isPortOpen());
+    if (next.step == CalibrationStep::RetryDownload) {
+        qWarning() << "Calibration download timeout - retry" << next.count << "/"
                    << timing::kMaxDownloadRequests;
         ensureSettingsModeForCalibration();
         m_serialPort->startCalibrationDownload();
         return;
     }
     qWarning() << "Calibration download TIMEOUT - device did not respond! flowState:"
-               << calibFlowState;
-    switch (calibFlowState) {
-    case AwaitingBackup:
+               << int(m_calibrationFlow.state());
+    switch (next.step) {
+    case CalibrationStep::BackupTimedOut:
         abortCalibrationFlow(tr("Automatic backup failed: device did not respond to the\n"
                                 "calibration read command. Upload cancelled.\n(Check that "
                                 "firmware is 4.02 or newer.)"));
         break;
-    case AwaitingReadback:
+    case CalibrationStep::ReadBackTimedOut:
         abortCalibrationFlow(tr("Read-back verification timed out: device did not respond.\nDo "
                                 "NOT save to flash; check the device state and try again."));
         break;
@@ -143,31 +132,36 @@ void MainWindow::onCalibrationDownloadTimeout()
 
 void MainWindow::pollCalibrationTxCompletion()
 {
+    const bool portOpen = m_serialPort != nullptr && m_serialPort->isPortOpen();
+    const int pending = portOpen ? m_serialPort->pendingTxBytes() : 0;
+    const CalibrationDecision next = m_calibrationFlow.transmitPolled(portOpen, pending);
     QString failure;
-    if (m_serialPort == nullptr || !m_serialPort->isPortOpen()) {
-        failure = tr("Connection lost while sending.\nPlease reconnect and try again.");
-    } else if (m_serialPort->pendingTxBytes() > 0) {
-        if (++calibTxPollCount > timing::kMaxTxPolls) {
-            failure = tr("Sending could not be verified.\nPlease try again.");
-        } else {
-            QTimer::singleShot(scaledMs(timing::kTxPollIntervalMs), this,
-                               &MainWindow::pollCalibrationTxCompletion);
-            return;
-        }
-    } else {
+    switch (next.step) {
+    case CalibrationStep::PollAgain:
+        QTimer::singleShot(scaledMs(timing::kTxPollIntervalMs), this,
+                           &MainWindow::pollCalibrationTxCompletion);
+        return;
+    case CalibrationStep::Settle:
         QTimer::singleShot(scaledMs(timing::kAfterTxDrainedMs), this, [this] {
-            if (calibTxIsFlashSave) {
+            const CalibrationStep settled = m_calibrationFlow.settled().step;
+            if (settled == CalibrationStep::FlashSaved) {
                 emit toggleWidgetInteraction(true, QString());
                 emit calibrationSaveFinished(true,
                                              tr("Calibration saved to device permanent memory."));
-            } else {
+            } else if (settled == CalibrationStep::StartReadBack) {
                 startCalibrationReadback();
             }
         });
         return;
+    case CalibrationStep::ConnectionLost:
+        failure = tr("Connection lost while sending.\nPlease reconnect and try again.");
+        break;
+    default:
+        failure = tr("Sending could not be verified.\nPlease try again.");
+        break;
     }
 
-    if (calibTxIsFlashSave) {
+    if (next.flashSave) {
         emit toggleWidgetInteraction(true, QString());
         emit calibrationSaveFinished(false, failure);
     } else {
@@ -177,20 +171,14 @@ void MainWindow::pollCalibrationTxCompletion()
 
 void MainWindow::startCalibrationReadback()
 {
-    // An abort (port lost) may have ended the flow during the settle time.
-    if (calibFlowState != AwaitingBackup) {
-        return;
-    }
     m_serialPort->setHeartbeatPaused(false);
     emit toggleWidgetInteraction(false, tr("Verifying calibration (read-back)..."));
-    calibFlowState = AwaitingReadback;
-    calibDownloadAttempts = 1;
     m_serialPort->startCalibrationDownload();
 }
 
 void MainWindow::abortCalibrationFlow(const QString& reason)
 {
-    calibFlowState = NoFlow;
+    m_calibrationFlow.abort();
     if (m_serialPort != nullptr) {
         m_serialPort->setHeartbeatPaused(false);
     }

@@ -38,8 +38,7 @@ void MainWindow::on_back_pushButton_clicked()
 {
     emitCommand(Opcode::CalibrationMenu, 0, 0);
     m_serialPort->setCalibrationMode(false);
-    emitCommand(Opcode::Mode, 0, 1);
-    sendCommandToDevice_StartCommunication();
+    sendMeasureModeAndStart();
     m_isConnectedTimer->start(scaledMs(timing::kWatchdogAfterCalibrationMs));
 }
 
