@@ -460,6 +460,28 @@ private slots:
         rig.link().reset_buffer();
     }
 
+    // Seconds without a byte are no transfer in progress: an unanswered read-back is asked
+    // for again at each wait's end, never waited for longer.
+    void unansweredReadBackIsRequestedAgain()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+        EmulatorFaults faults;
+        faults.reply = EmulatorFaults::Reply::None;
+        faults.replyOpcode = 0x31;
+        rig.emulator.setFaults(faults);
+        QTest::failOnWarning(QRegularExpression("^GUI: Config transfer still in progress"));
+        const qsizetype warningsBefore = rig.warnings->size();
+        rig.emulator.clearCapture();
+
+        rig.controller->on_write_flash_pushButton_clicked();
+        QVERIFY(rig.waitFor([&] { return rig.warnings->size() > warningsBefore; }, 60000));
+        QVERIFY(rig.lastWarningText().startsWith("Device does not respond."));
+        QCOMPARE(countFrames(hostFrames(rig.emulator), frameHex("310000000000")), 4);
+    }
+
     void flashSaveMismatchIsReported()
     {
         ControllerRig rig(optionsWith(deviceImage(404)));
