@@ -292,16 +292,20 @@ void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone_data()
 {
     QTest::addColumn<int>("rounds");       // bursts of read errors, records sent after each
     QTest::addColumn<int>("errorsInARow"); // read errors per burst, no byte in between
-    QTest::addColumn<bool>("spreadOut");   // 1.5 s between errors, longer than the window
+    QTest::addColumn<int>("gapMs");        // pause after each error
     QTest::addColumn<bool>("pathRemoved"); // the port's path vanishes before the burst
     QTest::addColumn<QString>("lossLine"); // empty: the port must stay open
-    QTest::newRow("lone spurious wake-ups between records") << 3 << 1 << false << false << "";
-    QTest::newRow("one short of a storm") << 2 << 2 << false << false << "";
-    QTest::newRow("errors further apart than the window") << 1 << 3 << true << false << "";
-    QTest::newRow("storm") << 1 << 3 << false << false
-                           << "SR READ_ERROR_STORM - closing port (3 read errors without data)";
+    const QString storm = "SR READ_ERROR_STORM - closing port (3 read errors without data)";
+    QTest::newRow("lone spurious wake-ups between records") << 3 << 1 << 0 << false << "";
+    QTest::newRow("one short of a storm") << 2 << 2 << 0 << false << "";
+    QTest::newRow("storm") << 1 << 3 << 0 << false << storm;
+    // The window is one second from the first error of a streak.
+    QTest::newRow("three errors 350 ms apart, within the window")
+        << 1 << 3 << 350 << false << storm;
+    QTest::newRow("three errors 600 ms apart, the third after the window")
+        << 1 << 3 << 600 << false << "";
     QTest::newRow("one error after the path vanished")
-        << 1 << 1 << false << true << "SR PORT_PATH_GONE - closing port (device node removed)";
+        << 1 << 1 << 0 << true << "SR PORT_PATH_GONE - closing port (device node removed)";
 }
 
 // Qt 6.4 reports a wake-up with nothing to read as a ReadError: on a port that is still there
@@ -310,12 +314,10 @@ void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone()
 {
     QFETCH(int, rounds);
     QFETCH(int, errorsInARow);
-    QFETCH(bool, spreadOut);
+    QFETCH(int, gapMs);
     QFETCH(bool, pathRemoved);
     QFETCH(QString, lossLine);
     const bool loses = !lossLine.isEmpty();
-    if (spreadOut)
-        setTimeScale(0.05); // a 50 ms window
     PtyPair pty;
     SerialReader reader;
     reader.openPort(pty.portPath(), 921600);
@@ -352,8 +354,8 @@ void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone()
         for (int e = 0; e < errorsInARow; ++e) {
             QVERIFY(spuriousWakeUp(reader));
             ++wakeUps;
-            if (spreadOut)
-                QTest::qWait(kolix::platform::scaledMs(1500));
+            if (gapMs > 0)
+                QTest::qWait(gapMs);
         }
         if (!loses)
             sendRecords();
