@@ -46,7 +46,6 @@ inline constexpr int kStallThresholdMs = 5000;
 inline constexpr int kCalibrationTimeoutMs = 5000;
 inline constexpr int kStatusTimeoutMs = 2000;
 inline constexpr int kHardResetLowMs = 100;
-inline constexpr int kDefaultDrainMs = 500;
 inline constexpr int kCrcGateShutOffStreakMs = 2000;
 // Read errors on a port whose path still exists mean a lost port only when this many come in
 // a row, without a byte read in between, within this window: Qt 6.4 turns a wake-up with

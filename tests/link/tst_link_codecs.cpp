@@ -1,4 +1,3 @@
-#include "link/link_timing.h"
 #include "link/serial_port.h"
 #include "link/serial_reader.h"
 #include "support/records.h"
@@ -14,7 +13,6 @@ private slots:
     void readerCrcMatchesTheReferenceValue();
     void workedRecordIsByteExact();
     void commandConstants();
-    void durationsAreTheProtocolValues();
 };
 
 void TestLinkCodecs::readerCrcMatchesTheReferenceValue()
@@ -44,47 +42,6 @@ void TestLinkCodecs::commandConstants()
     QCOMPARE(serial_port::CMD_WAKE, QByteArray::fromHex("340000000000"));
     QCOMPARE(serial_port::CMD_NORMAL, QByteArray::fromHex("000000000001"));
     QCOMPARE(serial_port::CMD_START, QByteArray::fromHex("010000000001"));
-}
-
-void TestLinkCodecs::durationsAreTheProtocolValues()
-{
-    using namespace timing;
-    QCOMPARE(kPumpIntervalMs, 10);
-    QCOMPARE(kHeartbeatIntervalMs, 5000);
-    QCOMPARE(kWatchdogIntervalMs, 1000);
-    QCOMPARE(kSystemMonitorIntervalMs, 10000);
-    QCOMPARE(kShutdownPauseMs, 100);
-    QCOMPARE(kReplySettleMs, 300);
-    QCOMPARE(kFlushQuietMs, 400);
-    QCOMPARE(kFlushMaxMs, 2500);
-    QCOMPARE(kWatchdogWarnGapMs, 5000);
-    QCOMPARE(kWatchdogErrorGapMs, 15000);
-    QCOMPARE(kFirstPacketDeadlineMs, 5000);
-    QCOMPARE(kSoftMeasToStartMs, 100);
-    QCOMPARE(kDrainMs, 500);
-    QCOMPARE(kAfterDrainMs, 500);
-    QCOMPARE(kAfterWakeMs, 200);
-    QCOMPARE(kAfterStopMs, 100);
-    QCOMPARE(kAfterNormalMs, 200);
-    QCOMPARE(kAfterCloseMs, 300);
-    QCOMPARE(kAfterOpenMs, 300);
-    QCOMPARE(kAfterHardResetMs, 500);
-    QCOMPARE(kInitStepMs, 100);
-    QCOMPARE(kInitLastStepMs, 200);
-    QCOMPARE(kReopenFoundToOpenMs, 300);
-    QCOMPARE(kReopenOpenCheckMs, 500);
-    QCOMPARE(kReopenWaitOpenRetryMs, 300);
-    QCOMPARE(kReopenInitialBackoffMs, 1000);
-    QCOMPARE(kReopenMaxBackoffMs, 30000);
-    QCOMPARE(kPortCheckIntervalMs, 10000);
-    QCOMPARE(kStallThresholdMs, 5000);
-    QCOMPARE(kCalibrationTimeoutMs, 5000);
-    QCOMPARE(kStatusTimeoutMs, 2000);
-    QCOMPARE(kHardResetLowMs, 100);
-    QCOMPARE(kDefaultDrainMs, 500);
-    QCOMPARE(kCrcGateShutOffStreakMs, 2000);
-    QCOMPARE(kReadErrorStormCount, 3);
-    QCOMPARE(kReadErrorStormWindowMs, 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLinkCodecs)

@@ -314,14 +314,18 @@ void TestLinkRecovery::scripts_data()
         << QStringList{"userclose", "lost"} << QString() << QStringList{}
         << QStringList{"SP PORT_LOST ignored - user requested close / connect disabled"};
 
+    // A gap of exactly 5 s or 15 s is not yet beyond the limit: the first line must name the
+    // tick after it.
     QTest::newRow("the watchdog warns once, then asks for one recovery")
-        << QStringList{"tick 5001", "tick 6000", "tick 15001", "tick 16000"} << QString()
-        << softStart() + QStringList{"completed 1 0"}
+        << QStringList{"tick 5000",  "tick 5001",  "tick 6000",
+                       "tick 15000", "tick 15001", "tick 16000"}
+        << QString() << softStart() + QStringList{"completed 1 0"}
         << QStringList{"SP WATCHDOG warn ms=5001", "SP WATCHDOG error ms=15001"};
 
+    // The first deadline is checked 5000 ms after the restart (not yet missed), then 1 ms on.
     QTest::newRow("missed first-packet deadlines climb to the hard path")
-        << QStringList{"tick 16000", "advance 5001", "tick 0",       "fire",   "advance 5001",
-                       "tick 0",     "run",          "advance 5001", "tick 0", "run"}
+        << QStringList{"tick 16000",   "advance 5000", "tick 0", "advance 1",    "tick 0", "fire",
+                       "advance 5001", "tick 0",       "run",    "advance 5001", "tick 0", "run"}
         << QStringLiteral("^(hardreset|drain|completed)")
         << QStringList{"completed 1 0",    "completed 1 100", "drain 500",
                        "completed 1 2500", "hardreset",       "completed 1 2000"}

@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 using kolix::emu::CapturedFrame;
 using kolix::emu::DeviceEmulator;
@@ -53,6 +56,23 @@ int countOf(const QList<CapturedFrame>& frames, const QByteArray& bytes)
     for (const CapturedFrame& f : frames)
         n += f.bytes == bytes ? 1 : 0;
     return n;
+}
+
+// Whether `owner` runs a repeating timer with the given period.
+bool runsRepeatingTimer(const QObject& owner, int periodMs)
+{
+    const auto timers = owner.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(timers.begin(), timers.end(), [periodMs](const QTimer* t) {
+        return t->isActive() && !t->isSingleShot() && t->interval() == periodMs;
+    });
+}
+
+// Milliseconds from `since` to the emulator's capture of a frame, on the same steady clock.
+qint64 msUntilCaptured(const CapturedFrame& frame, std::chrono::steady_clock::time_point since)
+{
+    const qint64 sinceNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
+    return (frame.monotonicNs - sinceNs) / 1'000'000;
 }
 
 // An emulator on a pty and a link opened on it, as the controller would do it.
@@ -115,6 +135,8 @@ private slots:
     void cleanup() { setTimeScale(1.0); }
 
     void openWithoutConfigurationFails();
+    void timersRunAtTheirPeriods_data();
+    void timersRunAtTheirPeriods();
     void queuePacesSixBytesPerTick();
     void payloadsStayWholeAndDirectSendsOvertake();
     void heartbeatAndItsPause();
@@ -141,6 +163,23 @@ void TestSerialPort::openWithoutConfigurationFails()
     QCOMPARE(state.at(0).at(0).toBool(), false);
     QVERIFY(!link.isConnectEnabled());
     QVERIFY(log.contains(QStringLiteral("ERROR: serial_port::open_serial - Port not configured!")));
+}
+
+void TestSerialPort::timersRunAtTheirPeriods_data()
+{
+    QTest::addColumn<int>("periodMs");
+    QTest::newRow("command queue pump") << 10;
+    QTest::newRow("wake-up heartbeat") << 5000;
+    QTest::newRow("data-flow watchdog") << 1000;
+    QTest::newRow("CPU and memory line") << 10000;
+}
+
+// The link's periodic work runs from construction on, before any port is opened.
+void TestSerialPort::timersRunAtTheirPeriods()
+{
+    QFETCH(int, periodMs);
+    serial_port link;
+    QVERIFY(runsRepeatingTimer(link, periodMs));
 }
 
 void TestSerialPort::queuePacesSixBytesPerTick()
@@ -238,7 +277,20 @@ void TestSerialPort::heartbeatAndItsPause()
     Rig rig;
     QVERIFY(rig.ok);
     QVERIFY(rig.open());
+    // Data keeps the recovery, which sends wake-ups of its own, out of the way.
+    rig.startStream(50);
     QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 3, kWaitMs);
+    // Consecutive wake-ups are a heartbeat period apart; a quarter of it is left for the
+    // pump and the pty to deliver one of them late.
+    qint64 previousNs = -1;
+    for (const CapturedFrame& f : rig.emu->capturedFrames()) {
+        if (f.bytes != serial_port::CMD_WAKE)
+            continue;
+        if (previousNs >= 0)
+            QVERIFY2(f.monotonicNs - previousNs >= 75'000'000,
+                     qPrintable(QString::number((f.monotonicNs - previousNs) / 1'000'000)));
+        previousNs = f.monotonicNs;
+    }
     // The system monitor runs while connected; its first CPU figure has nothing to compare to.
     QTRY_VERIFY_WITH_TIMEOUT(
         LogTail(linkLog(), 0).contains(QStringLiteral("SP SYSTEM cpu=0.0 ram=")), kWaitMs);
@@ -336,9 +388,18 @@ void TestSerialPort::replyTriggersAndTheStatusDumpGuard()
     serial_port& link = *rig.link;
     LogTail log(linkLog());
 
+    // Each request leaves only after the line had 300 ms (scaled: 60 ms) to settle.
+    const auto settledBefore = [&rig](const QByteArray& request,
+                                      std::chrono::steady_clock::time_point asked) {
+        const auto frames = rig.emu->capturedFrames();
+        const qsizetype at = lastIndexOf(frames, request);
+        return at >= 0 && msUntilCaptured(frames.at(at), asked) >= 60;
+    };
     QSignalSpy calibration(&link, &serial_port::calibrationDataReceived);
+    auto asked = std::chrono::steady_clock::now();
     link.startCalibrationDownload();
     QVERIFY(calibration.wait(kWaitMs));
+    QVERIFY(settledBefore(kolix::protocol::DeviceCommand::calibrationRead(), asked));
     QCOMPARE(calibration.at(0).at(0).toByteArray().size(), 2116);
     QVERIFY(link.isCalibrationMode());
     link.setCalibrationMode(false);
@@ -346,10 +407,12 @@ void TestSerialPort::replyTriggersAndTheStatusDumpGuard()
     // A second request while one is pending is refused: it would save "on" as the mode to
     // return to and leave the watchdog and recovery switched off.
     QSignalSpy status(&link, &serial_port::statusDumpReceived);
+    asked = std::chrono::steady_clock::now();
     link.startStatusDump();
     link.startStatusDump();
     QVERIFY(log.contains(QStringLiteral("SP STATUS_DUMP ignored")));
     QVERIFY(status.wait(kWaitMs));
+    QVERIFY(settledBefore(kolix::protocol::DeviceCommand::statusDump(), asked));
     QCOMPARE(status.at(0).at(0).toByteArray().size(), 35);
     QVERIFY(!link.isCalibrationMode());
     QTest::qWait(200);
@@ -398,6 +461,7 @@ void TestSerialPort::flushWaitsForAQuietLine()
     t.restart();
     rig.link->flushRxUntilQuiet();
     QVERIFY2(t.elapsed() < 1150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() >= 180, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestSerialPort::firmwareIdSwitchesTheCrcGate()

@@ -1,5 +1,4 @@
 #include "link/link_log.h"
-#include "link/link_timing.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
 #include "support/pty_pair.h"
@@ -8,6 +7,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 using namespace linktest;
 using kolix::platform::setTimeScale;
@@ -161,9 +162,14 @@ void TestSerialReader::calibrationFrameAndItsTimeout()
     QVERIFY(log.contains(
         QStringLiteral("ERROR: CALIB_DOWNLOAD - Footer mismatch, signalling timeout")));
 
-    // No answer: the timer ends it.
+    // No answer: the timer ends it, not before its time.
+    QElapsedTimer waited;
+    waited.start();
     reader.setCalibrationDownloadMode(true);
     QTRY_COMPARE_WITH_TIMEOUT(timeout.size(), 2, kWaitMs);
+    QVERIFY2(waited.elapsed() >= 240, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(log.contains(
+        QStringLiteral("SerialReader::setCalibrationDownloadMode - ENABLED (timeout: 5000 ms)")));
     QVERIFY(log.contains(QStringLiteral(
         "ERROR: CALIB_DOWNLOAD - Timeout! No response from device within 5 seconds.")));
     QCOMPARE(ready.size(), 1);
@@ -192,10 +198,16 @@ void TestSerialReader::statusFrameAndItsTimeout()
     QCOMPARE(ready.at(0).at(0).toByteArray(), frame);
     QVERIFY(!reader.isStatusMode());
 
+    LogTail log(readerLog());
+    QElapsedTimer waited;
+    waited.start();
     reader.setStatusDumpMode(true);
     QTRY_COMPARE_WITH_TIMEOUT(timeout.size(), 1, kWaitMs);
     QVERIFY(!reader.isStatusMode());
     QCOMPARE(ready.size(), 1);
+    QVERIFY2(waited.elapsed() >= 95, qPrintable(QString::number(waited.elapsed()))); // 2000 ms
+    QVERIFY(log.contains(
+        QStringLiteral("SerialReader::setStatusDumpMode - ENABLED (timeout: 2000 ms)")));
 }
 
 void TestSerialReader::writesAreLoggedAndCounted()
@@ -278,20 +290,22 @@ void TestSerialReader::aVanishedPortIsReportedOnceAsLost()
 
 void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone_data()
 {
-    using kolix::link::timing::kReadErrorStormCount;
     QTest::addColumn<int>("rounds");       // bursts of read errors, records sent after each
     QTest::addColumn<int>("errorsInARow"); // read errors per burst, no byte in between
-    QTest::addColumn<bool>("spreadOut");   // a pause longer than the window between errors
+    QTest::addColumn<int>("gapMs");        // pause after each error
     QTest::addColumn<bool>("pathRemoved"); // the port's path vanishes before the burst
     QTest::addColumn<QString>("lossLine"); // empty: the port must stay open
-    QTest::newRow("lone spurious wake-ups between records") << 3 << 1 << false << false << "";
-    QTest::newRow("one short of a storm") << 2 << kReadErrorStormCount - 1 << false << false << "";
-    QTest::newRow("errors further apart than the window")
-        << 1 << kReadErrorStormCount << true << false << "";
-    QTest::newRow("storm") << 1 << kReadErrorStormCount << false << false
-                           << "SR READ_ERROR_STORM - closing port (3 read errors without data)";
+    const QString storm = "SR READ_ERROR_STORM - closing port (3 read errors without data)";
+    QTest::newRow("lone spurious wake-ups between records") << 3 << 1 << 0 << false << "";
+    QTest::newRow("one short of a storm") << 2 << 2 << 0 << false << "";
+    QTest::newRow("storm") << 1 << 3 << 0 << false << storm;
+    // The window is one second from the first error of a streak.
+    QTest::newRow("three errors 350 ms apart, within the window")
+        << 1 << 3 << 350 << false << storm;
+    QTest::newRow("three errors 600 ms apart, the third after the window")
+        << 1 << 3 << 600 << false << "";
     QTest::newRow("one error after the path vanished")
-        << 1 << 1 << false << true << "SR PORT_PATH_GONE - closing port (device node removed)";
+        << 1 << 1 << 0 << true << "SR PORT_PATH_GONE - closing port (device node removed)";
 }
 
 // Qt 6.4 reports a wake-up with nothing to read as a ReadError: on a port that is still there
@@ -300,12 +314,10 @@ void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone()
 {
     QFETCH(int, rounds);
     QFETCH(int, errorsInARow);
-    QFETCH(bool, spreadOut);
+    QFETCH(int, gapMs);
     QFETCH(bool, pathRemoved);
     QFETCH(QString, lossLine);
     const bool loses = !lossLine.isEmpty();
-    if (spreadOut)
-        setTimeScale(0.05); // a 50 ms window
     PtyPair pty;
     SerialReader reader;
     reader.openPort(pty.portPath(), 921600);
@@ -342,9 +354,8 @@ void TestSerialReader::readErrorsLoseThePortOnlyWhenItIsGone()
         for (int e = 0; e < errorsInARow; ++e) {
             QVERIFY(spuriousWakeUp(reader));
             ++wakeUps;
-            if (spreadOut)
-                QTest::qWait(
-                    3 * kolix::platform::scaledMs(kolix::link::timing::kReadErrorStormWindowMs));
+            if (gapMs > 0)
+                QTest::qWait(gapMs);
         }
         if (!loses)
             sendRecords();
@@ -382,6 +393,10 @@ void TestSerialReader::healthCheckReportsClosedPortsAndStalls()
         QSignalSpy lost(&reader, &SerialReader::portLost);
         LogTail log(readerLog());
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+        const auto timers = reader.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
+            return t->isActive() && !t->isSingleShot() && t->interval() == 100; // 10 s
+        }));
         QCOMPARE(lost.at(0).at(2).toLongLong(), 0);
         QVERIFY(log.lines()
                     .filter(QStringLiteral("SR PORT_CLOSED"))
@@ -449,8 +464,12 @@ void TestSerialReader::hardResetOnAPtyKeepsThePort()
     QVERIFY(log.contains(QStringLiteral("SR DRAIN drained=0 ms=")));
     // Its waits running out on the quiet line are no port errors.
     QCOMPARE(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred: Operation timed out")), 0);
-    // A pty refuses DTR/RTS; that is no lost port.
+    // A pty refuses DTR/RTS; that is no lost port. They are held low for 100 ms (scaled:
+    // 10 ms) all the same.
+    QElapsedTimer held;
+    held.start();
     reader.hardResetPort();
+    QVERIFY2(held.elapsed() >= 10, qPrintable(QString::number(held.elapsed())));
     QVERIFY(log.contains(QStringLiteral("SR HARD_RESET done - isOpen=1 ")));
     QTest::qWait(50);
     QVERIFY(reader.isPortOpen());

@@ -1,10 +1,10 @@
 #include "platform/timescale.h"
-#include "plot/plot_timing.h"
 #include "plot_test_support.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,18 +75,6 @@ private slots:
         const QList<QString> labels = item->customPlot()->xAxis->tickVectorLabels();
         QVERIFY(!labels.isEmpty());
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
-    }
-
-    void timingConstants()
-    {
-        QCOMPARE(kLiveRefreshMs, 50);
-        QCOMPARE(kPostProcessingRefreshMs, 100);
-        QCOMPARE(kAutoscaleIntervalMs, 1000);
-        QCOMPARE(kLivePointCap, 1'000'000);
-        QCOMPARE(kInitialWindowSec, 8.0);
-        QCOMPARE(kMinWindowSec, 0.5);
-        QCOMPARE(kMaxWindowSec, 3600.0);
-        QCOMPARE(kSliderWindowSec, 8.0);
     }
 
     void graphSets_data()
@@ -756,6 +744,32 @@ private slots:
         feed(50.0, 100.0, 100.0); // outside the shown time range
         QTRY_VERIFY_WITH_TIMEOUT((feed(50.0, 3.0, 6.0), rangeIs(yRange(*item), lower, upper)),
                                  kWaitMs);
+    }
+
+    // Rescaling runs once a second at most, however fast samples come (scaled: 100 ms); a
+    // rising feed moves the range at every rescale.
+    void liveAutoscaleRunsOnceASecond()
+    {
+        auto item = makePlotItem("ch1");
+        item->set_shouldRefreshPlot(false);
+        item->customPlot()->xAxis->setRange(0.0, 1e9);
+        kolix::platform::setTimeScale(0.1);
+        const auto restore = qScopeGuard([] { kolix::platform::setTimeScale(1.0); });
+        QList<qint64> rescaledAt;
+        QCPRange shown = yRange(*item);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; clock.elapsed() < 350; ++i) {
+            item->addDataPoint(i, i);
+            if (yRange(*item) != shown) {
+                shown = yRange(*item);
+                rescaledAt << clock.elapsed();
+            }
+        }
+        const qint64 fedMs = clock.elapsed();
+        QVERIFY(!rescaledAt.isEmpty());
+        QVERIFY2(rescaledAt.first() >= 100, qPrintable(QString::number(rescaledAt.first())));
+        QVERIFY2(rescaledAt.size() <= fedMs / 100, qPrintable(QString::number(rescaledAt.size())));
     }
 
     void allHiddenLeavesLiveRange()

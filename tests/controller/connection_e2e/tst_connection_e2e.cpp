@@ -207,6 +207,9 @@ private slots:
                                        frameHex("310000000000")};
         QCOMPARE(sent.mid(0, 5), upload);
         QVERIFY(kolix::test::containsInOrder(hostFrames(rig.emulator), upload));
+        // 100 ms after the stop, settings mode (lower bound).
+        QVERIFY(rig.sendGapMs(frameHex("010000000000"), frameHex("000000000000")) >=
+                qint64(100 * kTimeScale));
 
         const ConfigurationImage device = rig.emulator.configuration();
         QCOMPARE(device.text(0), QStringLiteral("Temperatur")); // cut to 10 units
@@ -328,6 +331,18 @@ private slots:
                  QStringLiteral("Device does not respond.\n\nPlease restart your device and try "
                                 "again."));
         QCOMPARE(countFrames(hostFrames(rig.emulator), frameHex("310000000000")), 4);
+        // Each request had its 10 s before the next (the wait's timer may end a little early).
+        qint64 previousNs = -1;
+        for (const auto& [ns, bytes] : rig.sentAt) {
+            if (bytes != frameHex("310000000000")) {
+                continue;
+            }
+            if (previousNs >= 0) {
+                QVERIFY2(ns - previousNs >= qint64(0.9 * 10000 * kTimeScale) * 1000000,
+                         qPrintable(QString::number((ns - previousNs) / 1000000)));
+            }
+            previousNs = ns;
+        }
         QVERIFY(!rig.controller->isDeviceConnected());
         QCOMPARE(rig.busy->last().at(0).toBool(), true);
         QVERIFY(rig.waitFor([&] { return !rig.emulator.isHostConnected(); }));
@@ -351,8 +366,10 @@ private slots:
         ControllerRig rig(options);
         QVERIFY(rig.start());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^GUI: Config transfer still in progress"));
+        // One extension of the three a transfer may have.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^GUI: Config transfer still in progress .* extending wait 1 / 3$"));
 
         QElapsedTimer elapsed;
         elapsed.start();
@@ -373,9 +390,32 @@ private slots:
         rig.settings().set_an_in4_name(QStringLiteral("Flow"));
         QSignalSpy saved(rig.controller.get(), &MainWindow::flashWriteCompleted);
         const qsizetype completedBefore = rig.completed->size();
+        const size_t from = rig.sentAt.size();
+        rig.emulator.clearCapture();
         rig.controller->on_write_flash_pushButton_clicked();
         QVERIFY(rig.waitFor([&] { return rig.completed->size() > completedBefore; }));
         QCOMPARE(saved.size(), 1);
+        // 100 ms after the stop and after settings mode before the block (lower bounds).
+        QVERIFY(rig.sendGapMs(frameHex("010000000000"), frameHex("000000000000"), from) >=
+                qint64(100 * kTimeScale));
+        QVERIFY(rig.sendGapMs(frameHex("000000000000"), frameHex("310000000001"), from) >=
+                qint64(100 * kTimeScale));
+        // The read-back's stop reaches the device 500 ms after the restart that ended the
+        // queue did (the capture of the restart may come a little late).
+        const auto captured = rig.emulator.capturedFrames();
+        qsizetype at = 0;
+        const auto next = [&](const char* hex) {
+            while (at < captured.size() && captured[at].bytes != frameHex(hex)) {
+                ++at;
+            }
+            return at < captured.size() ? captured[at].monotonicNs : qint64(-1);
+        };
+        next("310000000002");
+        const qint64 restartNs = next("010000000001");
+        const qint64 readBackNs = next("010000000000");
+        QVERIFY(restartNs >= 0 && readBackNs >= 0);
+        QVERIFY2(readBackNs - restartNs >= qint64(0.9 * 500 * kTimeScale) * 1000000,
+                 qPrintable(QString::number((readBackNs - restartNs) / 1000000)));
         QVERIFY(rig.warnings->isEmpty());
         QVERIFY(countFrames(hostFrames(rig.emulator), frameHex("310000000002")) == 1);
         const ConfigurationImage flash = rig.emulator.flashConfiguration();
@@ -391,6 +431,55 @@ private slots:
         QVERIFY(busyTexts.contains("Saving configuration to permanent memory. Please wait..."));
         QVERIFY(busyTexts.contains("Verifying configuration (read-back)..."));
         QCOMPARE(rig.busy->last().at(0).toBool(), true);
+    }
+
+    // A queue that never empties: the save polls it 100 times, 100 ms apart, then gives up.
+    void flashSaveGivesUpOnAQueueThatNeverDrains()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: Flash write verification timed out"));
+        const qsizetype warningsBefore = rig.warnings->size();
+
+        QElapsedTimer waited;
+        waited.start();
+        rig.controller->on_write_flash_pushButton_clicked();
+        {
+            kolix::test::QueueThatNeverDrains stuck(rig.link());
+            QVERIFY(rig.waitFor([&] { return rig.warnings->size() > warningsBefore; }));
+        }
+        QVERIFY2(waited.elapsed() >= qint64(0.95 * 100 * 100 * kTimeScale),
+                 qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("Save to permanent memory could not be verified.\nPlease try "
+                                "again."));
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        rig.link().reset_buffer();
+    }
+
+    // Seconds without a byte are no transfer in progress: an unanswered read-back is asked
+    // for again at each wait's end, never waited for longer.
+    void unansweredReadBackIsRequestedAgain()
+    {
+        ControllerRig rig(optionsWith(deviceImage(404)));
+        QVERIFY(rig.start());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+        EmulatorFaults faults;
+        faults.reply = EmulatorFaults::Reply::None;
+        faults.replyOpcode = 0x31;
+        rig.emulator.setFaults(faults);
+        QTest::failOnWarning(QRegularExpression("^GUI: Config transfer still in progress"));
+        const qsizetype warningsBefore = rig.warnings->size();
+        rig.emulator.clearCapture();
+
+        rig.controller->on_write_flash_pushButton_clicked();
+        QVERIFY(rig.waitFor([&] { return rig.warnings->size() > warningsBefore; }, 60000));
+        QVERIFY(rig.lastWarningText().startsWith("Device does not respond."));
+        QCOMPARE(countFrames(hostFrames(rig.emulator), frameHex("310000000000")), 4);
     }
 
     void flashSaveMismatchIsReported()
@@ -504,16 +593,25 @@ private slots:
         rig.settings().set_freq_sel(2);
         size_t from = rig.sentAt.size();
 
+        QElapsedTimer live;
+        live.start();
         rig.controller->on_start_pushbutton_clicked();
         QCOMPARE(rig.controller->getFrequency(), quint16(200));
         QVERIFY(!rig.controller->isMeasurementBackendActive()); // the first second stays live
         QVERIFY(rig.waitFor([&] { return rig.controller->isMeasurementBackendActive(); }));
+        QVERIFY2(live.elapsed() >= qint64(0.9 * 1000 * kTimeScale),
+                 qPrintable(QString::number(live.elapsed())));
         QVERIFY(rig.waitFor(
             [&] { return rig.emulator.rateCode() == 2 && rig.emulator.isStreaming(); }));
         QCOMPARE(rig.emitted(from),
                  (QList<QByteArray>{frameHex("010000000000"), frameHex("000000000000"),
                                     frameHex("040000000002"), frameHex("000000000001"),
                                     frameHex("010000000001")}));
+        // The rate switch pauses 10 ms on either side of the rate and mode (lower bounds).
+        QVERIFY(rig.sendGapMs(frameHex("000000000000"), frameHex("040000000002"), from) >=
+                qint64(10 * kTimeScale));
+        QVERIFY(rig.sendGapMs(frameHex("000000000001"), frameHex("010000000001"), from) >=
+                qint64(10 * kTimeScale));
 
         from = rig.sentAt.size();
         rig.controller->on_stop_pushbutton_clicked();

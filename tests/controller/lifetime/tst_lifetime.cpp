@@ -1,5 +1,4 @@
 // The controller's construction, flags, language switch and closing, without a device.
-#include "controller/controller_timing.h"
 #include "controller/mainwindow.h"
 #include "controller/program_locale.h"
 #include "platform/timescale.h"
@@ -7,11 +6,14 @@
 #include "tests/controller/fixture/link_sync.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 class LifetimeTest : public QObject
@@ -38,23 +40,24 @@ private slots:
 
     void cleanup() { m_controller.reset(); }
 
-    void timingConstants()
+    // The time display ticks every 15 ms from construction on, with no device.
+    void timeDisplayTicksEvery15Ms()
     {
-        namespace t = kolix::controller::timing;
-        QCOMPARE(t::kRefreshTickMs, 15);
-        QCOMPARE(t::kConfigurationWaitMs, 10000);
-        QCOMPARE(t::kMeasuringDelayMs, 1000);
-        QCOMPARE(t::kRecordingCheckMs, 1000);
-        QCOMPARE(t::kAfterStopMs, 150);
-        QCOMPARE(t::kAfterSettingsModeMs, 200);
-        QCOMPARE(t::kUploadAfterStopMs, 100);
-        QCOMPARE(t::kFlashSavePauseMs, 100);
-        QCOMPARE(t::kRateSwitchPauseMs, 10);
-        QCOMPARE(t::kMaxConfigExtensions, 3);
-        QCOMPARE(t::kStillReceivingSilenceMs, 2000);
-        QCOMPARE(t::kFlashPollIntervalMs, 100);
-        QCOMPARE(t::kMaxFlashPolls, 100);
-        QCOMPARE(t::kReadbackDelayMs, 500);
+        m_controller.reset();
+        kolix::platform::setTimeScale(1.0);
+        m_controller = std::make_unique<MainWindow>(nullptr);
+        kolix::test::syncWithLinkThread(*m_controller);
+        const auto timers = m_controller->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
+            return t->isActive() && !t->isSingleShot() && t->interval() == 15;
+        }));
+        QSignalSpy tick(m_controller.get(), &MainWindow::send_m_zaman_toNewGUI);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(300);
+        const qint64 ms = clock.elapsed();
+        QVERIFY(!tick.isEmpty());
+        QVERIFY2(tick.size() <= ms * 1.1 / 15 + 1, qPrintable(QString::number(tick.size())));
     }
 
     void constructionMakesTheFolderTree()

@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 
 #include <optional>
 
@@ -135,6 +137,15 @@ class TestRecordingE2E : public QObject
         m_window->on_start_pushbutton_clicked();
         QSignalSpy values(m_window, &MainWindow::newValueReceived);
         QVERIFY(values.wait(kWaitMs));
+    }
+
+    // Whether the controller runs a repeating timer of this period.
+    bool ticksEvery(int periodMs) const
+    {
+        const auto timers = m_window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [periodMs](const QTimer* t) {
+            return t->isActive() && !t->isSingleShot() && t->interval() == periodMs;
+        });
     }
 
     QString startRecording(const QString& notes)
@@ -311,8 +322,10 @@ private slots:
         startMeasuring(3); // 100 Hz
         QSignalSpy samples(m_window, &MainWindow::newValueReceived);
         const qsizetype restarts = linkRestarts().size();
+        QVERIFY(!ticksEvery(1000));
         const QString path = startRecording("roll");
         QVERIFY(!path.isEmpty());
+        QVERIFY(ticksEvery(1000)); // the save tick, every second while recording
         QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 50, kWaitMs);
         QVERIFY(QFile::resize(path, 51100001));
         QString part1 = path;
@@ -322,6 +335,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= atRollOver + 50, kWaitMs);
         m_window->onStopSavePushButtonClicked();
         m_window->on_stop_pushbutton_clicked();
+        QVERIFY(!ticksEvery(1000));
 
         const CsvParts parts = readParts(path);
         QCOMPARE(parts.headers.size(), 2);

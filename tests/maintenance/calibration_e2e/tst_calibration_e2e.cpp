@@ -11,10 +11,13 @@
 #include "tests/support/cost_meter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 using kolix::emu::CalibrationTable;
@@ -201,9 +204,13 @@ private slots:
         QSignalSpy finished(rig.controller.get(), &MainWindow::calibrationUploadFinished);
         // A second request while the read-back is awaited must be refused.
         QSignalSpy secondAnswer(rig.controller.get(), &MainWindow::calibrationUploadFinished);
+        qint64 readBackNs = -1;
         connect(rig.controller.get(), &MainWindow::toggleWidgetInteraction, this,
                 [&](bool enable, const QString& text) {
                     if (!enable && text == "Verifying calibration (read-back)...") {
+                        readBackNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count();
                         rig.controller->uploadCalibrationFromFile(file);
                     }
                 });
@@ -258,6 +265,13 @@ private slots:
         const qsizetype readBack = all.indexOf(frameHex("400000000000"), upload);
         QVERIFY(upload >= 0 && readBack > upload);
         QVERIFY(!all.mid(upload, readBack - upload).contains(frameHex("340000000000")));
+        // The read-back begins 500 ms after the payload left the queue (the capture of the
+        // payload's end may come a little late).
+        const auto captured = rig.emulator.capturedFrames();
+        QCOMPARE(captured[upload + 1].bytes.size(), 2118);
+        const qint64 settledMs = (readBackNs - captured[upload + 1].monotonicNs) / 1000000;
+        QVERIFY2(settledMs >= qint64(0.9 * 500 * kReplyTimeScale),
+                 qPrintable(QString::number(settledMs)));
     }
 
     void uploadWhoseReadBackDiffers()
@@ -361,6 +375,27 @@ private slots:
         QCOMPARE(rig.busy->last().at(0).toBool(), true);
     }
 
+    // A queue that never empties: the store polls it 100 times, 100 ms apart, then gives up.
+    void flashStoreGivesUpOnAQueueThatNeverDrains()
+    {
+        ControllerRig rig(withFirmware(404));
+        QVERIFY(connectWith(rig));
+        QSignalSpy saved(rig.controller.get(), &MainWindow::calibrationSaveFinished);
+        QElapsedTimer waited;
+        waited.start();
+        rig.controller->saveCalibrationToFlash();
+        {
+            kolix::test::QueueThatNeverDrains stuck(rig.link());
+            QVERIFY(rig.waitFor([&] { return !saved.isEmpty(); }));
+        }
+        QVERIFY2(waited.elapsed() >= qint64(0.95 * 100 * 100 * kReplyTimeScale),
+                 qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(saved.at(0).at(0).toBool(), false);
+        QCOMPARE(saved.at(0).at(1).toString(), "Sending could not be verified.\nPlease try again.");
+        QCOMPARE(rig.busy->last().at(0).toBool(), true);
+        rig.link().reset_buffer();
+    }
+
     void portLostWhileThePayloadIsSent()
     {
         EmulatorFaults faults;
@@ -441,9 +476,26 @@ private slots:
         QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
         QSignalSpy ready(rig.controller.get(), &MainWindow::deviceStatusRowsReady);
         QSignalSpy queue(rig.controller.get(), &MainWindow::serial_add_queue);
+        const size_t from = rig.sentAt.size();
+        rig.emulator.clearCapture();
 
+        const auto asked = std::chrono::steady_clock::now();
         rig.controller->requestDeviceStatusDump();
         QVERIFY(rig.waitFor([&] { return !ready.isEmpty(); }));
+        // 150 ms after the stop, settings mode; then 200 ms, a quiet line (400 ms) and the
+        // link's settle (300 ms) before the query leaves (lower bounds).
+        QVERIFY(rig.sendGapMs(frameHex("010000000000"), frameHex("000000000000"), from) >=
+                qint64(150 * kReplyTimeScale));
+        const auto captured = rig.emulator.capturedFrames();
+        const auto query = std::find_if(captured.begin(), captured.end(), [](const auto& f) {
+            return f.bytes == frameHex("430000000055");
+        });
+        QVERIFY(query != captured.end());
+        const qint64 askedNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(asked.time_since_epoch()).count();
+        QVERIFY2((query->monotonicNs - askedNs) / 1000000 >=
+                     qint64((150 + 200 + 400 + 300) * kReplyTimeScale),
+                 qPrintable(QString::number((query->monotonicNs - askedNs) / 1000000)));
         const QVariantList list = ready.at(0).at(0).toList();
         QCOMPARE(list.size(), rows);
         QCOMPARE(list.at(0).toMap().value("value").toString(), QString::number(firmwareId));

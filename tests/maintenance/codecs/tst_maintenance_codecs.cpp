@@ -1,7 +1,6 @@
 // The calibration block and its upload payload, the calibration text file (writer and
 // reader) and the status frame decoder: pure code, checked byte for byte.
 #include "maintenance/calibration_text_file.h"
-#include "maintenance/maintenance_timing.h"
 #include "protocol/calibration_block.h"
 #include "protocol/status_dump_frame.h"
 
@@ -84,17 +83,6 @@ class TestMaintenanceCodecs : public QObject
     Q_OBJECT
 
 private slots:
-    void durationsMatchTheDeviceContract()
-    {
-        QCOMPARE(timing::kTxPollIntervalMs, 100);
-        QCOMPARE(timing::kMaxTxPolls, 100);
-        QCOMPARE(timing::kAfterTxDrainedMs, 500);
-        QCOMPARE(timing::kStatusAfterStopMs, 150);
-        QCOMPARE(timing::kStatusAfterSettingsModeMs, 200);
-        QCOMPARE(timing::kBeforePortCloseMs, 100);
-        QCOMPARE(timing::kBeforeLoaderStartMs, 100);
-    }
-
     void labelsFollowTheRegions_data()
     {
         QTest::addColumn<int>("index");

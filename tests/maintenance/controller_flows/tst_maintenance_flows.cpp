@@ -12,6 +12,7 @@
 #include "tests/controller/fixture/link_sync.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -370,17 +371,40 @@ private slots:
 
         QSignalSpy closed(controller.get(), &MainWindow::serial_close);
         QSignalSpy page(controller.get(), &MainWindow::updatesPageMessage);
+        // The pauses at full length: the event loop of the wait below runs timers late by a
+        // few milliseconds, which would hide a pause too short at the suite's scale.
+        kolix::platform::setTimeScale(1.0);
+        const auto rescale = qScopeGuard([] { kolix::platform::setTimeScale(kTimeScale); });
         QList<QString> order;
-        connect(controller.get(), &MainWindow::serial_close, this, [&] { order << "close"; });
-        connect(controller.get(), &MainWindow::toggleWidgetInteraction, this,
-                [&](bool enable) { order << (enable ? "enable" : "disable"); });
+        QElapsedTimer clock;
+        qint64 jumpedAt = -1;
+        qint64 closedAt = -1;
+        qint64 startedAt = -1;
+        connect(controller.get(), &MainWindow::serial_write_buffer, this,
+                [&] { jumpedAt = clock.nsecsElapsed(); });
+        connect(controller.get(), &MainWindow::serial_close, this, [&] {
+            order << "close";
+            closedAt = clock.nsecsElapsed();
+        });
+        connect(controller.get(), &MainWindow::toggleWidgetInteraction, this, [&](bool enable) {
+            order << (enable ? "enable" : "disable");
+            if (!enable) {
+                startedAt = clock.nsecsElapsed();
+            }
+        });
 
+        clock.start();
         controller->attemptFirmwareUpdate(image);
         QCOMPARE(frames(*written), QList<QByteArray>({hex("2F0000000055")}));
         QVERIFY(closed.isEmpty()); // the jump command leaves before the port is given up
 
         QTRY_COMPARE_WITH_TIMEOUT(page.size(), 1, kWaitMs);
         QCOMPARE(order, QList<QString>({"close", "disable", "enable"}));
+        // 100 ms from the jump to the port's close, 100 ms more to the loader (lower bounds).
+        QVERIFY2(closedAt - jumpedAt >= 100'000'000,
+                 qPrintable(QString::number(closedAt - jumpedAt)));
+        QVERIFY2(startedAt - closedAt >= 100'000'000,
+                 qPrintable(QString::number(startedAt - closedAt)));
         QCOMPARE(busy->at(0).at(1).toString(), "Firmware update is in progress. Please wait.");
         QCOMPARE(busy->at(1).at(1).toString(), QString());
         QCOMPARE(notices.size(), 1);
