@@ -106,8 +106,8 @@ void MainWindow::processConfigurationData(const QByteArray& data)
     case BlockCheck::Accepted:
         break;
     case BlockCheck::InvalidSize:
-        qWarning() << "processConfigurationData: Invalid data size:" << data.size()
-                   << "expected 1200";
+        qWarning() << "processConfigurationData: Invalid data size:" << data.size() << "expected"
+                   << kConfigurationBlockSize;
         break;
     case BlockCheck::ByteShift:
         qWarning() << "processConfigurationData: Corrupted config - versionSlot="

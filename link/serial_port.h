@@ -2,6 +2,7 @@
 
 #include "link/link_recovery.h"
 #include "platform/system_load.h"
+#include "protocol/configuration_block.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -102,7 +103,7 @@ private:
     void writeLog(const QString& text) const;
     void sendCommandDirect(const QByteArray& cmd, const QString& tag);
     void sendOrQueue(const QByteArray& cmd);
-    bool isConfigMode() const { return m_chunkSize == 1200; }
+    bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
 
     // The recovery machine decides; these carry its actions out on the reader and the timer.
     class RecoveryCarrier;
@@ -113,7 +114,7 @@ private:
     qint64 nowMs() const { return m_clock.elapsed(); }
 
     quint16 m_packetSize = 40;
-    quint16 m_chunkSize = 1200;
+    quint16 m_chunkSize = kolix::protocol::kConfigurationBlockSize;
     QThread* m_thread = nullptr;
     SerialReader* m_reader = nullptr;
     QByteArray m_commandBuffer;
