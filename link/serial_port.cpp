@@ -29,6 +29,7 @@ const QByteArray serial_port::CMD_START = DeviceCommand::start();
 namespace {
 
 constexpr int kPumpWarningLimit = 5;
+int pumpWarningsLogged = 0; // counted from program start
 
 } // namespace
 
@@ -63,7 +64,9 @@ serial_port::serial_port(QObject* parent)
     m_recoveryTimer = new QTimer(this);
 
     connect(m_txTimer, &QTimer::timeout, this, &serial_port::timeout);
-    m_txTimer->start(scaledMs(timing::kPumpIntervalMs));
+    m_pumpIntervalMs = scaledMs(timing::kPumpIntervalMs);
+    m_pumpBeat.start();
+    updatePump();
     connect(m_heartbeatTimer, &QTimer::timeout, this, &serial_port::wake_up_timeout);
     m_heartbeatTimer->start(scaledMs(timing::kHeartbeatIntervalMs));
     connect(m_watchdogTimer, &QTimer::timeout, this, &serial_port::watchdogCheck);
@@ -103,6 +106,7 @@ void serial_port::write_serial(QByteArray packet_data)
 {
     if (m_addQueue) {
         m_commandBuffer.append(packet_data);
+        updatePump();
         return;
     }
     QMetaObject::invokeMethod(
@@ -111,12 +115,20 @@ void serial_port::write_serial(QByteArray packet_data)
 
 void serial_port::timeout()
 {
-    static int debugCount = 0;
+    // A restarted pump's first beat was shorter; the ones after it are whole again.
+    if (m_txTimer->isActive() && m_txTimer->interval() != m_pumpIntervalMs)
+        m_txTimer->setInterval(m_pumpIntervalMs);
+    sendQueuedFrame();
+    updatePump();
+}
+
+void serial_port::sendQueuedFrame()
+{
     if (!m_connectEnable) {
-        if (debugCount < kPumpWarningLimit) {
+        if (pumpWarningsLogged < kPumpWarningLimit) {
             writeLog(QStringLiteral(
                 "WARNING: serial_port::timeout - m_connectEnable is false, commands not sent"));
-            ++debugCount;
+            ++pumpWarningsLogged;
         }
         return;
     }
@@ -130,9 +142,34 @@ void serial_port::timeout()
         m_reader, [r = m_reader, piece] { r->writeData(piece); }, Qt::QueuedConnection);
 }
 
+// The pump beats only while a beat has something to do: a whole frame to send, or (before
+// the first connection) the warning that nothing may be sent. Restarted, it keeps the beat it
+// had from the start, so that a frame waits for the next beat exactly as with a pump that never
+// rested, and frames still leave one per beat.
+void serial_port::updatePump()
+{
+    const bool needed = m_connectEnable
+                            ? m_commandBuffer.size() >= kolix::protocol::kCommandSize
+                            : pumpWarningsLogged < kPumpWarningLimit ||
+                                  m_commandBuffer.size() >= kolix::protocol::kCommandSize;
+    if (!needed) {
+        m_txTimer->stop();
+        return;
+    }
+    if (m_txTimer->isActive())
+        return;
+    const qint64 intoBeat = m_pumpBeat.elapsed() % m_pumpIntervalMs;
+    m_txTimer->start(int(m_pumpIntervalMs - intoBeat));
+}
+
 int serial_port::pendingTxBytes() const
 {
     return int(m_commandBuffer.size());
+}
+
+bool serial_port::isPumpRunning() const
+{
+    return m_txTimer->isActive();
 }
 
 // Sends what the queue holds, at the pump's pace, before the caller blocks the GUI thread and
@@ -141,7 +178,7 @@ int serial_port::pendingTxBytes() const
 void serial_port::drainQueue()
 {
     while (m_connectEnable && m_commandBuffer.size() >= kolix::protocol::kCommandSize) {
-        timeout();
+        sendQueuedFrame();
         QThread::msleep(static_cast<unsigned long>(scaledMs(timing::kPumpIntervalMs)));
     }
 }
@@ -149,6 +186,7 @@ void serial_port::drainQueue()
 void serial_port::reset_buffer()
 {
     m_commandBuffer.clear();
+    updatePump();
 }
 
 void serial_port::set_add_queue(bool value)
@@ -159,6 +197,7 @@ void serial_port::set_add_queue(bool value)
 void serial_port::set_connect_enable()
 {
     m_connectEnable = true;
+    updatePump();
 }
 
 void serial_port::sendCommandDirect(const QByteArray& cmd, const QString& tag)
@@ -172,10 +211,12 @@ void serial_port::sendCommandDirect(const QByteArray& cmd, const QString& tag)
 
 void serial_port::sendOrQueue(const QByteArray& cmd)
 {
-    if (m_addQueue)
+    if (m_addQueue) {
         m_commandBuffer.append(cmd);
-    else
+        updatePump();
+    } else {
         sendCommandDirect(cmd, QString());
+    }
 }
 
 // ---- configuration and port ----------------------------------------------------------------
@@ -223,6 +264,7 @@ void serial_port::open_serial()
         m_commandBuffer.clear();
     }
     m_connectEnable = true;
+    updatePump();
     m_userClose = false;
     m_heartbeatPaused = false;
     QMetaObject::invokeMethod(
@@ -242,6 +284,7 @@ void serial_port::open_serial()
         writeLog(
             QStringLiteral("SP OPEN_FAILED port=%1 error=\"%2\"").arg(m_portName, m_openError));
         m_connectEnable = false;
+        updatePump();
     }
     m_recovery->linkOpened();
     if (m_calibrationMode) {
@@ -265,6 +308,7 @@ void serial_port::close_serial()
                      .arg(m_commandBuffer.size()));
         m_commandBuffer.clear();
     }
+    updatePump();
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on close"));
         m_calibrationMode = false;
@@ -312,6 +356,7 @@ void serial_port::wake_up_timeout()
         return;
     if (m_connectEnable) {
         m_commandBuffer.append(CMD_WAKE);
+        updatePump();
         writeLog(QStringLiteral(
             "serial_port::wake_up_timeout - Wake up command (0x34) added to buffer"));
     } else {

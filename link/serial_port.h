@@ -49,6 +49,7 @@ public:
     // For tests and diagnostics: the reader living on the worker thread.
     SerialReader* reader() const { return m_reader; }
     bool isConnectEnabled() const { return m_connectEnable; }
+    bool isPumpRunning() const;
     int recoveryState() const { return int(m_recovery->state()); }
 
 signals:
@@ -103,6 +104,8 @@ private:
     void writeLog(const QString& text) const;
     void sendCommandDirect(const QByteArray& cmd, const QString& tag);
     void sendOrQueue(const QByteArray& cmd);
+    void sendQueuedFrame();
+    void updatePump();
     bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
 
     // The recovery machine decides; these carry its actions out on the reader and the timer.
@@ -120,6 +123,8 @@ private:
     QByteArray m_commandBuffer;
     quint16 m_frequency = 20;
     QTimer* m_txTimer = nullptr;
+    int m_pumpIntervalMs = 0;
+    QElapsedTimer m_pumpBeat; // the pump's beats fall on whole intervals of this clock
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_watchdogTimer = nullptr;
     QTimer* m_systemMonitorTimer = nullptr;

@@ -129,6 +129,7 @@ void serial_port::RecoveryCarrier::stopWaiting()
 void serial_port::RecoveryCarrier::stopSending()
 {
     m_link.m_connectEnable = false;
+    m_link.updatePump();
 }
 
 void serial_port::RecoveryCarrier::reportPortDown()

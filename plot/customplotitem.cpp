@@ -193,7 +193,8 @@ void CustomPlotItem::configureGraphProperties()
     setupCommonForAllGraphs();
     applyAxisUnit();
     applyThemeColors();
-    refreshTimer.start(scaledMs(tickMs));
+    refreshTimer.setInterval(scaledMs(tickMs));
+    updateRefreshTimer();
 }
 
 void CustomPlotItem::setupSignal1Graph()
@@ -370,6 +371,7 @@ void CustomPlotItem::updateTime(double aTime)
 void CustomPlotItem::set_shouldRefreshPlot(bool aNewStatus)
 {
     shouldRefreshPlot = aNewStatus;
+    updateRefreshTimer();
 }
 
 void CustomPlotItem::addDataPointForPostProcessing(int graphIndex, double x, double y)
@@ -403,9 +405,41 @@ void CustomPlotItem::onRefreshTick()
     if (!plot)
         return;
     if (shouldRefreshPlot)
-        plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec,
-                              Qt::AlignRight);
+        followNewest();
     renderIfShown();
+    updateRefreshTimer();
+}
+
+void CustomPlotItem::followNewest()
+{
+    plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec, Qt::AlignRight);
+}
+
+void CustomPlotItem::markDirty()
+{
+    if (frameDirty)
+        return;
+    frameDirty = true;
+    if (!refreshTimer.isActive())
+        updateRefreshTimer();
+}
+
+void CustomPlotItem::updateRefreshTimer()
+{
+    const bool needed = graphSetBuilt && (shouldRefreshPlot || frameDirty) && isShown();
+    if (needed && !refreshTimer.isActive())
+        refreshTimer.start();
+    else if (!needed && refreshTimer.isActive())
+        refreshTimer.stop();
+}
+
+void CustomPlotItem::onShownChanged()
+{
+    // A hidden item did not move its window along: it catches up before it draws.
+    if (plot && graphSetBuilt && shouldRefreshPlot && isShown())
+        followNewest();
+    renderIfShown();
+    updateRefreshTimer();
 }
 
 void CustomPlotItem::onXRangeChanged(const QCPRange& newRange)
@@ -489,11 +523,14 @@ void CustomPlotItem::paint(QPainter* painter)
 void CustomPlotItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged && value.boolValue)
-        renderIfShown();
-    else if (change == ItemSceneChange && value.window)
-        connect(value.window, &QWindow::visibilityChanged, this, &CustomPlotItem::renderIfShown,
-                Qt::UniqueConnection);
+    if (change == ItemVisibleHasChanged) {
+        onShownChanged();
+    } else if (change == ItemSceneChange) {
+        if (value.window)
+            connect(value.window, &QWindow::visibilityChanged, this,
+                    &CustomPlotItem::onShownChanged, Qt::UniqueConnection);
+        updateRefreshTimer();
+    }
 }
 
 QSGNode* CustomPlotItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)

@@ -168,11 +168,18 @@ private:
     // Replaces the library's replot: the widget is never shown, so its own buffers would only
     // be drawn for nothing. Coalesced to one render per event-loop pass.
     void scheduleRender();
-    void markDirty() { frameDirty = true; }
+    void markDirty();
     // Renders a changed picture, but only while someone can see it: the frame of a hidden item
     // waits until it is shown again.
     void renderIfShown();
     bool isShown() const;
+    void onShownChanged();
+    // Moves the view so that the newest sample sits just left of the right edge.
+    void followNewest();
+    // The tick runs only while it has something to do: the item is shown, and it follows the
+    // data or holds a changed picture. A thousand samples a second would otherwise keep five
+    // timers waking the program for nothing.
+    void updateRefreshTimer();
 
     QCustomPlot* plot = nullptr;
     QImage buffer;

@@ -542,24 +542,11 @@ Item {
     Connections {
         target: measurementPage.viewModel
 
-        function onNewPlotSignalData(aDeviceStreamData) {
-            var t = aDeviceStreamData.timeOfMeasurement
-            var values = aDeviceStreamData.analogData
-            plotCh1.addDataPoint(t, values[0])
-            plotCh2.addDataPoint(t, values[1])
-            plotCh3.addDataPoint(t, values[2])
-            plotCh4.addDataPoint(t, values[3])
-            plotAll.addDataPointToAll(t, values[0], values[1], values[2], values[3])
-        }
         // Each run starts on empty plots: a line from the last run's points would reach
         // back across the pause.
         function onMeasurementStarted() {
             for (var i = 0; i < measurementPage.plots.length; ++i)
                 measurementPage.plots[i].clearPreviousData()
-        }
-        function onNewUpdateTimeAvailable(aTime) {
-            for (var i = 0; i < measurementPage.plots.length; ++i)
-                measurementPage.plots[i].updateTime(aTime)
         }
         function onShouldRefreshPlotChanged(aNewStatus) {
             for (var i = 0; i < measurementPage.plots.length; ++i)
@@ -586,5 +573,9 @@ Item {
         function onAn_in4_nameChanged() { measurementPage.updateLegendNames() }
     }
 
-    Component.onCompleted: updateLegendNames()
+    Component.onCompleted: {
+        updateLegendNames()
+        // Samples and the time tick reach the plots from the view model directly.
+        viewModel.attachLivePlots(plotCh1, plotCh2, plotCh3, plotCh4, plotAll)
+    }
 }

@@ -13,6 +13,9 @@ MeasurementsVM::MeasurementsVM(MainWindow& controller) : m_controller(&controlle
     connect(m_controller, &MainWindow::newValueReceived, this, &MeasurementsVM::newPlotSignalData);
     connect(m_controller, &MainWindow::send_m_zaman_toNewGUI, this,
             &MeasurementsVM::newUpdateTimeAvailable);
+    connect(this, &MeasurementsVM::newPlotSignalData, this, &MeasurementsVM::feedLivePlots);
+    connect(this, &MeasurementsVM::newUpdateTimeAvailable, this,
+            &MeasurementsVM::updateLivePlotTime);
     connect(m_controller, &MainWindow::isPlottingActiveChanged, this,
             &MeasurementsVM::isPlottingActiveChanged);
     connect(m_controller, &MainWindow::shouldRefreshPlotChanged, this,
@@ -165,4 +168,40 @@ void MeasurementsVM::storeStatistics(const StatisticsData& data)
     store(m_channelMaxs, data.maxs, &MeasurementsVM::channelMaxsChanged);
     store(m_channelMins, data.mins, &MeasurementsVM::channelMinsChanged);
     store(m_channelMeans, data.means, &MeasurementsVM::channelMeansChanged);
+}
+
+void MeasurementsVM::attachLivePlots(CustomPlotItem* ch1, CustomPlotItem* ch2, CustomPlotItem* ch3,
+                                     CustomPlotItem* ch4, CustomPlotItem* allFour)
+{
+    m_channelPlots = {ch1, ch2, ch3, ch4};
+    m_allFourPlot = allFour;
+}
+
+void MeasurementsVM::feedLivePlots(const DeviceStreamData& sample)
+{
+    if (sample.analogData.size() < DeviceStreamData::kChannelCount) {
+        return;
+    }
+    const double t = sample.timeOfMeasurement;
+    const float* v = sample.analogData.constData();
+    for (int ch = 0; ch < DeviceStreamData::kChannelCount; ++ch) {
+        if (CustomPlotItem* plot = m_channelPlots[size_t(ch)]) {
+            plot->addDataPoint(t, v[ch]);
+        }
+    }
+    if (m_allFourPlot) {
+        m_allFourPlot->addDataPointToAll(t, v[0], v[1], v[2], v[3]);
+    }
+}
+
+void MeasurementsVM::updateLivePlotTime(double time)
+{
+    for (CustomPlotItem* plot : m_channelPlots) {
+        if (plot) {
+            plot->updateTime(time);
+        }
+    }
+    if (m_allFourPlot) {
+        m_allFourPlot->updateTime(time);
+    }
 }

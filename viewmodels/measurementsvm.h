@@ -2,12 +2,16 @@
 
 #include "controller/devicestreamdata.h"
 #include "controller/statisticsdata.h"
+#include "plot/customplotitem.h"
 #include "settings/settingsmanager.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
 
 class MainWindow;
 
@@ -58,6 +62,10 @@ public:
     Q_INVOKABLE QString getCardVersion() const;
     Q_INVOKABLE QString updateTimeLabel() const;
     Q_INVOKABLE double getStopTime() const;
+    // The page's live plots, fed from here with every sample and the time tick: through the
+    // QML engine a thousand samples a second would cost more than drawing them.
+    Q_INVOKABLE void attachLivePlots(CustomPlotItem* ch1, CustomPlotItem* ch2, CustomPlotItem* ch3,
+                                     CustomPlotItem* ch4, CustomPlotItem* allFour);
 
 signals:
     void newPlotSignalData(DeviceStreamData aDeviceStreamData);
@@ -77,8 +85,12 @@ signals:
 
 private:
     void storeStatistics(const StatisticsData& data);
+    void feedLivePlots(const DeviceStreamData& sample);
+    void updateLivePlotTime(double time);
 
     MainWindow* m_controller;
+    std::array<QPointer<CustomPlotItem>, DeviceStreamData::kChannelCount> m_channelPlots;
+    QPointer<CustomPlotItem> m_allFourPlot;
     QStringList m_channelValues = QStringList(4, QString());
     QStringList m_channelMaxs = QStringList(4, QString());
     QStringList m_channelMins = QStringList(4, QString());

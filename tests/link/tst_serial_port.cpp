@@ -1,4 +1,5 @@
 #include "link/link_log.h"
+#include "link/link_timing.h"
 #include "link/serial_port.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
@@ -138,6 +139,7 @@ private slots:
     void timersRunAtTheirPeriods_data();
     void timersRunAtTheirPeriods();
     void queuePacesSixBytesPerTick();
+    void pumpRestsWhileTheQueueIsEmpty();
     void payloadsStayWholeAndDirectSendsOvertake();
     void heartbeatAndItsPause();
     void closeStopsTheDeviceFirst();
@@ -211,6 +213,35 @@ void TestSerialPort::queuePacesSixBytesPerTick()
     QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 2, kWaitMs);
     link.reset_buffer();
     QCOMPARE(link.pendingTxBytes(), 0);
+}
+
+// The pump beats only while frames wait: frames queued while it rests still leave one per
+// beat, and it rests again once they are out.
+void TestSerialPort::pumpRestsWhileTheQueueIsEmpty()
+{
+    Rig rig;
+    QVERIFY(rig.ok);
+    serial_port& link = *rig.link;
+    QVERIFY(rig.open());
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isPumpRunning(), kWaitMs);
+    rig.emu->clearCapture();
+    for (int i = 0; i < 5; ++i)
+        link.write_serial(serial_port::CMD_WAKE);
+    QVERIFY(link.isPumpRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(rig.emu->capturedFrames(), serial_port::CMD_WAKE) >= 5,
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isPumpRunning(), kWaitMs);
+    QList<qint64> sentNs;
+    for (const CapturedFrame& f : rig.emu->capturedFrames()) {
+        if (f.bytes == serial_port::CMD_WAKE)
+            sentNs << f.monotonicNs;
+    }
+    // A beat may come late on a busy machine, never early: half a beat is a wide margin.
+    const qint64 halfBeatNs = qint64(kolix::link::timing::kPumpIntervalMs) * 1'000'000 / 2;
+    for (qsizetype i = 1; i < sentNs.size(); ++i)
+        QVERIFY2(sentNs.at(i) - sentNs.at(i - 1) >= halfBeatNs,
+                 qPrintable(QString::number(sentNs.at(i) - sentNs.at(i - 1))));
 }
 
 void TestSerialPort::payloadsStayWholeAndDirectSendsOvertake()

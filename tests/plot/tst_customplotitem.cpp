@@ -338,6 +338,76 @@ private slots:
         }
     }
 
+    // The tick runs only while it has something to do: the item is shown and follows the
+    // data, or its picture changed; a paused item stops ticking once it drew the change.
+    void refreshTickRunsOnlyWithWork_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<double>("key");   // of a sample fed once the item settled; 0: none
+        QTest::addColumn<bool>("ticking"); // right after that sample
+        QTest::newRow("following, shown") << true << false << 0.0 << true;
+        QTest::newRow("following, hidden") << true << true << 0.0 << false;
+        QTest::newRow("paused, nothing new") << false << false << 0.0 << false;
+        QTest::newRow("paused, new point in view") << false << false << 5.0 << true;
+        QTest::newRow("paused, further past the edge") << false << false << 13.0 << false;
+        QTest::newRow("paused, hidden, new point in view") << false << true << 5.0 << false;
+    }
+    void refreshTickRunsOnlyWithWork()
+    {
+        QFETCH(bool, following);
+        QFETCH(bool, hidden);
+        QFETCH(double, key);
+        QFETCH(bool, ticking);
+        kolix::platform::setTimeScale(0.1);
+        auto item = makePlotItem("ch1");
+        kolix::platform::setTimeScale(1.0);
+        const int tick = item->refreshIntervalMs();
+        QVERIFY(tick > 0);
+        item->setIsAutoScaleEnabled(false);
+        item->set_shouldRefreshPlot(following);
+        if (!following) {
+            item->customPlot()->xAxis->setRange(0.0, 10.0);
+            item->addDataPoint(12.0, 1.0); // the first point past the right edge
+        }
+        QQuickItem tab;
+        item->setParentItem(&tab);
+        tab.setVisible(!hidden);
+        QCoreApplication::processEvents(); // the redraw the range change queued
+        if (following && !hidden)
+            QCOMPARE(item->refreshIntervalMs(), tick);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(item->refreshIntervalMs(), 0, kWaitMs);
+        if (key > 0)
+            item->addDataPoint(key, 2.0);
+        QCOMPARE(item->refreshIntervalMs(), ticking ? tick : 0);
+        if (!following)
+            QTRY_COMPARE_WITH_TIMEOUT(item->refreshIntervalMs(), 0, kWaitMs);
+        // Ticking again as soon as it follows the data on screen.
+        tab.setVisible(true);
+        item->set_shouldRefreshPlot(true);
+        QCOMPARE(item->refreshIntervalMs(), tick);
+    }
+
+    // A hidden item does not move its window along; shown again, it moves it to the newest
+    // sample and draws before the next tick.
+    void hiddenItemCatchesUpWhenShown()
+    {
+        auto item = makePlotItem("ch1");
+        QQuickItem tab;
+        item->setParentItem(&tab);
+        tab.setVisible(false);
+        const QCPRange before = xRange(*item);
+        item->updateTime(1000.0);
+        item->addDataPoint(999.9, 1.0);
+        QTest::qWait(100);
+        QVERIFY(rangeIs(xRange(*item), before.lower, before.upper));
+        const qint64 frame = item->renderedFrame().cacheKey();
+        tab.setVisible(true);
+        QVERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
+        QVERIFY(item->renderedFrame().cacheKey() != frame);
+    }
+
     void tickFollowsNewestSample()
     {
         auto item = makePlotItem("ch1");

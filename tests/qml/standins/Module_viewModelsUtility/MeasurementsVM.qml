@@ -32,4 +32,24 @@ StandInBase {
     function getCardVersion() { return "4.04" }
     function updateTimeLabel() { return timeLabelText }
     function getStopTime() { return stopTime }
+
+    // Feeds the attached plots as the real view model does.
+    property var livePlots: []
+    function attachLivePlots(ch1, ch2, ch3, ch4, allFour) {
+        record("attachLivePlots")
+        livePlots = [ch1, ch2, ch3, ch4, allFour]
+    }
+    onNewPlotSignalData: function(aDeviceStreamData) {
+        if (livePlots.length !== 5)
+            return
+        var t = aDeviceStreamData.timeOfMeasurement
+        var values = aDeviceStreamData.analogData
+        for (var i = 0; i < 4; ++i)
+            livePlots[i].addDataPoint(t, values[i])
+        livePlots[4].addDataPointToAll(t, values[0], values[1], values[2], values[3])
+    }
+    onNewUpdateTimeAvailable: function(aTime) {
+        for (var i = 0; i < livePlots.length; ++i)
+            livePlots[i].updateTime(aTime)
+    }
 }
