@@ -366,10 +366,15 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
 void CustomPlotItem::updateTime(double aTime)
 {
     currentTime = aTime;
+    liveTimeSeen = true;
 }
 
 void CustomPlotItem::set_shouldRefreshPlot(bool aNewStatus)
 {
+    // A hidden item has not been moving its window along; paused, it keeps the window it would
+    // have had at the pause, so that showing it later shows the data up to the pause.
+    if (shouldRefreshPlot && !aNewStatus && plot && graphSetBuilt && liveTimeSeen && !isShown())
+        followNewest();
     shouldRefreshPlot = aNewStatus;
     updateRefreshTimer();
 }

@@ -189,6 +189,7 @@ private:
     bool frameTaken = true;
     QTimer refreshTimer;
     double currentTime = 0.0;
+    bool liveTimeSeen = false; // the stream's time has reached this item at least once
     double visibleWindowSec;
     QString graphName;
     QString axisUnit;

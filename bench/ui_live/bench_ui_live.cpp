@@ -177,6 +177,15 @@ CustomPlotItem* plotOf(QObject* page, const char* name)
     return page->findChild<CustomPlotItem*>(QString::fromLatin1(name));
 }
 
+// Whether the item's window holds any of its first graph's points.
+bool showsData(CustomPlotItem& item)
+{
+    QCPGraph* graph = item.customPlot()->graph(0);
+    const QCPRange range = item.customPlot()->xAxis->range();
+    const auto first = graph->data()->findBegin(range.lower, false);
+    return first != graph->data()->constEnd() && first->key <= range.upper;
+}
+
 // Fills every live graph of the measurement page to the cap, renders each tab once, and
 // prints the resident memory.
 int runAtCap(const Options& options)
@@ -342,6 +351,9 @@ int runLive(const Options& options)
     if (CustomPlotItem* second = plotOf(page, "plotCh2");
         !second || second->renderedFrame().isNull()) {
         std::fprintf(stderr, "a newly shown tab did not draw its plot\n");
+        sane = false;
+    } else if (!showsData(*second)) {
+        std::fprintf(stderr, "a tab shown while paused shows none of its data\n");
         sane = false;
     }
     if (!options.screenshotFolder.isEmpty())

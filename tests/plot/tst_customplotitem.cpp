@@ -408,6 +408,24 @@ private slots:
         QVERIFY(item->renderedFrame().cacheKey() != frame);
     }
 
+    // Paused while hidden, a tab shows the data up to the pause, not its empty first window.
+    void hiddenItemPausedShowsTheDataUpToThePause()
+    {
+        auto item = makePlotItem("ch1");
+        QQuickItem tab;
+        item->setParentItem(&tab);
+        tab.setVisible(false);
+        item->updateTime(1000.0);
+        item->addDataPoint(999.9, 1.0);
+        item->set_shouldRefreshPlot(false);
+        item->updateTime(2000.0);
+        item->addDataPoint(1999.9, 1.0);
+        tab.setVisible(true);
+        QVERIFY(rangeIs(xRange(*item), 1000.25 - 8.0, 1000.25));
+        item->set_shouldRefreshPlot(true);
+        QTRY_VERIFY_WITH_TIMEOUT(rangeIs(xRange(*item), 2000.25 - 8.0, 2000.25), kWaitMs);
+    }
+
     void tickFollowsNewestSample()
     {
         auto item = makePlotItem("ch1");
