@@ -11,6 +11,7 @@
 #include "tools/emulator/device_emulator.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QQuickItem>
@@ -167,6 +168,30 @@ class TestRealWindow : public QObject
         return waitFor([&] { return panel->isVisible(); });
     }
 
+    // Two channels of a recording with "All Signals" chosen, as after opening a file. The
+    // page keeps them across visits, so a language change finds the choice shown.
+    bool showRecordingWithAllSignals(const QQuickItem* page)
+    {
+        auto* list = page->findChild<QObject*>(QStringLiteral("signalList"));
+        if (!list)
+            return false;
+        if (list->property("count").toInt() == 0) {
+            const double start = QDateTime::currentSecsSinceEpoch();
+            for (int i = 0; i < 50; ++i) {
+                for (int channel : {0, 1})
+                    QMetaObject::invokeMethod(window, "customSignal", Q_ARG(int, channel),
+                                              Q_ARG(double, start + 0.1 * i),
+                                              Q_ARG(double, std::sin(0.2 * i) + channel));
+            }
+            QMetaObject::invokeMethod(window, "notifyPostProcessingAboutSelectedChannels",
+                                      Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false),
+                                      Q_ARG(bool, false), Q_ARG(bool, false));
+        }
+        const int count = list->property("count").toInt();
+        list->setProperty("currentIndex", count - 1);
+        return count == 3;
+    }
+
     // Repeated delegates are not the QObject children of their page: search the item tree.
     static const QQuickItem* findItem(const QQuickItem* root, const QString& name)
     {
@@ -300,6 +325,8 @@ private slots:
         QCOMPARE(page->objectName(), name);
         if (name == QLatin1String("calibration.qml"))
             QVERIFY(unlockCalibrationWithStatus(page));
+        if (name == QLatin1String("postProcessing.qml"))
+            QVERIFY(showRecordingWithAllSignals(page));
         if (name == QLatin1String("measurements.qml")) {
             auto* plot = page->findChild<QObject*>(QStringLiteral("plotAll"));
             const QQuickItem* value = findItem(page, QStringLiteral("valueField"));
