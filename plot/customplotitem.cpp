@@ -44,7 +44,6 @@ bool CustomPlotItem::eventFilter(QObject* watched, QEvent* event)
         plot) {
         if (!plot->xAxis->label().isEmpty()) {
             plot->xAxis->setLabel(tr("Time"));
-            markDirty();
             scheduleRender();
         }
         if (signalNamesEndWithAll && !signalNamesModel.isEmpty()) {
@@ -366,14 +365,14 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
 void CustomPlotItem::updateTime(double aTime)
 {
     currentTime = aTime;
-    liveTimeSeen = true;
 }
 
 void CustomPlotItem::set_shouldRefreshPlot(bool aNewStatus)
 {
     // A hidden item has not been moving its window along; paused, it keeps the window it would
     // have had at the pause, so that showing it later shows the data up to the pause.
-    if (shouldRefreshPlot && !aNewStatus && plot && graphSetBuilt && liveTimeSeen && !isShown())
+    if (shouldRefreshPlot && !aNewStatus && plot && graphSetBuilt && currentTime.has_value() &&
+        !isShown())
         followNewest();
     shouldRefreshPlot = aNewStatus;
     updateRefreshTimer();
@@ -417,7 +416,8 @@ void CustomPlotItem::onRefreshTick()
 
 void CustomPlotItem::followNewest()
 {
-    plot->xAxis->setRange(currentTime + visibleWindowSec / 32.0, visibleWindowSec, Qt::AlignRight);
+    plot->xAxis->setRange(currentTime.value_or(0.0) + visibleWindowSec / 32.0, visibleWindowSec,
+                          Qt::AlignRight);
 }
 
 void CustomPlotItem::markDirty()
@@ -425,8 +425,7 @@ void CustomPlotItem::markDirty()
     if (frameDirty)
         return;
     frameDirty = true;
-    if (!refreshTimer.isActive())
-        updateRefreshTimer();
+    updateRefreshTimer();
 }
 
 void CustomPlotItem::updateRefreshTimer()

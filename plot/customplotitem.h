@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <optional>
 
 class QCustomPlot;
 class QCPItemTracer;
@@ -188,8 +189,8 @@ private:
     QImage spareFrame;
     bool frameTaken = true;
     QTimer refreshTimer;
-    double currentTime = 0.0;
-    bool liveTimeSeen = false; // the stream's time has reached this item at least once
+    // Empty until the stream's time has reached this item.
+    std::optional<double> currentTime;
     double visibleWindowSec;
     QString graphName;
     QString axisUnit;

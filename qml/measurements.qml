@@ -57,6 +57,10 @@ Item {
         hoverInfo.visible = true
     }
 
+    component PlotTab: TabButton {
+        width: Math.max(plotTabs.tabWidth, implicitWidth)
+    }
+
     component ChannelPlot: CustomPlotItem {
         id: channelPlot
         width: parent ? parent.width * 0.95 : 0
@@ -96,11 +100,11 @@ Item {
                         // it: each tab is at least as wide as its name.
                         readonly property real tabWidth: 52
                         width: Math.max(260, contentWidth)
-                        TabButton { text: measurementPage.shortName(1); width: Math.max(plotTabs.tabWidth, implicitWidth) }
-                        TabButton { text: measurementPage.shortName(2); width: Math.max(plotTabs.tabWidth, implicitWidth) }
-                        TabButton { text: measurementPage.shortName(3); width: Math.max(plotTabs.tabWidth, implicitWidth) }
-                        TabButton { text: measurementPage.shortName(4); width: Math.max(plotTabs.tabWidth, implicitWidth) }
-                        TabButton { text: qsTr("All"); width: Math.max(plotTabs.tabWidth, implicitWidth) }
+                        PlotTab { text: measurementPage.shortName(1) }
+                        PlotTab { text: measurementPage.shortName(2) }
+                        PlotTab { text: measurementPage.shortName(3) }
+                        PlotTab { text: measurementPage.shortName(4) }
+                        PlotTab { text: qsTr("All") }
                     }
                     Repeater {
                         model: 4

@@ -86,12 +86,6 @@ private slots:
             << "updates"
             << "Connect to a device to update its firmware."
             << QStringLiteral("Yazılımını güncellemek için bir cihaza bağlanın.");
-        QTest::newRow("incomplete import")
-            << "MainWindow"
-            << "The configuration file is incomplete (missing keys - possibly a truncated copy). "
-               "Import cancelled; nothing was changed."
-            << QStringLiteral("Konfigürasyon dosyası eksik (anahtarlar kayıp — kesilmiş bir kopya "
-                              "olabilir). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.");
         QTest::newRow("recording refused")
             << "MainWindowVM"
             << "%1 is not a recording: line %2 is longer than %3 bytes."

@@ -225,6 +225,14 @@ class TestRealWindow : public QObject
             addGeometry(child, out);
     }
 
+    // The luminance of the colour that covers most of `item` in `frame`.
+    static double toneOf(const QImage& frame, const QQuickItem* item)
+    {
+        const QRect area =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+        return kolix::test::relativeLuminance(kolix::test::dominantColor(frame, area));
+    }
+
     // Frames until the layout under `root` holds still (layouts and popups settle over a few
     // polish passes), then the frame as shown.
     QImage renderedFrame(const QQuickItem* root)
@@ -372,10 +380,7 @@ private slots:
         for (const QQuickItem* tab : std::as_const(buttons)) {
             if (tab->property("checked").toBool())
                 continue;
-            const QRect area =
-                tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height())).toAlignedRect();
-            const double tabTone =
-                kolix::test::relativeLuminance(kolix::test::dominantColor(frame, area));
+            const double tabTone = toneOf(frame, tab);
             QVERIFY2(std::abs(tabTone - pageTone) < kOtherTone,
                      qPrintable(QStringLiteral("tab \"%1\": luminance %2 on a page of %3")
                                     .arg(tab->property("text").toString())
@@ -419,11 +424,7 @@ private slots:
             waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
         });
         // A dialog is drawn in the theme's own tone: no white box in the dark theme.
-        const QRect area =
-            popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()))
-                .toAlignedRect();
-        const double dialogTone =
-            kolix::test::relativeLuminance(kolix::test::dominantColor(frame, area));
+        const double dialogTone = toneOf(frame, popupItem);
         const double pageTone = kolix::test::relativeLuminance(window->color());
         QStringList toneFindings;
         if (std::abs(dialogTone - pageTone) >= kOtherTone)
