@@ -65,7 +65,6 @@ serial_port::serial_port(QObject* parent)
 
     connect(m_txTimer, &QTimer::timeout, this, &serial_port::timeout);
     m_pumpIntervalMs = scaledMs(timing::kPumpIntervalMs);
-    m_pumpBeat.start();
     updatePump();
     connect(m_heartbeatTimer, &QTimer::timeout, this, &serial_port::wake_up_timeout);
     m_heartbeatTimer->start(scaledMs(timing::kHeartbeatIntervalMs));
@@ -148,17 +147,15 @@ void serial_port::sendQueuedFrame()
 // rested, and frames still leave one per beat.
 void serial_port::updatePump()
 {
-    const bool needed = m_connectEnable
-                            ? m_commandBuffer.size() >= kolix::protocol::kCommandSize
-                            : pumpWarningsLogged < kPumpWarningLimit ||
-                                  m_commandBuffer.size() >= kolix::protocol::kCommandSize;
+    const bool needed = m_commandBuffer.size() >= kolix::protocol::kCommandSize ||
+                        (!m_connectEnable && pumpWarningsLogged < kPumpWarningLimit);
     if (!needed) {
         m_txTimer->stop();
         return;
     }
     if (m_txTimer->isActive())
         return;
-    const qint64 intoBeat = m_pumpBeat.elapsed() % m_pumpIntervalMs;
+    const qint64 intoBeat = nowMs() % m_pumpIntervalMs;
     m_txTimer->start(int(m_pumpIntervalMs - intoBeat));
 }
 
