@@ -133,6 +133,8 @@ void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, 
     performRecoveryStep(link, nowMs);
 }
 
+// Steps run only from here and from the entries, all of which turn calibration mode away
+// before the first step.
 void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
 {
     if (link.configMode) {
@@ -152,10 +154,6 @@ void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
 
 void LinkRecovery::performRecoveryStep(const LinkConditions& link, qint64 nowMs)
 {
-    if (link.calibrationMode) {
-        abort(QStringLiteral("SP RECOVERY_STEP aborted - Calibration Mode active"));
-        return;
-    }
     switch (m_recoveryState) {
     case RecoveryState::SoftMeas:
         log(QStringLiteral("SP RECOVER step=SOFT_MEAS"));
@@ -335,10 +333,6 @@ void LinkRecovery::reopenFailed(const QString& reason, qint64 nowMs)
 
 void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowMs)
 {
-    if (link.calibrationMode) {
-        abort(QStringLiteral("SP REOPEN_STEP aborted - Calibration Mode active"));
-        return;
-    }
     switch (m_recoveryState) {
     case RecoveryState::ReopenWait: {
         if (m_actions.portListed()) {
