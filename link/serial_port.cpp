@@ -103,13 +103,7 @@ void serial_port::writeLog(const QString& text) const
 
 void serial_port::write_serial(QByteArray packet_data)
 {
-    if (m_addQueue) {
-        m_commandBuffer.append(packet_data);
-        updatePump();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        m_reader, [r = m_reader, packet_data] { r->writeData(packet_data); }, Qt::QueuedConnection);
+    sendOrQueue(packet_data);
 }
 
 void serial_port::timeout()
@@ -197,9 +191,8 @@ void serial_port::set_connect_enable()
     updatePump();
 }
 
-void serial_port::sendCommandDirect(const QByteArray& cmd, const QString& tag)
+void serial_port::sendCommandDirect(const QByteArray& cmd)
 {
-    Q_UNUSED(tag);
     if (!m_reader)
         return;
     QMetaObject::invokeMethod(
@@ -212,7 +205,7 @@ void serial_port::sendOrQueue(const QByteArray& cmd)
         m_commandBuffer.append(cmd);
         updatePump();
     } else {
-        sendCommandDirect(cmd, QString());
+        sendCommandDirect(cmd);
     }
 }
 
@@ -319,9 +312,9 @@ void serial_port::safeShutdown()
     if (!m_connectEnable)
         return;
     writeLog(QStringLiteral("SP SHUTDOWN start"));
-    sendCommandDirect(CMD_STOP, QStringLiteral("SHUTDOWN_STOP"));
+    sendCommandDirect(CMD_STOP);
     QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
-    sendCommandDirect(CMD_NORMAL, QStringLiteral("SHUTDOWN_NORMAL"));
+    sendCommandDirect(CMD_NORMAL);
     QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
     writeLog(QStringLiteral("SP SHUTDOWN done"));
 }

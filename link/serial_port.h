@@ -102,7 +102,7 @@ private:
     void onStatusDumpReady(QByteArray frame);
     void onStatusDumpTimeout();
     void writeLog(const QString& text) const;
-    void sendCommandDirect(const QByteArray& cmd, const QString& tag);
+    void sendCommandDirect(const QByteArray& cmd);
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
     void updatePump();

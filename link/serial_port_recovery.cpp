@@ -62,7 +62,7 @@ void serial_port::RecoveryCarrier::recoveryLog(const QString& line)
 
 void serial_port::RecoveryCarrier::sendDirect(const QByteArray& frame)
 {
-    m_link.sendCommandDirect(frame, QString());
+    m_link.sendCommandDirect(frame);
 }
 
 void serial_port::RecoveryCarrier::drainInput(int maxMs)
