@@ -101,7 +101,7 @@ void serial_port::writeLog(const QString& text) const
 
 // ---- transmit path -------------------------------------------------------------------------
 
-void serial_port::write_serial(QByteArray packet_data)
+void serial_port::write_serial(const QByteArray& packet_data)
 {
     sendOrQueue(packet_data);
 }

@@ -67,7 +67,7 @@ signals:
 public slots:
     void open_serial();
     void close_serial();
-    void write_serial(QByteArray packet_data);
+    void write_serial(const QByteArray& packet_data);
     void set_serial_port(QString baud, QString com);
     void reset_buffer();
     void set_frequency(ushort frekans);
