@@ -1,7 +1,6 @@
 #include "link/link_recovery.h"
 
 #include "link/link_timing.h"
-#include "link/serial_port.h"
 #include "protocol/device_command.h"
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 namespace kolix::link {
 
 namespace {
+
+using Command = protocol::DeviceCommand;
 
 constexpr int kMaxRecoveryAttempts = 4;
 constexpr int kMaxFirstPacketTimeouts = 5;
@@ -29,23 +30,22 @@ QString modeName(RecoveryMode mode)
 
 QByteArray rateFrame(quint16 frequency)
 {
-    return protocol::DeviceCommand::rate(protocol::rateCodeForFrequency(frequency));
+    return Command::rate(protocol::rateCodeForFrequency(frequency));
 }
 
 } // namespace
 
 const InitStep* initSequence()
 {
-    // Built on first use: the frames are constants of another translation unit.
     static const InitStep steps[kInitSteps] = {
-        {"STOP", InitStep::Send, serial_port::CMD_STOP, timing::kInitStepMs},
-        {"SETTINGS", InitStep::Send, serial_port::CMD_SETTINGS, timing::kInitStepMs},
-        {"DOWNLOAD", InitStep::Send, serial_port::CMD_DOWNLOAD, timing::kInitStepMs},
-        {"WAKE", InitStep::Send, serial_port::CMD_WAKE, timing::kInitStepMs},
+        {"STOP", InitStep::Send, Command::stop(), timing::kInitStepMs},
+        {"SETTINGS", InitStep::Send, Command::settingsMode(), timing::kInitStepMs},
+        {"DOWNLOAD", InitStep::Send, Command::configurationRequest(), timing::kInitStepMs},
+        {"WAKE", InitStep::Send, Command::wake(), timing::kInitStepMs},
         {"CLEAR", InitStep::ClearReceive, {}, timing::kInitStepMs},
         {"RATE", InitStep::SendRate, {}, timing::kInitStepMs},
-        {"MEAS", InitStep::Send, serial_port::CMD_NORMAL, timing::kInitStepMs},
-        {"START", InitStep::Send, serial_port::CMD_START, timing::kInitLastStepMs},
+        {"MEAS", InitStep::Send, Command::measureMode(), timing::kInitStepMs},
+        {"START", InitStep::Send, Command::start(), timing::kInitLastStepMs},
         {"CLEAR", InitStep::ClearReceive, {}, 0},
     };
     return steps;
@@ -113,12 +113,7 @@ void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, 
             QStringLiteral("Recovery deneme limiti aşıldı. Cihaza reset/power-cycle gerekebilir."));
         m_actions.recoveryNeeded(m_recoveryAttempts);
         m_recoveryState = RecoveryState::Idle;
-        if (m_pendingPortLost && !link.readerPortOpen) {
-            log(QStringLiteral(
-                "SP PENDING_PORT_LOST consumed after maxAttempts - starting reopen recovery"));
-            m_pendingPortLost = false;
-            startPortReopenRecovery(QStringLiteral("PENDING_PORT_LOST"), link, nowMs);
-        }
+        reopenIfPortLostMeanwhile("maxAttempts", link, nowMs);
         return;
     }
 
@@ -138,6 +133,8 @@ void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, 
     performRecoveryStep(link, nowMs);
 }
 
+// Steps run only from here and from the entries, all of which turn calibration mode away
+// before the first step.
 void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
 {
     if (link.configMode) {
@@ -157,20 +154,16 @@ void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
 
 void LinkRecovery::performRecoveryStep(const LinkConditions& link, qint64 nowMs)
 {
-    if (link.calibrationMode) {
-        abort(QStringLiteral("SP RECOVERY_STEP aborted - Calibration Mode active"));
-        return;
-    }
     switch (m_recoveryState) {
     case RecoveryState::SoftMeas:
         log(QStringLiteral("SP RECOVER step=SOFT_MEAS"));
-        m_actions.sendDirect(serial_port::CMD_NORMAL);
+        m_actions.sendDirect(Command::measureMode());
         scheduleStep(RecoveryState::SoftStart, timing::kSoftMeasToStartMs);
         break;
     case RecoveryState::SoftStart:
         log(QStringLiteral("SP RECOVER step=SOFT_START"));
         restoreRateBeforeStart(link);
-        m_actions.sendDirect(serial_port::CMD_START);
+        m_actions.sendDirect(Command::start());
         finishSoftSuccess(nowMs);
         break;
     case RecoveryState::Drain:
@@ -180,17 +173,17 @@ void LinkRecovery::performRecoveryStep(const LinkConditions& link, qint64 nowMs)
         break;
     case RecoveryState::Wake:
         log(QStringLiteral("SP RECOVER step=WAKE"));
-        m_actions.sendDirect(serial_port::CMD_WAKE);
+        m_actions.sendDirect(Command::wake());
         scheduleStep(RecoveryState::Stop, timing::kAfterWakeMs);
         break;
     case RecoveryState::Stop:
         log(QStringLiteral("SP RECOVER step=STOP"));
-        m_actions.sendDirect(serial_port::CMD_STOP);
+        m_actions.sendDirect(Command::stop());
         scheduleStep(RecoveryState::NormalMode, timing::kAfterStopMs);
         break;
     case RecoveryState::NormalMode:
         log(QStringLiteral("SP RECOVER step=NORMAL"));
-        m_actions.sendDirect(serial_port::CMD_NORMAL);
+        m_actions.sendDirect(Command::measureMode());
         scheduleStep(RecoveryState::Close, timing::kAfterNormalMs);
         break;
     case RecoveryState::Close:
@@ -225,7 +218,7 @@ void LinkRecovery::restoreRateBeforeStart(const LinkConditions& link)
 {
     log(QStringLiteral("SP RECOVER restore rate freq=%1 mode=MEAS").arg(link.frequency));
     m_actions.sendDirect(rateFrame(link.frequency));
-    m_actions.sendDirect(serial_port::CMD_NORMAL);
+    m_actions.sendDirect(Command::measureMode());
 }
 
 void LinkRecovery::finishSoftSuccess(qint64 nowMs)
@@ -285,12 +278,19 @@ void LinkRecovery::finishInitSuccess(const LinkConditions& link, qint64 nowMs)
     m_waitingForFirstPacket = true;
     m_firstPacketStartMs = nowMs;
     m_actions.recoveryCompleted(true, int(duration));
-    if (m_pendingPortLost && !link.readerPortOpen) {
-        log(QStringLiteral(
-            "SP PENDING_PORT_LOST consumed after recovery - starting reopen recovery"));
-        m_pendingPortLost = false;
-        startPortReopenRecovery(QStringLiteral("PENDING_PORT_LOST"), link, nowMs);
-    }
+    reopenIfPortLostMeanwhile("recovery", link, nowMs);
+}
+
+// A port lost while the ladder ran was only noted; once the ladder ends it gets its re-open.
+void LinkRecovery::reopenIfPortLostMeanwhile(const char* after, const LinkConditions& link,
+                                             qint64 nowMs)
+{
+    if (!m_pendingPortLost || link.readerPortOpen)
+        return;
+    log(QStringLiteral("SP PENDING_PORT_LOST consumed after %1 - starting reopen recovery")
+            .arg(QLatin1String(after)));
+    m_pendingPortLost = false;
+    startPortReopenRecovery(QStringLiteral("PENDING_PORT_LOST"), link, nowMs);
 }
 
 // ---- port re-open --------------------------------------------------------------------------
@@ -333,10 +333,6 @@ void LinkRecovery::reopenFailed(const QString& reason, qint64 nowMs)
 
 void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowMs)
 {
-    if (link.calibrationMode) {
-        abort(QStringLiteral("SP REOPEN_STEP aborted - Calibration Mode active"));
-        return;
-    }
     switch (m_recoveryState) {
     case RecoveryState::ReopenWait: {
         if (m_actions.portListed()) {

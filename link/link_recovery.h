@@ -140,6 +140,7 @@ private:
     void restoreRateBeforeStart(const LinkConditions& link);
     void finishSoftSuccess(qint64 nowMs);
     void finishInitSuccess(const LinkConditions& link, qint64 nowMs);
+    void reopenIfPortLostMeanwhile(const char* after, const LinkConditions& link, qint64 nowMs);
     int takeBackoff();
     void reopenFailed(const QString& reason, qint64 nowMs);
     void firstPacketTimeout(const LinkConditions& link, qint64 nowMs);

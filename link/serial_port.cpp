@@ -65,7 +65,6 @@ serial_port::serial_port(QObject* parent)
 
     connect(m_txTimer, &QTimer::timeout, this, &serial_port::timeout);
     m_pumpIntervalMs = scaledMs(timing::kPumpIntervalMs);
-    m_pumpBeat.start();
     updatePump();
     connect(m_heartbeatTimer, &QTimer::timeout, this, &serial_port::wake_up_timeout);
     m_heartbeatTimer->start(scaledMs(timing::kHeartbeatIntervalMs));
@@ -102,15 +101,9 @@ void serial_port::writeLog(const QString& text) const
 
 // ---- transmit path -------------------------------------------------------------------------
 
-void serial_port::write_serial(QByteArray packet_data)
+void serial_port::write_serial(const QByteArray& packet_data)
 {
-    if (m_addQueue) {
-        m_commandBuffer.append(packet_data);
-        updatePump();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        m_reader, [r = m_reader, packet_data] { r->writeData(packet_data); }, Qt::QueuedConnection);
+    sendOrQueue(packet_data);
 }
 
 void serial_port::timeout()
@@ -148,17 +141,15 @@ void serial_port::sendQueuedFrame()
 // rested, and frames still leave one per beat.
 void serial_port::updatePump()
 {
-    const bool needed = m_connectEnable
-                            ? m_commandBuffer.size() >= kolix::protocol::kCommandSize
-                            : pumpWarningsLogged < kPumpWarningLimit ||
-                                  m_commandBuffer.size() >= kolix::protocol::kCommandSize;
+    const bool needed = m_commandBuffer.size() >= kolix::protocol::kCommandSize ||
+                        (!m_connectEnable && pumpWarningsLogged < kPumpWarningLimit);
     if (!needed) {
         m_txTimer->stop();
         return;
     }
     if (m_txTimer->isActive())
         return;
-    const qint64 intoBeat = m_pumpBeat.elapsed() % m_pumpIntervalMs;
+    const qint64 intoBeat = nowMs() % m_pumpIntervalMs;
     m_txTimer->start(int(m_pumpIntervalMs - intoBeat));
 }
 
@@ -200,9 +191,8 @@ void serial_port::set_connect_enable()
     updatePump();
 }
 
-void serial_port::sendCommandDirect(const QByteArray& cmd, const QString& tag)
+void serial_port::sendCommandDirect(const QByteArray& cmd)
 {
-    Q_UNUSED(tag);
     if (!m_reader)
         return;
     QMetaObject::invokeMethod(
@@ -215,7 +205,7 @@ void serial_port::sendOrQueue(const QByteArray& cmd)
         m_commandBuffer.append(cmd);
         updatePump();
     } else {
-        sendCommandDirect(cmd, QString());
+        sendCommandDirect(cmd);
     }
 }
 
@@ -322,9 +312,9 @@ void serial_port::safeShutdown()
     if (!m_connectEnable)
         return;
     writeLog(QStringLiteral("SP SHUTDOWN start"));
-    sendCommandDirect(CMD_STOP, QStringLiteral("SHUTDOWN_STOP"));
+    sendCommandDirect(CMD_STOP);
     QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
-    sendCommandDirect(CMD_NORMAL, QStringLiteral("SHUTDOWN_NORMAL"));
+    sendCommandDirect(CMD_NORMAL);
     QThread::msleep(ulong(scaledMs(timing::kShutdownPauseMs)));
     writeLog(QStringLiteral("SP SHUTDOWN done"));
 }

@@ -67,7 +67,7 @@ signals:
 public slots:
     void open_serial();
     void close_serial();
-    void write_serial(QByteArray packet_data);
+    void write_serial(const QByteArray& packet_data);
     void set_serial_port(QString baud, QString com);
     void reset_buffer();
     void set_frequency(ushort frekans);
@@ -102,7 +102,7 @@ private:
     void onStatusDumpReady(QByteArray frame);
     void onStatusDumpTimeout();
     void writeLog(const QString& text) const;
-    void sendCommandDirect(const QByteArray& cmd, const QString& tag);
+    void sendCommandDirect(const QByteArray& cmd);
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
     void updatePump();
@@ -110,9 +110,6 @@ private:
 
     // The recovery machine decides; these carry its actions out on the reader and the timer.
     class RecoveryCarrier;
-    void startRecovery(serial_port::RecoveryMode mode);
-    void startPortReopenRecovery(const QString& reason);
-    bool isPortEnumerated() const;
     kolix::link::LinkConditions linkConditions() const;
     qint64 nowMs() const { return m_clock.elapsed(); }
 
@@ -124,7 +121,6 @@ private:
     quint16 m_frequency = 20;
     QTimer* m_txTimer = nullptr;
     int m_pumpIntervalMs = 0;
-    QElapsedTimer m_pumpBeat; // the pump's beats fall on whole intervals of this clock
     QTimer* m_heartbeatTimer = nullptr;
     QTimer* m_watchdogTimer = nullptr;
     QTimer* m_systemMonitorTimer = nullptr;
@@ -140,7 +136,8 @@ private:
     QDateTime m_lastPacketTime;
 
     QTimer* m_recoveryTimer = nullptr;
-    QElapsedTimer m_clock; // the time every recovery event carries
+    // The time every recovery event carries; the pump's beats fall on whole intervals of it.
+    QElapsedTimer m_clock;
     std::unique_ptr<RecoveryCarrier> m_recoveryCarrier;
     std::unique_ptr<kolix::link::LinkRecovery> m_recovery;
 

@@ -15,11 +15,6 @@ using kolix::platform::scaledMs;
 static_assert(int(serial_port::NORMAL) == int(kolix::link::RecoveryMode::Normal) &&
               int(serial_port::DATA_ZERO) == int(kolix::link::RecoveryMode::DataZero));
 
-bool serial_port::isPortEnumerated() const
-{
-    return kolix::platform::isPortEnumerated(m_portName);
-}
-
 LinkConditions serial_port::linkConditions() const
 {
     LinkConditions link;
@@ -31,17 +26,6 @@ LinkConditions serial_port::linkConditions() const
     link.frequency = m_frequency;
     link.portName = m_portName;
     return link;
-}
-
-void serial_port::startRecovery(serial_port::RecoveryMode mode)
-{
-    m_recovery->startRecovery(static_cast<kolix::link::RecoveryMode>(mode), linkConditions(),
-                              nowMs());
-}
-
-void serial_port::startPortReopenRecovery(const QString& reason)
-{
-    m_recovery->startPortReopenRecovery(reason, linkConditions(), nowMs());
 }
 
 void serial_port::recoveryStep()
@@ -78,7 +62,7 @@ void serial_port::RecoveryCarrier::recoveryLog(const QString& line)
 
 void serial_port::RecoveryCarrier::sendDirect(const QByteArray& frame)
 {
-    m_link.sendCommandDirect(frame, QString());
+    m_link.sendCommandDirect(frame);
 }
 
 void serial_port::RecoveryCarrier::drainInput(int maxMs)
@@ -139,7 +123,7 @@ void serial_port::RecoveryCarrier::reportPortDown()
 
 bool serial_port::RecoveryCarrier::portListed()
 {
-    return m_link.isPortEnumerated();
+    return kolix::platform::isPortEnumerated(m_link.m_portName);
 }
 
 void serial_port::RecoveryCarrier::fetchDiagnostics(QString& diagnostics, QString& snapshot)

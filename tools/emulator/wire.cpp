@@ -200,10 +200,7 @@ CalibrationTable defaultCalibrationTable()
 
 QByteArray calibrationBlockBytes(const CalibrationTable& table)
 {
-    QByteArray out(kCalibrationBlockSize, Qt::Uninitialized);
-    for (int i = 0; i < kCalibrationValueCount; ++i)
-        putFloatLe(out.data() + 4 * i, table[static_cast<std::size_t>(i)]);
-    return out;
+    return protocol::calibrationBlockFromValues(table);
 }
 
 CalibrationTable calibrationTableFromBytes(const QByteArray& block)
@@ -222,11 +219,7 @@ quint16 calibrationByteSum(const char* data, std::size_t len)
 
 QByteArray buildCalibrationUploadPayload(const CalibrationTable& table)
 {
-    QByteArray out = calibrationBlockBytes(table);
-    const quint16 sum = calibrationByteSum(out.constData(), static_cast<std::size_t>(out.size()));
-    out.append(static_cast<char>(sum & 0xFF));
-    out.append(static_cast<char>(sum >> 8));
-    return out;
+    return protocol::calibrationUploadPayload(table);
 }
 
 bool calibrationPayloadValid(const QByteArray& payload)

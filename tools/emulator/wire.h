@@ -58,19 +58,19 @@ bool readRecord(const QByteArray& record, RecordFields* fields, quint16* crcFiel
 class ConfigurationImage
 {
 public:
-    static constexpr int kIntSlots = 150;
-    static constexpr int kFloatSlots = 65;
-    static constexpr int kTextFields = 17;
-    static constexpr int kFloatBase = 600;
-    static constexpr int kTextBase = 860;
-    static constexpr int kTextBytes = 20;
+    static constexpr int kIntSlots = protocol::kIntSlotCount;
+    static constexpr int kFloatSlots = protocol::kFloatSlotCount;
+    static constexpr int kTextFields = protocol::kTextFieldCount;
+    static constexpr int kFloatBase = protocol::kFloatRegionOffset;
+    static constexpr int kTextBase = protocol::kTextRegionOffset;
+    static constexpr int kTextBytes = protocol::kTextFieldBytes;
 
-    static constexpr int kSlotRate = 33;
-    static constexpr int kSlotSensorSupply = 61;
-    static constexpr int kSlotOutput10V = 62;
-    static constexpr int kSlotDeviceId = 78;
-    static constexpr int kSlotFirmwareId = 82;
-    static constexpr int kFirstDeviceOwnedSlot = 80; // slots 80-149 belong to the device
+    static constexpr int kSlotRate = protocol::int_slot::kRateIndex;
+    static constexpr int kSlotSensorSupply = protocol::int_slot::kSensorVoltage;
+    static constexpr int kSlotOutput10V = protocol::int_slot::kEnable10V;
+    static constexpr int kSlotDeviceId = protocol::int_slot::kDeviceId;
+    static constexpr int kSlotFirmwareId = protocol::int_slot::kFirmwareId;
+    static constexpr int kFirstDeviceOwnedSlot = protocol::int_slot::kFirstDeviceOwned;
 
     ConfigurationImage();                                         // all zero
     static ConfigurationImage fromBytes(const QByteArray& block); // short input is zero-filled
@@ -98,12 +98,12 @@ private:
 
 // The calibration table: 529 float32 values. Regions: 0-251 ADC offset, 252-503 ADC gain,
 // 504-511 current source, 512-527 DAC, 528 calibration state.
-using CalibrationTable = std::array<float, kCalibrationValueCount>;
+using CalibrationTable = protocol::CalibrationValues;
 inline constexpr int kCalOffsetBase = 0;
-inline constexpr int kCalGainBase = 252;
-inline constexpr int kCalCurrentSourceBase = 504;
-inline constexpr int kCalDacBase = 512;
-inline constexpr int kCalStateIndex = 528;
+inline constexpr int kCalGainBase = protocol::kAdcGainFirst;
+inline constexpr int kCalCurrentSourceBase = protocol::kCurrentSourceFirst;
+inline constexpr int kCalDacBase = protocol::kDacFirst;
+using protocol::kCalStateIndex;
 
 CalibrationTable defaultCalibrationTable(); // offsets 0, gains 1, the rest 0
 QByteArray calibrationBlockBytes(const CalibrationTable& table);
