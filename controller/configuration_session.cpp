@@ -30,17 +30,19 @@ void ConfigurationSession::begin(SessionPurpose purpose)
     m_configExtensionCount = 0;
 }
 
+void ConfigurationSession::end()
+{
+    m_awaitingConfiguration = false;
+    m_stateRead = false;
+    m_verifyAfterSave = false;
+    m_configRetryCount = 0;
+    m_configExtensionCount = 0;
+}
+
 SessionDecision ConfigurationSession::blockArrived(protocol::BlockCheck check)
 {
-    if (check != protocol::BlockCheck::Accepted) {
-        const QString reason = rejectionReason(check);
-        SessionDecision next = retry(reason);
-        if (next.step == SessionStep::RetryDownload)
-            return next;
-        next = fail(SessionStep::Abort, reason);
-        next.retriesExhausted = true;
-        return next;
-    }
+    if (check != protocol::BlockCheck::Accepted)
+        return retryOrFail(SessionStep::Abort, rejectionReason(check));
 
     SessionDecision accepted;
     accepted.step = m_stateRead ? SessionStep::TakeTare : SessionStep::ApplySettings;
@@ -48,11 +50,7 @@ SessionDecision ConfigurationSession::blockArrived(protocol::BlockCheck check)
     // A read-back of tare values says nothing about the settings shown.
     if (!m_stateRead)
         m_configPoisoned = false;
-    m_awaitingConfiguration = false;
-    m_stateRead = false;
-    m_verifyAfterSave = false;
-    m_configRetryCount = 0;
-    m_configExtensionCount = 0;
+    end();
     return accepted;
 }
 
@@ -70,11 +68,15 @@ SessionDecision ConfigurationSession::waitRanOut(qint64 rxSilenceMs)
         extend.count = m_configExtensionCount;
         return extend;
     }
-    const QString reason = QStringLiteral("load timer timeout");
+    return retryOrFail(SessionStep::GiveUp, QStringLiteral("load timer timeout"));
+}
+
+SessionDecision ConfigurationSession::retryOrFail(SessionStep how, const QString& reason)
+{
     SessionDecision next = retry(reason);
     if (next.step == SessionStep::RetryDownload)
         return next;
-    next = fail(SessionStep::GiveUp, reason);
+    next = fail(how, reason);
     next.retriesExhausted = true;
     return next;
 }
@@ -102,12 +104,8 @@ SessionDecision ConfigurationSession::fail(SessionStep how, const QString& reaso
     failed.reason = reason;
     failed.wasReadBack = m_stateRead;
     failed.wasVerifyingSave = m_verifyAfterSave;
-    m_configRetryCount = 0;
-    m_configExtensionCount = 0;
-    m_awaitingConfiguration = false;
-    m_stateRead = false;
+    end();
     m_configPoisoned = true;
-    m_verifyAfterSave = false;
     return failed;
 }
 

@@ -101,6 +101,10 @@ public:
     int flashPollCount() const { return m_flashPollCount; }
 
 private:
+    // The block is no longer awaited; the poison is the caller's to set.
+    void end();
+    // Another request if one is left, else the session fails the given way.
+    SessionDecision retryOrFail(SessionStep how, const QString& reason);
     SaveStep saveEnded(SaveStep step);
     int scaled(int ms) const { return m_scale ? m_scale(ms) : ms; }
 

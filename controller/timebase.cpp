@@ -1,5 +1,7 @@
 #include "controller/timebase.h"
 
+#include "protocol/device_command.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -17,10 +19,11 @@ constexpr double kGapPeriods = 10.0;
 // Sums of fractional steps land a hair below the whole millisecond they add up to.
 constexpr double kWholeMsTolerance = 1e-6;
 
-// The periods of the device's rates (1000 Hz down to 4 Hz).
+// The period of one of the device's rates (each divides a second).
 bool isDevicePeriod(quint32 ms)
 {
-    return ms == 1 || ms == 2 || ms == 5 || ms == 10 || ms == 20 || ms == 50 || ms == 250;
+    return std::ranges::any_of(protocol::kRateTable,
+                               [ms](std::uint16_t hz) { return quint64(ms) * hz == 1000; });
 }
 
 qint64 localNowMs()

@@ -91,6 +91,16 @@ std::array<float, 4> sentTareValues(ControllerRig& rig)
     return {image.floats[20], image.floats[21], image.floats[22], image.floats[23]};
 }
 
+// Starts the rig and connects by a download; the test image gives a bridge channel a scale
+// outside the V/V range, which draws a warning on the way.
+bool startAndDownload(ControllerRig& rig)
+{
+    if (!rig.start())
+        return false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+    return rig.connectDevice(kDownload);
+}
+
 } // namespace
 
 class ConnectionE2eTest : public QObject
@@ -382,9 +392,7 @@ private slots:
     void flashSaveIsVerifiedByReadBack()
     {
         ControllerRig rig(optionsWith(deviceImage(404)));
-        QVERIFY(rig.start());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(startAndDownload(rig));
 
         rig.settings().set_ain_range_2(5);
         rig.settings().set_an_in4_name(QStringLiteral("Flow"));
@@ -437,9 +445,7 @@ private slots:
     void flashSaveGivesUpOnAQueueThatNeverDrains()
     {
         ControllerRig rig(optionsWith(deviceImage(404)));
-        QVERIFY(rig.start());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(startAndDownload(rig));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^GUI: Flash write verification timed out"));
         const qsizetype warningsBefore = rig.warnings->size();
@@ -465,9 +471,7 @@ private slots:
     void unansweredReadBackIsRequestedAgain()
     {
         ControllerRig rig(optionsWith(deviceImage(404)));
-        QVERIFY(rig.start());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(startAndDownload(rig));
         EmulatorFaults faults;
         faults.reply = EmulatorFaults::Reply::None;
         faults.replyOpcode = 0x31;
@@ -485,9 +489,7 @@ private slots:
     void flashSaveMismatchIsReported()
     {
         ControllerRig rig(optionsWith(deviceImage(404)));
-        QVERIFY(rig.start());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(startAndDownload(rig));
 
         // The read-back after the save comes with slot 9 (range of channel 2) flipped.
         EmulatorFaults faults;
@@ -516,9 +518,7 @@ private slots:
         EmulatorOptions options = optionsWith(deviceImage(404));
         options.waveforms[1] = kolix::emu::Waveform::constant(0.75);
         ControllerRig rig(options);
-        QVERIFY(rig.start());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
-        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(startAndDownload(rig));
         QVERIFY(rig.waitFor([&] { return rig.emulator.recordsSent() >= 2; }));
 
         size_t from = rig.sentAt.size();
