@@ -54,6 +54,10 @@ void CustomPlotItem::applyThemeColors()
     }
     plot->legend->setBrush(QBrush(palette.legendBackground));
     plot->legend->setTextColor(palette.legendText);
+    // Sets whose tracer follows no graph draw it as the library's crosshair, which is
+    // black by default and would vanish on the dark background.
+    if (tracer && !tracer->graph())
+        tracer->setPen(QPen(palette.text));
 
     if (graphName.size() == 3 && graphName.startsWith(QLatin1String("ch"))) {
         const QChar last = graphName.at(2);

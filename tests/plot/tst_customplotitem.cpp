@@ -709,6 +709,40 @@ private slots:
         QCOMPARE(plot->yAxis->labelColor(), text);
     }
 
+    // Where the tracer follows no graph it is the library's crosshair, drawn across the plot
+    // at its (0, 0) until the pointer moves it: it must show in the theme's text colour.
+    void crosshairInTheThemesTextColour_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("text");
+        const QColor ink(26, 26, 26);
+        QTest::newRow("allFour dark") << "allFour" << 0 << QColor(Qt::white);
+        QTest::newRow("allFour light") << "allFour" << 1 << ink;
+        QTest::newRow("postProcessing dark") << "postProcessing" << 0 << QColor(Qt::white);
+        QTest::newRow("postProcessing light") << "postProcessing" << 1 << ink;
+    }
+    void crosshairInTheThemesTextColour()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, theme);
+        QFETCH(QColor, text);
+        auto item = makePlotItem(name);
+        item->setThemeIndex(1 - theme);
+        item->setThemeIndex(theme);
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        QCustomPlot* plot = item->customPlot();
+        plot->legend->setVisible(false);
+        plot->xAxis->setRange(-5.0, 5.0);
+        plot->yAxis->setRange(-15.0, 15.0);
+        item->renderNow();
+        const QImage frame = item->renderedFrame();
+        const int zeroX = int(std::lround(plot->xAxis->coordToPixel(0.0)));
+        QVERIFY2(columnHasColour(frame, zeroX, text), "no crosshair in the text colour");
+        QVERIFY2(!columnHasColour(frame, zeroX, Qt::black), "a black crosshair");
+    }
+
     void graphVisibilityAndSignalNames_data()
     {
         QTest::addColumn<QList<bool>>("flags");
