@@ -120,19 +120,23 @@ void TestSerialReader::configurationModeDeliversWholeBlocks()
     reader.openPort(pty.portPath(), 921600);
     reader.setFrequency(1200);
     QSignalSpy packets(&reader, &SerialReader::packetsReady);
-    QByteArray blocks(2500, '\0');
+    QByteArray blocks(2400, '\0');
     for (int i = 0; i < blocks.size(); ++i)
         blocks[i] = char(i % 251);
-    QVERIFY(pty.write(blocks));
+    // A block and a piece of the next: the pty may hand them over in one go or in parts,
+    // either way only the whole block leaves the port.
+    QVERIFY(pty.write(blocks.left(1300)));
     QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 1, kWaitMs);
     QCOMPARE(packets.at(0).at(1).toInt(), 1200);
     QCOMPARE(packets.at(0).at(2).toByteArray(), blocks.left(1200));
-    // The rest waits in the port until more bytes arrive.
+    // The piece waits in the port until the rest of its block arrives.
     QTest::qWait(100);
     QCOMPARE(packets.size(), 1);
-    QVERIFY(pty.write(QByteArray(1, '\x01')));
+    QVERIFY(pty.write(blocks.mid(1300)));
     QTRY_COMPARE_WITH_TIMEOUT(packets.size(), 2, kWaitMs);
     QCOMPARE(packets.at(1).at(2).toByteArray(), blocks.mid(1200, 1200));
+    QTest::qWait(100);
+    QCOMPARE(packets.size(), 2);
 }
 
 void TestSerialReader::calibrationFrameAndItsTimeout()
