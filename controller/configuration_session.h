@@ -93,12 +93,7 @@ public:
 
     SessionState state() const;
     bool awaitingConfiguration() const { return m_awaitingConfiguration; }
-    bool stateRead() const { return m_stateRead; }
-    bool verifyAfterSave() const { return m_verifyAfterSave; }
     bool configPoisoned() const { return m_configPoisoned; }
-    int configRetryCount() const { return m_configRetryCount; }
-    int configExtensionCount() const { return m_configExtensionCount; }
-    int flashPollCount() const { return m_flashPollCount; }
 
 private:
     // The block is no longer awaited; the poison is the caller's to set.

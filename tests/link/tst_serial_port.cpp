@@ -170,13 +170,13 @@ void TestSerialPort::openWithoutConfigurationFails()
 void TestSerialPort::timersRunAtTheirPeriods_data()
 {
     QTest::addColumn<int>("periodMs");
-    QTest::newRow("command queue pump") << 10;
     QTest::newRow("wake-up heartbeat") << 5000;
     QTest::newRow("data-flow watchdog") << 1000;
     QTest::newRow("CPU and memory line") << 10000;
 }
 
-// The link's periodic work runs from construction on, before any port is opened.
+// The link's periodic work runs from construction on, before any port is opened. The command
+// pump beats only while frames wait: its pace is seen on the wire in the tests below.
 void TestSerialPort::timersRunAtTheirPeriods()
 {
     QFETCH(int, periodMs);

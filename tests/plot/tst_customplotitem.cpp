@@ -678,16 +678,8 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(QColor, text);
         QFETCH(QList<QColor>, series);
-        // Start from the other theme so that the switch itself is what is checked.
-        auto item = makePlotItem(name);
-        item->setThemeIndex(1 - theme);
-        item->setThemeIndex(theme);
-        item->set_shouldRefreshPlot(false);
-        item->setIsAutoScaleEnabled(false);
+        auto item = makeStillThemedItem(name, theme, 0.0, 10.0);
         QCustomPlot* plot = item->customPlot();
-        plot->legend->setVisible(false);
-        plot->xAxis->setRange(0.0, 10.0);
-        plot->yAxis->setRange(-15.0, 15.0);
         const double levels[] = {-10.0, -4.0, 4.0, 10.0};
         for (double key = 0.0; key <= 10.0; key += 0.5) {
             if (name == "allFour")
@@ -727,15 +719,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, theme);
         QFETCH(QColor, text);
-        auto item = makePlotItem(name);
-        item->setThemeIndex(1 - theme);
-        item->setThemeIndex(theme);
-        item->set_shouldRefreshPlot(false);
-        item->setIsAutoScaleEnabled(false);
+        auto item = makeStillThemedItem(name, theme, -5.0, 5.0);
         QCustomPlot* plot = item->customPlot();
-        plot->legend->setVisible(false);
-        plot->xAxis->setRange(-5.0, 5.0);
-        plot->yAxis->setRange(-15.0, 15.0);
         item->renderNow();
         const QImage frame = item->renderedFrame();
         const int zeroX = int(std::lround(plot->xAxis->coordToPixel(0.0)));

@@ -1,4 +1,5 @@
 #include "controller/configuration_session.h"
+#include "tests/support/event_script.h"
 
 #include <QTest>
 #include <iterator>
@@ -88,13 +89,7 @@ QString describe(const ConfigurationSession& session)
 // Plays one event of a script, as written in the tables; a trailing "xN" repeats it.
 bool play(ConfigurationSession& session, const QString& event, QStringList& trace)
 {
-    QStringList w = event.split(QLatin1Char(' '));
-    int times = 1;
-    if (w.size() > 1 && w.last().startsWith(QLatin1Char('x'))) {
-        times = w.takeLast().mid(1).toInt();
-    }
-    const QString& e = w.first();
-    const QString arg = w.value(1);
+    const auto [e, arg, times] = kolix::test::parseScriptEvent(event);
     for (int i = 0; i < times; ++i) {
         if (e == QLatin1String("begin")) {
             static const QHash<QString, SessionPurpose> purposes{
@@ -133,14 +128,6 @@ bool play(ConfigurationSession& session, const QString& event, QStringList& trac
         }
     }
     return true;
-}
-
-QStringList repeated(const QString& line, int times)
-{
-    QStringList lines;
-    for (int i = 0; i < times; ++i)
-        lines << line;
-    return lines;
 }
 
 QStringList retries(const QString& reason)
@@ -248,7 +235,8 @@ private slots:
             << "idle poisoned";
         QTest::newRow("queue never drains")
             << QStringList{"save ready", "poll 5 x101"}
-            << QStringList{"send"} + repeated("poll again", 100) + QStringList{"poll timed out"}
+            << QStringList{"send"} + QStringList(100, QStringLiteral("poll again")) +
+                   QStringList{"poll timed out"}
             << "idle";
         QTest::newRow("port lost while sending")
             << QStringList{"save ready", "poll 5", "poll closed"}

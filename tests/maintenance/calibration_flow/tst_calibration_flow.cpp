@@ -1,4 +1,5 @@
 #include "maintenance/calibration_flow.h"
+#include "tests/support/event_script.h"
 
 #include <QTest>
 #include <iterator>
@@ -42,12 +43,7 @@ QString describe(const CalibrationDecision& d)
 // Plays one event of a script, as written in the tables; a trailing "xN" repeats it.
 bool play(CalibrationFlow& flow, const QString& event, QStringList& trace)
 {
-    QStringList w = event.split(QLatin1Char(' '));
-    int times = 1;
-    if (w.size() > 1 && w.last().startsWith(QLatin1Char('x')))
-        times = w.takeLast().mid(1).toInt();
-    const QString& e = w.first();
-    const QString arg = w.value(1);
+    const auto [e, arg, times] = kolix::test::parseScriptEvent(event);
     for (int i = 0; i < times; ++i) {
         if (e == QLatin1String("download")) {
             flow.beginDownload();
