@@ -5,6 +5,7 @@
 #include "app/program_shell.h"
 #include "page_checks.h"
 #include "platform/timescale.h"
+#include "plot/customplotitem.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/main_window_pages.h"
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -387,6 +389,48 @@ private slots:
                                     .arg(tabTone)
                                     .arg(pageTone)));
         }
+    }
+
+    // The line the post-processing plot draws across at value 0 stands out from the plot's
+    // own background in either theme.
+    void plotZeroLineFollowsTheTheme_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::newRow("dark") << State{kSmallest, Theme::Dark, Language::English, 100};
+        QTest::newRow("light") << State{kSmallest, Theme::Light, Language::English, 100};
+    }
+
+    void plotZeroLineFollowsTheTheme()
+    {
+        QFETCH(State, state);
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("postProcessing.qml"))));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page && showRecordingWithAllSignals(page));
+        auto* plot = page->findChild<CustomPlotItem*>(QStringLiteral("postProcessingPlot"));
+        QVERIFY(plot);
+        const QImage frame = renderedFrame(window->contentItem());
+        const double dpr = window->devicePixelRatio();
+        const QCPAxisRect* axes = plot->customPlot()->axisRect();
+        const QRect area = QRectF(plot->mapRectToScene(QRectF(axes->rect())).topLeft() * dpr,
+                                  QSizeF(axes->rect().size()) * dpr)
+                               .toAlignedRect()
+                               .adjusted(2, 2, -2, -2);
+        const QColor background = kolix::test::dominantColor(frame, area);
+        const double zeroY =
+            plot->mapToScene(QPointF(0, plot->customPlot()->yAxis->coordToPixel(0.0))).y() * dpr;
+        QVERIFY(area.top() < zeroY && zeroY < area.bottom());
+        // The line may fall on either row next to its coordinate.
+        double best = 1.0;
+        for (const int y : {int(std::floor(zeroY)), int(std::ceil(zeroY))}) {
+            const QColor line =
+                kolix::test::dominantColor(frame, QRect(area.left(), y, area.width(), 1));
+            best = std::max(best, kolix::test::contrastRatio(line, background));
+        }
+        QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("zero line contrast %1").arg(best)));
     }
 
     void everyDialog_data() { addRows(kDialogs, std::size(kDialogs), true); }
