@@ -138,6 +138,44 @@ Item {
             compare(control(1, "rangeList").currentIndex, data.range)
         }
 
+        // Where a click leaves nothing but the page: blank parts of a card, of the header and of
+        // the page's margin, in page coordinates.
+        function blankPoint(where) {
+            var page = rootQmlWindow.page
+            if (where === "card margin")
+                return card(1).mapToItem(page, 4, card(1).height - 4)
+            if (where === "card right end")
+                return card(2).mapToItem(page, card(2).width - 4, card(2).height / 2)
+            if (where === "header beside the button") {
+                var button = findChild(page, "saveToPermanentMemoryButton")
+                return button.mapToItem(page, button.width + 30, button.height / 2)
+            }
+            return Qt.point(4, 4)
+        }
+
+        function test_clickOnBlankCommitsScaling_data() {
+            return [
+                { tag: "card margin" },
+                { tag: "card right end" },
+                { tag: "header beside the button" },
+                { tag: "page margin" }
+            ]
+        }
+
+        // A click on a blank part of the page commits the scaling field being edited, and the
+        // range choice runs as when Tab leaves it.
+        function test_clickOnBlankCommitsScaling(data) {
+            testSettings.ain_range_1 = 3
+            var field = control(1, "xmaxField")
+            typeInto(field, "10")
+            verify(field.activeFocus)
+            var point = blankPoint(data.tag)
+            mouseClick(rootQmlWindow.page, point.x, point.y)
+            verify(!field.activeFocus)
+            compare(testSettings.ain_range_1, 0)
+            compare(control(1, "rangeList").currentIndex, 0)
+        }
+
         // Passing through a scaling field keeps a range chosen by hand; the bridge in strain
         // mode never chooses one.
         function test_scalingKeepsHandChosenRange() {
