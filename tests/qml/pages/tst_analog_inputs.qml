@@ -232,6 +232,67 @@ Item {
             compare(testSettings.traverse_1, data.poisson ? "0.3" : "1")
         }
 
+        function test_poissonRatioFollowsConnectionType_data() {
+            return [
+                { tag: "quarter bridge", type: 2, bridge: 1, strain: 0, ratio: "1" },
+                { tag: "half bridge, bending", type: 2, bridge: 1, strain: 3, ratio: "1" },
+                { tag: "full bridge, Poisson, axial", type: 2, bridge: 1, strain: 8, ratio: "0.3" },
+                // Without a strain gage the ratio is neither shown nor used: it stays.
+                { tag: "ratiometric bridge", type: 2, bridge: 0, strain: 0, ratio: "0.3" },
+                { tag: "DC voltage", type: 0, bridge: 1, strain: 0, ratio: "0.3" }
+            ]
+        }
+
+        // A connection type that arrives with the settings (a download writes the types before
+        // the ratio) holds the same rule as one chosen here, and the device hears the result.
+        function test_poissonRatioFollowsConnectionType(data) {
+            testSettings.ain_type_1 = data.type
+            testSettings.bridge_type_1 = data.bridge
+            testSettings.strain_type_1 = data.strain
+            rootQmlWindow.vm.clearCalls()
+            testSettings.traverse_1 = "0.3"
+            compare(testSettings.traverse_1, data.ratio)
+            var sent = callsNamed("notifyDeviceAboutTransverseStrainChange")
+            compare(sent[sent.length - 1], [1, data.ratio])
+            if (data.type === 2 && data.bridge === 1) {
+                var field = control(1, "poissonField")
+                compare(field.text, data.ratio)
+                compare(field.enabled, data.ratio !== "1")
+            }
+        }
+
+        // The ratio typed for a Poisson configuration gives way to 1 when a configuration of
+        // another connection type arrives, in the field too.
+        function test_typedPoissonRatioGivesWayToDownload() {
+            testSettings.ain_type_1 = 2
+            testSettings.bridge_type_1 = 1
+            testSettings.strain_type_1 = 6
+            var field = control(1, "poissonField")
+            typeInto(field, "0.25")
+            compare(testSettings.traverse_1, "0.25")
+            leave(field)
+            testSettings.strain_type_1 = 4
+            compare(testSettings.traverse_1, "1")
+            compare(field.text, "1")
+            verify(!field.enabled)
+        }
+
+        // A quarter bridge stored with another ratio is set right when the page is built.
+        function test_poissonRatioOfAStoredQuarterBridge() {
+            rootQmlWindow.page.destroy()
+            wait(0)
+            testSettings.ain_type_3 = 2
+            testSettings.bridge_type_3 = 1
+            testSettings.strain_type_3 = 0
+            testSettings.traverse_3 = "0.3"
+            compare(testSettings.traverse_3, "0.3")
+            var component = Qt.createComponent("qrc:/analogInputs.qml")
+            rootQmlWindow.page = createTemporaryObject(component, rootQmlWindow,
+                                                       { width: rootQmlWindow.width, height: rootQmlWindow.height })
+            compare(testSettings.traverse_3, "1")
+            compare(control(3, "poissonField").text, "1")
+        }
+
         function test_bridgeTypeChoiceSetsUnit() {
             testSettings.ain_type_3 = 2
             var bridge = control(3, "bridgeList")
