@@ -669,6 +669,14 @@ Kaydedilenler şu dosyada:
             <source>GUI Version:</source>
             <translation>Arayüz Sürümü:</translation>
         </message>
+        <message>
+            <source>© Dunvarik Measurement Technologies. This program is provided under the terms of its licence agreement; see %1 for the Qt libraries it uses.</source>
+            <translation>© Dunvarik Measurement Technologies. Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; kullandığı Qt kütüphaneleri için bkz. %1.</translation>
+        </message>
+        <message>
+            <source>the licence notice</source>
+            <translation>lisans bildirimi</translation>
+        </message>
     </context>
     <context>
         <name>analogInputs</name>

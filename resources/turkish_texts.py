@@ -232,4 +232,7 @@ T = {
 'it is not a text file.': 'dosya bir metin dosyası değil.',
 'its fourth line holds no column titles (time, sample and four channels).': 'dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.',
 'All Signals': 'Tüm Sinyaller',
+# The About page's licence notice.
+'© Dunvarik Measurement Technologies. This program is provided under the terms of its licence agreement; see %1 for the Qt libraries it uses.': '© Dunvarik Measurement Technologies. Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; kullandığı Qt kütüphaneleri için bkz. %1.',
+'the licence notice': 'lisans bildirimi',
 }
