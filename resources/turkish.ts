@@ -597,6 +597,12 @@ What was recorded is in:
 Kaydedilenler şu dosyada:
 %2</translation>
         </message>
+        <message>
+            <source>Firmware update program %1 was found but cannot be run: it is not executable.
+Make it executable or run installer again.</source>
+            <translation>Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.
+Çalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>
@@ -1183,6 +1189,18 @@ Cihaz önyükleyicide yeniden başlayacak ve uygulama yeniden programlanacak. De
         <message>
             <source>Flash loader: %1</source>
             <translation>Flaş yükleyici: %1</translation>
+        </message>
+        <message>
+            <source>Install it again.</source>
+            <translation>Yeniden kurun.</translation>
+        </message>
+        <message>
+            <source>Make it executable (chmod +x) or install it again.</source>
+            <translation>Çalıştırılabilir yapın (chmod +x) ya da yeniden kurun.</translation>
+        </message>
+        <message>
+            <source>The flash loader %1 was found but cannot be run: it is not executable.</source>
+            <translation>Flaş yükleyici %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.</translation>
         </message>
     </context>
 </TS>

@@ -235,4 +235,9 @@ T = {
 # The About page's licence notice.
 '© Dunvarik Measurement Technologies. This program is provided under the terms of its licence agreement; see %1 for the Qt libraries it uses.': '© Dunvarik Measurement Technologies. Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; kullandığı Qt kütüphaneleri için bkz. %1.',
 'the licence notice': 'lisans bildirimi',
+# A flash loader that is there but may not be run.
+'The flash loader %1 was found but cannot be run: it is not executable.': 'Flaş yükleyici %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.',
+'Make it executable (chmod +x) or install it again.': 'Çalıştırılabilir yapın (chmod +x) ya da yeniden kurun.',
+'Install it again.': 'Yeniden kurun.',
+'Firmware update program %1 was found but cannot be run: it is not executable.\nMake it executable or run installer again.': 'Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.\nÇalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.',
 }
