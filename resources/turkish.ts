@@ -598,6 +598,14 @@ Kaydedilenler şu dosyada:
 %2</translation>
         </message>
         <message>
+            <source>Your user account may not use this port: on Linux it must belong to the group that owns the serial device (dialout on Debian; here "%1"). Add it, for example with
+    sudo usermod -aG %1 $USER
+then log out and log in again.</source>
+            <translation>Kullanıcı hesabınız bu portu kullanamıyor: Linux'ta hesabın seri cihazın sahibi olan gruba üye olması gerekir (Debian'da dialout; burada "%1"). Hesabı gruba ekleyin, örneğin
+    sudo usermod -aG %1 $USER
+ardından oturumu kapatıp yeniden açın.</translation>
+        </message>
+        <message>
             <source>Firmware update program %1 was found but cannot be run: it is not executable.
 Make it executable or run installer again.</source>
             <translation>Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.
