@@ -77,7 +77,10 @@ void MessageHandlerZEB::setupLogFileAndFolder()
         return;
     }
     m_logFile.setFileName(logFilePath());
-    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Emptied, then only appended to: a refused second start adds its line to this file, and
+    // writing from a position of our own would overwrite it.
+    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append |
+                        QIODevice::Text))
         qWarning() << "Failed to open log file.";
 }
 

@@ -6,6 +6,12 @@
 #include "platform/keep_awake.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -13,12 +19,34 @@ const QString kSingleInstanceKey = QStringLiteral("YPDXHISV 6958");
 const QString kOrganizationName = QStringLiteral("Dunvarik_Measurement_Technologies");
 const QString kApplicationName = QStringLiteral("KOLIX-9RX");
 
+// A refused start tells why on standard error, where a terminal shows it, and in the program
+// log, where a user who started it from a launcher finds it. The log is only appended to: it
+// may be the running instance's own.
+void reportRefusedStart(const QString& why)
+{
+    std::fputs(qPrintable(why + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+    const QString path = MessageHandlerZEB::logFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    // The log's own line format: time, type padded to eight, text, a closing blank.
+    const QString line =
+        QStringLiteral("%1 | %2 | %3 \n")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                 QStringLiteral("Warning "), why);
+    log.write(line.toUtf8());
+}
+
 } // namespace
 
 int qMain(int argc, char** argv)
 {
     RunGuard guard(kSingleInstanceKey);
     if (!guard.tryToRun()) {
+        reportRefusedStart(guard.refusalText());
         return 0;
     }
     MessageHandlerZEB messageHandler;

@@ -34,7 +34,8 @@ bool RunGuard::isAnotherRunning()
 {
     if (sharedMem.isAttached())
         return false;
-    memLock.acquire();
+    // Without the lock the check still holds: creating the segment is exclusive.
+    const bool locked = memLock.acquire();
     bool attached = sharedMem.attach();
     if (attached) {
         // A segment left by a killed instance has nobody attached, and detaching from it
@@ -44,30 +45,70 @@ bool RunGuard::isAnotherRunning()
         if (attached)
             sharedMem.detach();
     }
-    memLock.release();
-    return attached;
+    // A segment this user may not even look at was made by another user's instance.
+    const bool othersHold = !attached && sharedMem.error() == QSharedMemory::PermissionDenied;
+    if (locked)
+        memLock.release();
+    if (attached)
+        m_refusal = Refusal::AnotherInstance;
+    else if (othersHold)
+        m_refusal = Refusal::OtherUsersInstance;
+    return attached || othersHold;
 }
 
 bool RunGuard::tryToRun()
 {
+    m_refusal = Refusal::None;
+    m_refusalDetail.clear();
     if (isAnotherRunning())
         return false;
-    memLock.acquire();
+    const bool locked = memLock.acquire();
     const bool created = sharedMem.create(kSegmentSize);
-    memLock.release();
+    const QSharedMemory::SharedMemoryError error = sharedMem.error();
+    const QString detail = sharedMem.errorString();
+    if (locked)
+        memLock.release();
     if (!created) {
         release();
+        if (error == QSharedMemory::AlreadyExists) {
+            m_refusal = Refusal::AnotherInstance;
+        } else {
+            m_refusal = Refusal::GuardUnavailable;
+            m_refusalDetail =
+                locked ? detail : detail + QStringLiteral("; ") + memLock.errorString();
+        }
         return false;
     }
     return true;
 }
 
+QString RunGuard::refusalText() const
+{
+    switch (m_refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::AnotherInstance:
+        return QStringLiteral("KOLIX-9RX does not start: another instance is already running on "
+                              "this computer.");
+    case Refusal::OtherUsersInstance:
+        return QStringLiteral("KOLIX-9RX does not start: another instance is already running on "
+                              "this computer, started by another user. Only one instance may run "
+                              "per computer.");
+    case Refusal::GuardUnavailable:
+        return QStringLiteral("KOLIX-9RX does not start: it could not check whether another "
+                              "instance is running (%1).")
+            .arg(m_refusalDetail);
+    }
+    return {};
+}
+
 void RunGuard::release()
 {
-    memLock.acquire();
+    const bool locked = memLock.acquire();
     if (sharedMem.isAttached())
         sharedMem.detach();
-    memLock.release();
+    if (locked)
+        memLock.release();
 }
 
 void RunGuard::onRequestForShutDown()

@@ -440,8 +440,19 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     if (const QString why = m_serialPort->openError(); !why.isEmpty()) {
         const QString name = port->systemPath.isEmpty() ? port->portName : port->systemPath;
         qWarning().noquote() << "GUI: port" << name << "could not be opened -" << why;
-        emit showWarningMessage(tr("Warning"),
-                                tr("The device port %1 could not be opened:\n%2").arg(name, why));
+        QString text = tr("The device port %1 could not be opened:\n%2").arg(name, why);
+        // The system's text alone does not tell the user what to do about a refused port.
+        if (m_serialPort->openErrorKind() == QSerialPort::PermissionError) {
+            if (const QString group = kolix::platform::portAccessGroup(name); !group.isEmpty()) {
+                text += QStringLiteral("\n\n") +
+                        tr("Your user account may not use this port: on Linux it must belong "
+                           "to the group that owns the serial device (dialout on Debian; here "
+                           "\"%1\"). Add it, for example with\n    sudo usermod -aG %1 $USER\n"
+                           "then log out and log in again.")
+                            .arg(group);
+            }
+        }
+        emit showWarningMessage(tr("Warning"), text);
         return;
     }
 

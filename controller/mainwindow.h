@@ -357,6 +357,7 @@ private:
     void sendCalibrationStep(int aChannelIndex, quint8 rangeByte, quint8 step,
                              const QString& busyText, int durationMs);
     QString flashLoaderPortArgument() const;
+    static QString flashLoaderMissingText(const QString& unrunnablePath);
     void onFlashLoaderFailedToStart();
     void setWaitingInBootLoader(bool waiting);
 

@@ -238,6 +238,7 @@ void serial_port::reset_read_buffer()
 void serial_port::open_serial()
 {
     m_openError.clear();
+    m_openErrorKind = QSerialPort::NoError;
     if (m_portName.isEmpty() || m_baudRate <= 0) {
         m_openError = QStringLiteral("Port not configured");
         writeLog(QStringLiteral("ERROR: serial_port::open_serial - Port not configured!"));
@@ -260,15 +261,19 @@ void serial_port::open_serial()
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader] { r->setCrcCheckEnabled(false); }, Qt::QueuedConnection);
     QString openError;
+    QSerialPort::SerialPortError openErrorKind = QSerialPort::NoError;
     QMetaObject::invokeMethod(
         m_reader,
-        [r = m_reader, name = m_portName, baud = m_baudRate, &openError] {
+        [r = m_reader, name = m_portName, baud = m_baudRate, &openError, &openErrorKind] {
             r->openPort(name, baud);
-            if (!r->isPortOpen())
+            if (!r->isPortOpen()) {
                 openError = r->portErrorString();
+                openErrorKind = r->portError();
+            }
         },
         Qt::BlockingQueuedConnection);
     m_openError = openError;
+    m_openErrorKind = openErrorKind;
     if (!m_openError.isEmpty()) {
         // Nothing can be sent to a port that did not open; the caller reports it at once.
         writeLog(

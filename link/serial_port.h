@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     bool isRecoveryActive() const { return m_recovery->isActive(); }
     // Why the last open_serial() could not open the port; empty when it opened.
     QString openError() const { return m_openError; }
+    // The kind of that failure, so that a refused permission can be told apart.
+    QSerialPort::SerialPortError openErrorKind() const { return m_openErrorKind; }
 
     // For tests and diagnostics: the reader living on the worker thread.
     SerialReader* reader() const { return m_reader; }
@@ -144,5 +147,6 @@ private:
     bool m_statusDumpPending = false; // a second request would overwrite the saved mode
     kolix::platform::SystemLoad m_systemLoad;
     QString m_openError;
+    QSerialPort::SerialPortError m_openErrorKind = QSerialPort::NoError;
     QString m_logPath;
 };

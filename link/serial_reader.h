@@ -40,6 +40,10 @@ public:
     bool isStatusMode() const { return m_status_mode; }
     bool isPortOpen() const { return m_uart && m_uart->isOpen(); }
     QString portErrorString() const { return m_uart ? m_uart->errorString() : QString(); }
+    QSerialPort::SerialPortError portError() const
+    {
+        return m_uart ? m_uart->error() : QSerialPort::NoError;
+    }
     qint64 totalTx() const { return m_total_tx; }
     qint64 totalRx() const { return m_total_rx; }
     quint32 crcFailTotal() const { return m_framer.crcFailTotal(); }

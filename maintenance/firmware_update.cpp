@@ -31,6 +31,17 @@ QString MainWindow::flashLoaderPortArgument() const
     return m_devicePortPath;
 }
 
+// A loader that is there but may not be run needs mending, not installing.
+QString MainWindow::flashLoaderMissingText(const QString& unrunnablePath)
+{
+    if (unrunnablePath.isEmpty()) {
+        return tr("Firmware update program not installed.\nPlease run installer again.");
+    }
+    return tr("Firmware update program %1 was found but cannot be run: it is not executable.\n"
+              "Make it executable or run installer again.")
+        .arg(unrunnablePath);
+}
+
 void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
 {
     qInfo().noquote() << "Firmware update file name: " + imagePath;
@@ -38,13 +49,12 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
         qWarning() << "Selected firmware update file does not exist.";
         return;
     }
-    const QString tool = kolix::platform::findFlashLoader();
-    if (tool.isEmpty()) {
-        emit showWarningMessage(
-            tr("Warning!"),
-            tr("Firmware update program not installed.\nPlease run installer again."));
+    const kolix::platform::FlashLoaderLookup loader = kolix::platform::lookUpFlashLoader();
+    if (loader.path.isEmpty()) {
+        emit showWarningMessage(tr("Warning!"), flashLoaderMissingText(loader.unrunnable));
         return;
     }
+    const QString tool = loader.path;
     qInfo() << "Firmware Update, STARTED";
     if (!m_flashLoaderStartFailureHooked) {
         // A loader that cannot start never finishes; without this the window stayed blocked.

@@ -45,4 +45,16 @@ bool isPortEnumerated(const QString& portName)
     return false;
 }
 
+QString portAccessGroup(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    // A stable symlink names the device; its target's group is the one that counts.
+    const QFileInfo node(QFileInfo(path).canonicalFilePath());
+    return node.exists() ? node.group() : QString();
+#else
+    Q_UNUSED(path);
+    return {};
+#endif
+}
+
 } // namespace kolix::platform

@@ -25,4 +25,9 @@ std::optional<DevicePort> findDevicePort(quint16 productId = kDeviceProductId);
 // case). Under KOLIX_PORT the override path counts as enumerated while it exists.
 bool isPortEnumerated(const QString& portName);
 
+// The group whose members may open the device node at `path` (on Linux the node's owning
+// group, "dialout" for USB serial adapters on Debian), to tell a user refused the port what to
+// join; empty where the system grants port access otherwise or the node is not there.
+QString portAccessGroup(const QString& path);
+
 } // namespace kolix::platform

@@ -8,10 +8,23 @@ namespace kolix::platform {
 
 namespace {
 
-bool isRunnableFile(const QString& path)
+// Takes a candidate into the lookup: the first runnable file wins, and until one is found the
+// first file that may not be run is kept.
+bool consider(FlashLoaderLookup& lookup, const QString& candidate)
 {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
+    const QFileInfo info(candidate);
+    if (!info.isFile()) {
+        return false;
+    }
+    if (!info.isExecutable()) {
+        if (lookup.unrunnable.isEmpty()) {
+            lookup.unrunnable = QDir::cleanPath(candidate);
+        }
+        return false;
+    }
+    lookup.path = QDir::cleanPath(candidate);
+    lookup.unrunnable.clear();
+    return true;
 }
 
 } // namespace
@@ -25,13 +38,13 @@ QString flashLoaderFileName()
 #endif
 }
 
-QString findFlashLoaderIn(const QString& programDir, const QString& searchPath)
+FlashLoaderLookup lookUpFlashLoaderIn(const QString& programDir, const QString& searchPath)
 {
+    FlashLoaderLookup lookup;
 #ifdef Q_OS_WIN
     Q_UNUSED(programDir);
     Q_UNUSED(searchPath);
-    const QString beside = QDir::currentPath() + QLatin1Char('/') + flashLoaderFileName();
-    return isRunnableFile(beside) ? beside : QString();
+    consider(lookup, QDir::currentPath() + QLatin1Char('/') + flashLoaderFileName());
 #else
     QStringList folders;
     if (QDir::isAbsolutePath(programDir)) {
@@ -43,18 +56,18 @@ QString findFlashLoaderIn(const QString& programDir, const QString& searchPath)
         }
     }
     for (const QString& folder : folders) {
-        const QString candidate = QDir(folder).filePath(flashLoaderFileName());
-        if (isRunnableFile(candidate)) {
-            return QDir::cleanPath(candidate);
+        if (consider(lookup, QDir(folder).filePath(flashLoaderFileName()))) {
+            break;
         }
     }
-    return {};
 #endif
+    return lookup;
 }
 
-QString findFlashLoader()
+FlashLoaderLookup lookUpFlashLoader()
 {
-    return findFlashLoaderIn(QCoreApplication::applicationDirPath(), qEnvironmentVariable("PATH"));
+    return lookUpFlashLoaderIn(QCoreApplication::applicationDirPath(),
+                               qEnvironmentVariable("PATH"));
 }
 
 int comPortNumberOf(const QString& portName)

@@ -112,10 +112,18 @@ Rectangle {
 
     function strainTypeChosen(index) {
         settings[strainName] = index
-        // Only the Poisson configurations use the ratio; the others work with 1.
-        if (poissonTypes.indexOf(index) < 0)
-            settings[traverseName] = "1"
         strainList.currentIndex = Qt.binding(function() { return card.settings[card.strainName] })
+    }
+
+    // Only the Poisson configurations use the ratio; a strain gage in any other works with 1,
+    // whether its connection type was chosen here, downloaded or loaded.
+    function keepUnusedRatioAtOne() {
+        if (settings[typeName] === 2 && settings[bridgeName] === 1
+                && poissonTypes.indexOf(settings[strainName]) < 0 && settings[traverseName] !== "1")
+            settings[traverseName] = "1"
+    }
+    function ratioInputs() {
+        return [typeName, bridgeName, strainName, traverseName]
     }
 
     function sensorTypeChosen(index) {
@@ -182,6 +190,10 @@ Rectangle {
         settings[bridgeName + "Changed"].connect(card.tellDeviceBridgeType)
         settings[strainName + "Changed"].connect(card.tellDeviceStrainType)
         settings[rtdName + "Changed"].connect(card.tellDeviceSensorType)
+        var ratioWatch = ratioInputs()
+        for (i = 0; i < ratioWatch.length; ++i)
+            settings[ratioWatch[i] + "Changed"].connect(card.keepUnusedRatioAtOne)
+        keepUnusedRatioAtOne()
         rebuildRanges()
         ready = true
     }
@@ -192,6 +204,9 @@ Rectangle {
         settings[bridgeName + "Changed"].disconnect(card.tellDeviceBridgeType)
         settings[strainName + "Changed"].disconnect(card.tellDeviceStrainType)
         settings[rtdName + "Changed"].disconnect(card.tellDeviceSensorType)
+        var ratioWatch = ratioInputs()
+        for (i = 0; i < ratioWatch.length; ++i)
+            settings[ratioWatch[i] + "Changed"].disconnect(card.keepUnusedRatioAtOne)
     }
 
     component CardText: Text {

@@ -69,10 +69,11 @@ Item {
                       + "is stored on the device.</p>"
                       + "<p>This program offers live monitoring, continuous high-speed recording, "
                       + "end-to-end data-integrity verification and calibration management.</p>"
-                      + "<p>© Dunvarik Measurement Technologies. This program is provided under the "
-                      + "terms of its licence agreement; see "
-                      + "<a href=\"https://www.qt.io/licensing/\">the licence notice</a> for the "
-                      + "Qt libraries it uses.</p>"
+                      + "<p>" + qsTr("© Dunvarik Measurement Technologies. This program is provided "
+                                     + "under the terms of its licence agreement; see %1 for the Qt "
+                                     + "libraries it uses.")
+                                .arg("<a href=\"https://www.qt.io/licensing/\">"
+                                     + qsTr("the licence notice") + "</a>") + "</p>"
             }
         }
     }

@@ -25,6 +25,15 @@ Item {
         contentHeight: content.height
         clip: true
 
+        // The flickable takes the clicks that land on its content, blank parts of the cards and
+        // the header included; this area beneath the content lets them reach the page.
+        MouseArea {
+            objectName: "blankArea"
+            width: Math.max(content.width, cardArea.width)
+            height: Math.max(content.height, cardArea.height)
+            onClicked: analogInputsPage.forceActiveFocus()
+        }
+
         Column {
             id: content
             topPadding: 10

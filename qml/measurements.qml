@@ -257,7 +257,6 @@ Item {
                     }
                     ButtonGroup { id: zoomAxisGroup }
                     CustomRadioButton {
-                        id: zoomY
                         objectName: "zoomY"
                         text: qsTr("Y")
                         ButtonGroup.group: zoomAxisGroup
@@ -555,10 +554,6 @@ Item {
         function onShouldRefreshPlotChanged(aNewStatus) {
             for (var i = 0; i < measurementPage.plots.length; ++i)
                 measurementPage.plots[i].set_shouldRefreshPlot(aNewStatus)
-        }
-        function onIsPlottingActiveChanged() {
-            if (measurementPage.viewModel.isPlottingActive)
-                zoomY.checked = true
         }
         function onIsDeviceConnectedChanged() {
             if (measurementPage.viewModel.isDeviceConnected)

@@ -14,6 +14,8 @@ Item {
     // An update needs the flash loader and a device: connected, or left waiting in its boot
     // loader by an update whose loader did not start.
     readonly property bool isFlashLoaderInstalled: viewModel.flashLoaderPath !== ""
+    // A loader that is there but may not be run: the user can mend it and start again.
+    readonly property bool isFlashLoaderUnrunnable: viewModel.unrunnableFlashLoaderPath !== ""
     readonly property bool isDeviceReachable: viewModel.isDeviceConnected
                                               || viewModel.isDeviceWaitingInBootLoader
 
@@ -22,6 +24,13 @@ Item {
 
     // Why the button is disabled and what to do, or which loader an update runs.
     function updateStatusText() {
+        if (!isFlashLoaderInstalled && isFlashLoaderUnrunnable) {
+            var mend = Qt.platform.os === "windows"
+                    ? qsTr("Install it again.")
+                    : qsTr("Make it executable (chmod +x) or install it again.")
+            return qsTr("The flash loader %1 was found but cannot be run: it is not executable.")
+                   .arg(viewModel.unrunnableFlashLoaderPath) + "\n" + mend
+        }
         if (!isFlashLoaderInstalled) {
             var where = Qt.platform.os === "windows"
                     ? qsTr("Install it in the program's folder.")
@@ -35,6 +44,17 @@ Item {
         if (!viewModel.isDeviceConnected)
             return qsTr("Connect to a device to update its firmware.")
         return qsTr("Flash loader: %1").arg(viewModel.flashLoaderPath)
+    }
+
+    // The loader may have gone or lost its permission to run since the page looked, or been
+    // mended: look again before the user picks an image.
+    function startUpdate() {
+        viewModel.refreshFlashLoader()
+        if (!isFlashLoaderInstalled) {
+            showResult(qsTr("Firmware Update"), updateStatusText())
+            return
+        }
+        firmwareDialog.open()
     }
 
     function showResult(aTitle, aMessage) {
@@ -66,8 +86,9 @@ Item {
         anchors.margins: 20
         width: 180
         text: qsTr("Update Firmware")
-        enabled: updatesPage.isFlashLoaderInstalled && updatesPage.isDeviceReachable
-        onClicked: firmwareDialog.open()
+        enabled: (updatesPage.isFlashLoaderInstalled || updatesPage.isFlashLoaderUnrunnable)
+                 && updatesPage.isDeviceReachable
+        onClicked: updatesPage.startUpdate()
     }
 
     Text {

@@ -597,6 +597,20 @@ What was recorded is in:
 Kaydedilenler şu dosyada:
 %2</translation>
         </message>
+        <message>
+            <source>Your user account may not use this port: on Linux it must belong to the group that owns the serial device (dialout on Debian; here "%1"). Add it, for example with
+    sudo usermod -aG %1 $USER
+then log out and log in again.</source>
+            <translation>Kullanıcı hesabınız bu portu kullanamıyor: Linux'ta hesabın seri cihazın sahibi olan gruba üye olması gerekir (Debian'da dialout; burada "%1"). Hesabı gruba ekleyin, örneğin
+    sudo usermod -aG %1 $USER
+ardından oturumu kapatıp yeniden açın.</translation>
+        </message>
+        <message>
+            <source>Firmware update program %1 was found but cannot be run: it is not executable.
+Make it executable or run installer again.</source>
+            <translation>Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.
+Çalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>
@@ -668,6 +682,14 @@ Kaydedilenler şu dosyada:
         <message>
             <source>GUI Version:</source>
             <translation>Arayüz Sürümü:</translation>
+        </message>
+        <message>
+            <source>© Dunvarik Measurement Technologies. This program is provided under the terms of its licence agreement; see %1 for the Qt libraries it uses.</source>
+            <translation>© Dunvarik Measurement Technologies. Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; kullandığı Qt kütüphaneleri için bkz. %1.</translation>
+        </message>
+        <message>
+            <source>the licence notice</source>
+            <translation>lisans bildirimi</translation>
         </message>
     </context>
     <context>
@@ -1175,6 +1197,18 @@ Cihaz önyükleyicide yeniden başlayacak ve uygulama yeniden programlanacak. De
         <message>
             <source>Flash loader: %1</source>
             <translation>Flaş yükleyici: %1</translation>
+        </message>
+        <message>
+            <source>Install it again.</source>
+            <translation>Yeniden kurun.</translation>
+        </message>
+        <message>
+            <source>Make it executable (chmod +x) or install it again.</source>
+            <translation>Çalıştırılabilir yapın (chmod +x) ya da yeniden kurun.</translation>
+        </message>
+        <message>
+            <source>The flash loader %1 was found but cannot be run: it is not executable.</source>
+            <translation>Flaş yükleyici %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.</translation>
         </message>
     </context>
 </TS>

@@ -232,4 +232,14 @@ T = {
 'it is not a text file.': 'dosya bir metin dosyası değil.',
 'its fourth line holds no column titles (time, sample and four channels).': 'dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.',
 'All Signals': 'Tüm Sinyaller',
+# The About page's licence notice.
+'© Dunvarik Measurement Technologies. This program is provided under the terms of its licence agreement; see %1 for the Qt libraries it uses.': '© Dunvarik Measurement Technologies. Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; kullandığı Qt kütüphaneleri için bkz. %1.',
+'the licence notice': 'lisans bildirimi',
+# A flash loader that is there but may not be run.
+'The flash loader %1 was found but cannot be run: it is not executable.': 'Flaş yükleyici %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.',
+'Make it executable (chmod +x) or install it again.': 'Çalıştırılabilir yapın (chmod +x) ya da yeniden kurun.',
+'Install it again.': 'Yeniden kurun.',
+'Firmware update program %1 was found but cannot be run: it is not executable.\nMake it executable or run installer again.': 'Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.\nÇalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.',
+# A device port refused for lack of permission.
+'Your user account may not use this port: on Linux it must belong to the group that owns the serial device (dialout on Debian; here "%1"). Add it, for example with\n    sudo usermod -aG %1 $USER\nthen log out and log in again.': 'Kullanıcı hesabınız bu portu kullanamıyor: Linux\'ta hesabın seri cihazın sahibi olan gruba üye olması gerekir (Debian\'da dialout; burada "%1"). Hesabı gruba ekleyin, örneğin\n    sudo usermod -aG %1 $USER\nardından oturumu kapatıp yeniden açın.',
 }

@@ -48,9 +48,10 @@ QString UpdatesVM::homeFolderUrl() const
 
 void UpdatesVM::refreshFlashLoader()
 {
-    const QString path = kolix::platform::findFlashLoader();
-    if (path != m_flashLoaderPath) {
-        m_flashLoaderPath = path;
+    const kolix::platform::FlashLoaderLookup loader = kolix::platform::lookUpFlashLoader();
+    if (loader.path != m_flashLoaderPath || loader.unrunnable != m_unrunnableFlashLoaderPath) {
+        m_flashLoaderPath = loader.path;
+        m_unrunnableFlashLoaderPath = loader.unrunnable;
         emit flashLoaderPathChanged();
     }
 }
@@ -73,4 +74,6 @@ void UpdatesVM::setUpdateFileName(QString aUrlString)
     }
     // A plain path must reach the updater as itself, as the file check already took it.
     m_controller->attemptFirmwareUpdate(kolix::viewmodels::localPathOf(aUrlString));
+    // The updater looked for the loader afresh; the page shows what it found.
+    refreshFlashLoader();
 }

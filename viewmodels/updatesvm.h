@@ -19,6 +19,9 @@ class UpdatesVM : public QObject
     Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected NOTIFY isDeviceConnectedChanged)
     // Empty while no flash loader is installed.
     Q_PROPERTY(QString flashLoaderPath READ flashLoaderPath NOTIFY flashLoaderPathChanged)
+    // With no loader to run: a file of the loader's name that may not be executed.
+    Q_PROPERTY(QString unrunnableFlashLoaderPath READ unrunnableFlashLoaderPath NOTIFY
+                   flashLoaderPathChanged)
     Q_PROPERTY(QString flashLoaderName READ flashLoaderName CONSTANT)
     Q_PROPERTY(bool isDeviceWaitingInBootLoader READ isDeviceWaitingInBootLoader NOTIFY
                    isDeviceWaitingInBootLoaderChanged)
@@ -29,6 +32,7 @@ public:
 
     bool isDeviceConnected() const;
     QString flashLoaderPath() const { return m_flashLoaderPath; }
+    QString unrunnableFlashLoaderPath() const { return m_unrunnableFlashLoaderPath; }
     QString flashLoaderName() const;
     bool isDeviceWaitingInBootLoader() const;
 
@@ -49,4 +53,5 @@ signals:
 private:
     MainWindow* m_controller;
     QString m_flashLoaderPath;
+    QString m_unrunnableFlashLoaderPath;
 };

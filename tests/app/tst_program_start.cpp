@@ -4,16 +4,25 @@
 #include "app/messagehandlerzeb.h"
 #include "app/runguard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextStream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kRunTimeoutMs = 120000;
 // How long the running program is watched for late warnings once its main window exists.
 constexpr int kSettleMs = 2000;
+// The user and group that stand for another user of the machine.
+constexpr uid_t kNobody = 65534;
 
 struct Run
 {
@@ -22,10 +31,12 @@ struct Run
     QString err;
 };
 
-Run runProgram(const QString& path)
+Run runProgram(const QString& path, const QStringList& arguments = {},
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(path, {});
+    process.setProcessEnvironment(environment);
+    process.start(path, arguments);
     Run run;
     if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -78,9 +89,9 @@ QStringList unexpectedWarnings(const QStringList& lines)
     return out;
 }
 
-QStringList readLogFile()
+QStringList readLogFile(const QString& path = MessageHandlerZEB::logFilePath())
 {
-    QFile file(MessageHandlerZEB::logFilePath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return {};
     }
@@ -134,9 +145,27 @@ private slots:
         QVERIFY(run.err.contains("DTOR --> RunGuard, COMPLETED"));
     }
 
-    void aSecondInstanceEndsAtOnceAndLeavesTheLog()
+    // A refused start ends with 0 and no window, and says why on standard error and at the end
+    // of the log, which it leaves otherwise as it was.
+    void aRefusedStartSaysWhy_data()
     {
-        // The previous run's log must survive the refused start untouched.
+        QTest::addColumn<bool>("guardWorks");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another instance runs")
+            << true
+            << "KOLIX-9RX does not start: another instance is already running on this "
+               "computer.";
+        // System V keys are made from a file in the temporary folder, which here is a file.
+        QTest::newRow("the guard cannot be checked")
+            << false
+            << "KOLIX-9RX does not start: it could not check whether another instance "
+               "is running (";
+    }
+
+    void aRefusedStartSaysWhy()
+    {
+        QFETCH(bool, guardWorks);
+        QFETCH(QString, why);
         QFile log(MessageHandlerZEB::logFilePath());
         QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -145,10 +174,98 @@ private slots:
 
         RunGuard running(QStringLiteral("YPDXHISV 6958"));
         QVERIFY(running.tryToRun());
-        const Run run = runProgram(KOLIX_TEST_SHELL);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!guardWorks) {
+            const QString notAFolder = QDir::temp().filePath("not-a-folder");
+            QFile file(notAFolder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            environment.insert("TMPDIR", notAFolder);
+        }
+        const Run run = runProgram(KOLIX_TEST_SHELL, {}, environment);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.isEmpty(), qPrintable(run.out.join('\n')));
-        QCOMPARE(readLogFile(), QStringList{"earlier run"});
+        QVERIFY2(run.err.startsWith(why), qPrintable(run.err));
+        const QString said = run.err.section('\n', 0, 0);
+        const QStringList lines = readLogFile();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], "earlier run");
+        QCOMPARE(typeOf(lines[1]), "Warning");
+        QCOMPARE(textOf(lines[1]), said);
+    }
+
+    // One instance per machine: a start refused because another user's instance runs says so.
+    void aStartWhileAnotherUsersInstanceRunsSaysWhy()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+            QSKIP("starting the program as another user needs root and setpriv");
+        }
+        // A temporary folder both users reach, as /tmp is.
+        const QString world = qEnvironmentVariable("KOLIX_TEST_WORLD");
+        QVERIFY(!world.isEmpty());
+        QVERIFY(QFile::setPermissions(world, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ExeGroup |
+                                                 QFile::ExeOther));
+        const QString shared = world + "/shared";
+        const QString home = shared + "/home";
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        QVERIFY(::chown(QFile::encodeName(home).constData(), kNobody, kNobody) == 0);
+        const QByteArray ownTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", ownTemp); });
+
+        RunGuard running(QStringLiteral("YPDXHISV 6958"));
+        QVERIFY(running.tryToRun());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        const QString id = QString::number(kNobody);
+        const Run run = runProgram(
+            "setpriv", {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", KOLIX_TEST_SHELL},
+            environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.isEmpty(), qPrintable(run.out.join('\n')));
+        const QString why = "KOLIX-9RX does not start: another instance is already running on "
+                            "this computer, started by another user. Only one instance may run "
+                            "per computer.";
+        QVERIFY2(run.err.startsWith(why + '\n'), qPrintable(run.err));
+        const QStringList lines = readLogFile(
+            home + "/Documents/Dunvarik_Measurement_Technologies/Logs/DunvarikZEB1704_log.txt");
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(textOf(lines[0]), why);
+    }
+
+    // Refused while the running instance writes its log: the refusal's line stays whole
+    // among the lines the running instance writes before and after it.
+    void aRefusedStartLeavesItsLineInTheRunningInstancesLog()
+    {
+        QProcess running;
+        running.setProgram(QCoreApplication::applicationFilePath());
+        running.setArguments({"--log-child"});
+        running.start();
+        QStringList out;
+        const auto echoed = [&](const QString& text) {
+            while (running.canReadLine()) {
+                out << QString::fromUtf8(running.readLine()).chopped(1);
+            }
+            return find(out, text) >= 0 || running.state() == QProcess::NotRunning;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(echoed("running"), kRunTimeoutMs);
+
+        const Run second = runProgram(KOLIX_TEST_SHELL);
+        QCOMPARE(second.exitCode, 0);
+        const QString why = second.err.section('\n', 0, 0);
+        QVERIFY2(why.contains("another instance is already running"), qPrintable(second.err));
+
+        running.write("still running\n");
+        QTRY_VERIFY_WITH_TIMEOUT(echoed("still running"), kRunTimeoutMs);
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(kRunTimeoutMs));
+        const QStringList lines = readLogFile();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(textOf(lines[0]), "running");
+        QCOMPARE(lines[1], lines[1].section(" | ", 0, 1) + " | " + why + ' ');
+        QCOMPARE(textOf(lines[2]), "still running");
     }
 
     // The program with its real pages: the main window comes up without a single warning.
@@ -199,5 +316,31 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ProgramStartTest)
+// A running instance's guard and log without the rest of the program: it logs "running", then
+// every line it reads, until its input ends.
+int logChild()
+{
+    RunGuard guard(QStringLiteral("YPDXHISV 6958"));
+    if (!guard.tryToRun()) {
+        return 1;
+    }
+    MessageHandlerZEB log;
+    qInfo().noquote() << "running";
+    QTextStream in(stdin);
+    QString line;
+    while (in.readLineInto(&line)) {
+        qInfo().noquote() << line;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--log-child") == 0) {
+        return logChild();
+    }
+    QCoreApplication app(argc, argv);
+    ProgramStartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_program_start.moc"

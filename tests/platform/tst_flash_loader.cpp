@@ -56,41 +56,27 @@ private slots:
         QTest::addColumn<QString>("notExecutable"); // a folder holding a plain file of that name
         QTest::addColumn<QString>("path");          // PATH, folders by name, ":" separated
         QTest::addColumn<QString>("found");         // folder expected, empty for none
+        QTest::addColumn<QString>("unrunnable");    // folder of a file that cannot be run
 
-        QTest::newRow("beside the program") << QStringList{"program"} << ""
-                                            << "bin1"
-                                            << "program";
-        QTest::newRow("beside the program wins over PATH") << QStringList{"program", "bin1"} << ""
-                                                           << "bin1"
-                                                           << "program";
-        QTest::newRow("first PATH folder that has it") << QStringList{"bin2"} << ""
-                                                       << "bin1:bin2"
-                                                       << "bin2";
-        QTest::newRow("PATH order") << QStringList{"bin1", "bin2"} << ""
-                                    << "bin2:bin1"
-                                    << "bin2";
-        QTest::newRow("not executable is not installed") << QStringList{} << "bin1"
-                                                         << "bin1"
-                                                         << "";
-        QTest::newRow("skips a plain file for a later executable") << QStringList{"bin2"} << "bin1"
-                                                                   << "bin1:bin2"
-                                                                   << "bin2";
-        QTest::newRow("nowhere") << QStringList{} << ""
-                                 << "bin1:bin2"
-                                 << "";
-        QTest::newRow("working directory is not looked at") << QStringList{"work"} << ""
-                                                            << "bin1"
-                                                            << "";
-        QTest::newRow("dot in PATH is not the working directory") << QStringList{"work"} << ""
-                                                                  << ".:bin1"
-                                                                  << "";
-        QTest::newRow("empty PATH entries are not the working directory")
-            << QStringList{"work"} << ""
-            << ":bin1::"
-            << "";
-        QTest::newRow("relative PATH entries are skipped") << QStringList{"work"} << ""
-                                                           << "./:bin1"
-                                                           << "";
+        const auto row = [](const char* tag, const QStringList& placed, const char* notExecutable,
+                            const char* path, const char* found, const char* unrunnable) {
+            QTest::newRow(tag) << placed << QString(notExecutable) << QString(path)
+                               << QString(found) << QString(unrunnable);
+        };
+        row("beside the program", {"program"}, "", "bin1", "program", "");
+        row("beside the program wins over PATH", {"program", "bin1"}, "", "bin1", "program", "");
+        row("first PATH folder that has it", {"bin2"}, "", "bin1:bin2", "bin2", "");
+        row("PATH order", {"bin1", "bin2"}, "", "bin2:bin1", "bin2", "");
+        row("not executable is found but cannot run", {}, "bin1", "bin1", "", "bin1");
+        row("not executable beside the program", {}, "program", "bin1", "", "program");
+        row("skips a plain file for a later executable", {"bin2"}, "bin1", "bin1:bin2", "bin2", "");
+        row("nowhere", {}, "", "bin1:bin2", "", "");
+        row("working directory is not looked at", {"work"}, "", "bin1", "", "");
+        row("not executable in the working directory is not looked at either", {}, "work", ".:bin1",
+            "", "");
+        row("dot in PATH is not the working directory", {"work"}, "", ".:bin1", "", "");
+        row("empty PATH entries are not the working directory", {"work"}, "", ":bin1::", "", "");
+        row("relative PATH entries are skipped", {"work"}, "", "./:bin1", "", "");
     }
 
     void lookup()
@@ -99,6 +85,7 @@ private slots:
         QFETCH(QString, notExecutable);
         QFETCH(QString, path);
         QFETCH(QString, found);
+        QFETCH(QString, unrunnable);
         for (const QString& name : placed) {
             QVERIFY(placeLoader(name, true));
         }
@@ -113,10 +100,13 @@ private slots:
             entries << (named ? folder(entry) : entry);
         }
 
-        const QString expected =
-            found.isEmpty() ? QString() : QDir(folder(found)).filePath(flashLoaderFileName());
-        QCOMPARE(findFlashLoaderIn(folder("program"), entries.join(QDir::listSeparator())),
-                 expected);
+        const auto loaderIn = [&](const QString& name) {
+            return name.isEmpty() ? QString() : QDir(folder(name)).filePath(flashLoaderFileName());
+        };
+        const FlashLoaderLookup lookup =
+            lookUpFlashLoaderIn(folder("program"), entries.join(QDir::listSeparator()));
+        QCOMPARE(lookup.path, loaderIn(found));
+        QCOMPARE(lookup.unrunnable, loaderIn(unrunnable));
     }
 
     // The loader is told a COMn port by its number, which must name that port and no other.

@@ -50,6 +50,46 @@ QObject* findItem(QObject* root, const QString& name)
     return nullptr;
 }
 
+// PATH led by `bin`, the working directory `cwd`; both are put back when the guard goes.
+auto loaderOnPath(const QString& bin, const QString& cwd)
+{
+    const QByteArray previousPath = qgetenv("PATH");
+    const QString previousDir = QDir::currentPath();
+    qputenv("PATH", QFile::encodeName(bin) + ':' + previousPath);
+    QDir::setCurrent(cwd);
+    return qScopeGuard([previousPath, previousDir] {
+        qputenv("PATH", previousPath);
+        QDir::setCurrent(previousDir);
+    });
+}
+
+// A file of the loader's name in `folder`, executable or not; its path.
+QString installLoader(const QString& folder, bool executable)
+{
+    const QString tool = QDir(folder).filePath(kolix::platform::flashLoaderFileName());
+    QFile file(tool);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QString();
+    }
+    file.write("#!/bin/sh\n");
+    file.close();
+    const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
+    file.setPermissions(executable ? readWrite | QFile::ExeOwner : readWrite);
+    return tool;
+}
+
+QList<QWidget*> openFileDialogs()
+{
+    QList<QWidget*> open;
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->inherits("QFileDialog") && widget->isVisible()) {
+            open << widget;
+        }
+    }
+    return open;
+}
+
 } // namespace
 
 class TestPagesWithViewModels : public QObject
@@ -386,14 +426,16 @@ private slots:
         QCOMPARE(window->property("color").value<QColor>(), QColor(QStringLiteral("#F0F1F3")));
     }
 
-    // "Update Firmware" is enabled when a flash loader is installed and a device is connected;
-    // otherwise the page says why not and what to install.
+    // "Update Firmware" is enabled when a flash loader is there and a device is connected;
+    // otherwise the page says why not and what to do: install a missing loader, or mend one
+    // that may not be run (which the button's press looks at again).
     void updatesPageFollowsLoaderAndDevice_data()
     {
-        QTest::addColumn<QString>("loader"); // "path", "working directory", "late" or "none"
+        QTest::addColumn<QString>("loader"); // "path", "not executable", "working directory",
+                                             // "late" or "none"
         QTest::addColumn<bool>("connected");
         QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QString>("text"); // %1: the installed loader's path
+        QTest::addColumn<QString>("text"); // %1: the loader's path
 
         const QString missing = "Firmware updates need the flash loader \"" +
                                 kolix::platform::flashLoaderFileName() +
@@ -404,6 +446,10 @@ private slots:
         QTest::newRow("no loader, device") << "none" << true << false << missing;
         QTest::newRow("loader, no device") << "path" << false << false << connect;
         QTest::newRow("loader, device") << "path" << true << true << "Flash loader: %1";
+        QTest::newRow("loader not executable")
+            << "not executable" << true << true
+            << "The flash loader %1 was found but cannot be run: it is not executable.\nMake it "
+               "executable (chmod +x) or install it again.";
         QTest::newRow("loader only in the working directory")
             << "working directory" << true << false << missing;
         QTest::newRow("loader installed while the program runs")
@@ -421,30 +467,14 @@ private slots:
         QVERIFY(work.isValid());
         const QString bin = work.filePath("bin");
         QVERIFY(QDir().mkpath(bin));
-        const QByteArray previousPath = qgetenv("PATH");
-        const QString previousDir = QDir::currentPath();
-        const auto restore = qScopeGuard([&] {
-            qputenv("PATH", previousPath);
-            QDir::setCurrent(previousDir);
-        });
-        qputenv("PATH", QFile::encodeName(bin) + ':' + previousPath);
-        QVERIFY(QDir::setCurrent(work.path()));
-        const auto install = [&](const QString& folder) {
-            const QString tool = QDir(folder).filePath(kolix::platform::flashLoaderFileName());
-            QFile file(tool);
-            if (!file.open(QIODevice::WriteOnly)) {
-                return QString();
-            }
-            file.write("#!/bin/sh\n");
-            file.close();
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            return tool;
-        };
+        const auto restore = loaderOnPath(bin, work.path());
         QString tool;
         if (loader == "path") {
-            tool = install(bin);
+            tool = installLoader(bin, true);
+        } else if (loader == "not executable") {
+            tool = installLoader(bin, false);
         } else if (loader == "working directory") {
-            install(work.path());
+            installLoader(work.path(), true);
         }
 
         QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
@@ -453,7 +483,7 @@ private slots:
         QVERIFY(page);
         controller->set_isDeviceConnected(connected);
         if (loader == "late") {
-            tool = install(bin);
+            tool = installLoader(bin, true);
             // Seen on the next visit of the page.
             QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
                                               Q_ARG(QVariant, QStringLiteral("about.qml"))));
@@ -467,6 +497,56 @@ private slots:
         QCOMPARE(status->property("text").toString(), text.contains("%1") ? text.arg(tool) : text);
         QVERIFY(status->property("visible").toBool());
         controller->set_isDeviceConnected(false);
+    }
+
+    // The loader loses its permission to run after the page showed it: pressing "Update
+    // Firmware" looks again and says so, naming it, instead of offering an image; once mended,
+    // the press goes on to the image.
+    void updatesPageLooksForTheLoaderAgainOnPress()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString bin = work.filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const auto restore = loaderOnPath(bin, work.path());
+        const QString tool = installLoader(bin, true);
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("updates.qml"))));
+        QObject* page = shownPage();
+        controller->set_isDeviceConnected(true);
+        const auto disconnect = qScopeGuard([&] { controller->set_isDeviceConnected(false); });
+        auto* button = page->findChild<QObject*>(QStringLiteral("updateFirmwareButton"));
+        auto* status = page->findChild<QObject*>(QStringLiteral("updateStatusText"));
+        auto* result = page->findChild<QObject*>(QStringLiteral("resultBox"));
+        QVERIFY(button && status && result);
+        QCOMPARE(status->property("text").toString(), "Flash loader: " + tool);
+
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        const QString cannotRun =
+            "The flash loader " + tool +
+            " was found but cannot be run: it is not executable.\nMake it executable (chmod +x) "
+            "or install it again.";
+        QTRY_VERIFY(result->property("opened").toBool());
+        QCOMPARE(result->property("title").toString(), "Firmware Update");
+        QCOMPARE(result->property("text").toString(), cannotRun);
+        QCOMPARE(status->property("text").toString(), cannotRun);
+        QVERIFY(openFileDialogs().isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(result, "close"));
+        QTRY_VERIFY(!result->property("visible").toBool());
+
+        QVERIFY(button->property("enabled").toBool());
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+        // The widget file dialog says this on the offscreen platform.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        QCOMPARE(status->property("text").toString(), "Flash loader: " + tool);
+        QVERIFY(!result->property("visible").toBool());
+        QTRY_COMPARE(openFileDialogs().size(), 1);
+        const auto dialogs = openFileDialogs();
+        for (QWidget* dialog : dialogs) {
+            dialog->close();
+        }
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -196,6 +197,44 @@ private slots:
         engine.retranslate();
         QCOMPARE(text->property("text").toString(),
                  QStringLiteral("Currently Encoder not available."));
+    }
+
+    // The About page's licence notice speaks the program's language; the description above it
+    // is written in both languages at once.
+    void aboutPageLicenceFollowsTheLanguage()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("turkish.qm"), QStringLiteral(":/i18n/")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const auto removeTranslator =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { id: rootQmlWindow; width: 800; height: 600\n"
+                          "  property string appGUIVersion: \"4.02\"\n"
+                          "  Loader { anchors.fill: parent; source: \"qrc:/about.qml\" } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* description = root->findChild<QObject*>(QStringLiteral("descriptionText"));
+        QVERIFY(description);
+        const auto text = [&] { return description->property("text").toString(); };
+        QVERIFY2(text().contains(QStringLiteral(
+                     "Bu program, lisans sözleşmesinin koşulları altında sunulmaktadır; "
+                     "kullandığı Qt kütüphaneleri için bkz. <a "
+                     "href=\"https://www.qt.io/licensing/\">lisans bildirimi</a>.")),
+                 qPrintable(text()));
+        QVERIFY(!text().contains(QStringLiteral("licence")));
+        QVERIFY(text().contains(QStringLiteral("dört kanallı hassas veri toplama cihazıdır")));
+        QVERIFY(text().contains(QStringLiteral("four-channel precision data-acquisition device")));
+
+        QCoreApplication::removeTranslator(&translator);
+        engine.retranslate();
+        QVERIFY2(text().contains(QStringLiteral(
+                     "This program is provided under the terms of its licence agreement; see <a "
+                     "href=\"https://www.qt.io/licensing/\">the licence notice</a> for the Qt "
+                     "libraries it uses.")),
+                 qPrintable(text()));
     }
 };
 

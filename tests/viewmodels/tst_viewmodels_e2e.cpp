@@ -171,28 +171,44 @@ private slots:
                  QStringList({loader.image, "-c", rig.emulator.portPath()}));
     }
 
-    // Without a loader nothing reaches the device: the user is told, the device stays connected.
-    void firmwareUpdateWithoutLoader()
+    // Without a loader that can run nothing reaches the device: the user is told whether it is
+    // missing or there but not executable (by name), the device stays connected, and the page
+    // shows what the update found even when it had shown a loader before.
+    void firmwareUpdateWithoutRunnableLoader_data()
     {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("not installed") << false;
+        QTest::newRow("not executable") << true;
+    }
+    void firmwareUpdateWithoutRunnableLoader()
+    {
+        QFETCH(bool, present);
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "app.bin", '\0'));
+        if (!present) {
+            QVERIFY(QFile::remove(loader.tool));
+        }
         ControllerRig rig;
         QVERIFY(rig.start());
         AppVMProvider provider(*rig.controller);
         std::unique_ptr<MainWindowVM> window(provider.newMainWindowVM());
         std::unique_ptr<UpdatesVM> updates(provider.newUpdatesVM());
-        QVERIFY(updates->flashLoaderPath().isEmpty());
+        QCOMPARE(updates->flashLoaderPath(), present ? loader.tool : QString());
         QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
         QSignalSpy warnings(window.get(), &MainWindowVM::showWarningMessage);
-        QTemporaryDir work;
-        const QString image = work.filePath("app.bin");
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, '\0'));
-        file.close();
+        if (present) {
+            QVERIFY(QFile::setPermissions(loader.tool, QFile::ReadOwner));
+        }
 
-        updates->setUpdateFileName(QUrl::fromLocalFile(image).toString());
+        updates->setUpdateFileName(QUrl::fromLocalFile(loader.image).toString());
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.at(0).at(1).toString(),
-                 "Firmware update program not installed.\nPlease run installer again.");
+                 present ? "Firmware update program " + loader.tool +
+                               " was found but cannot be run: it is not executable.\nMake it "
+                               "executable or run installer again."
+                         : "Firmware update program not installed.\nPlease run installer again.");
+        QVERIFY(updates->flashLoaderPath().isEmpty());
+        QCOMPARE(updates->unrunnableFlashLoaderPath(), present ? loader.tool : QString());
         QTest::qWait(500);
         QVERIFY(!rig.emulator.inBootLoader());
         QVERIFY(rig.link().isPortOpen());

@@ -138,6 +138,44 @@ Item {
             compare(control(1, "rangeList").currentIndex, data.range)
         }
 
+        // Where a click leaves nothing but the page: blank parts of a card, of the header and of
+        // the page's margin, in page coordinates.
+        function blankPoint(where) {
+            var page = rootQmlWindow.page
+            if (where === "card margin")
+                return card(1).mapToItem(page, 4, card(1).height - 4)
+            if (where === "card right end")
+                return card(2).mapToItem(page, card(2).width - 4, card(2).height / 2)
+            if (where === "header beside the button") {
+                var button = findChild(page, "saveToPermanentMemoryButton")
+                return button.mapToItem(page, button.width + 30, button.height / 2)
+            }
+            return Qt.point(4, 4)
+        }
+
+        function test_clickOnBlankCommitsScaling_data() {
+            return [
+                { tag: "card margin" },
+                { tag: "card right end" },
+                { tag: "header beside the button" },
+                { tag: "page margin" }
+            ]
+        }
+
+        // A click on a blank part of the page commits the scaling field being edited, and the
+        // range choice runs as when Tab leaves it.
+        function test_clickOnBlankCommitsScaling(data) {
+            testSettings.ain_range_1 = 3
+            var field = control(1, "xmaxField")
+            typeInto(field, "10")
+            verify(field.activeFocus)
+            var point = blankPoint(data.tag)
+            mouseClick(rootQmlWindow.page, point.x, point.y)
+            verify(!field.activeFocus)
+            compare(testSettings.ain_range_1, 0)
+            compare(control(1, "rangeList").currentIndex, 0)
+        }
+
         // Passing through a scaling field keeps a range chosen by hand; the bridge in strain
         // mode never chooses one.
         function test_scalingKeepsHandChosenRange() {
@@ -192,6 +230,67 @@ Item {
             compare(poisson.enabled, data.poisson)
             compare(poisson.opacity, data.poisson ? 1.0 : 0.5)
             compare(testSettings.traverse_1, data.poisson ? "0.3" : "1")
+        }
+
+        function test_poissonRatioFollowsConnectionType_data() {
+            return [
+                { tag: "quarter bridge", type: 2, bridge: 1, strain: 0, ratio: "1" },
+                { tag: "half bridge, bending", type: 2, bridge: 1, strain: 3, ratio: "1" },
+                { tag: "full bridge, Poisson, axial", type: 2, bridge: 1, strain: 8, ratio: "0.3" },
+                // Without a strain gage the ratio is neither shown nor used: it stays.
+                { tag: "ratiometric bridge", type: 2, bridge: 0, strain: 0, ratio: "0.3" },
+                { tag: "DC voltage", type: 0, bridge: 1, strain: 0, ratio: "0.3" }
+            ]
+        }
+
+        // A connection type that arrives with the settings (a download writes the types before
+        // the ratio) holds the same rule as one chosen here, and the device hears the result.
+        function test_poissonRatioFollowsConnectionType(data) {
+            testSettings.ain_type_1 = data.type
+            testSettings.bridge_type_1 = data.bridge
+            testSettings.strain_type_1 = data.strain
+            rootQmlWindow.vm.clearCalls()
+            testSettings.traverse_1 = "0.3"
+            compare(testSettings.traverse_1, data.ratio)
+            var sent = callsNamed("notifyDeviceAboutTransverseStrainChange")
+            compare(sent[sent.length - 1], [1, data.ratio])
+            if (data.type === 2 && data.bridge === 1) {
+                var field = control(1, "poissonField")
+                compare(field.text, data.ratio)
+                compare(field.enabled, data.ratio !== "1")
+            }
+        }
+
+        // The ratio typed for a Poisson configuration gives way to 1 when a configuration of
+        // another connection type arrives, in the field too.
+        function test_typedPoissonRatioGivesWayToDownload() {
+            testSettings.ain_type_1 = 2
+            testSettings.bridge_type_1 = 1
+            testSettings.strain_type_1 = 6
+            var field = control(1, "poissonField")
+            typeInto(field, "0.25")
+            compare(testSettings.traverse_1, "0.25")
+            leave(field)
+            testSettings.strain_type_1 = 4
+            compare(testSettings.traverse_1, "1")
+            compare(field.text, "1")
+            verify(!field.enabled)
+        }
+
+        // A quarter bridge stored with another ratio is set right when the page is built.
+        function test_poissonRatioOfAStoredQuarterBridge() {
+            rootQmlWindow.page.destroy()
+            wait(0)
+            testSettings.ain_type_3 = 2
+            testSettings.bridge_type_3 = 1
+            testSettings.strain_type_3 = 0
+            testSettings.traverse_3 = "0.3"
+            compare(testSettings.traverse_3, "0.3")
+            var component = Qt.createComponent("qrc:/analogInputs.qml")
+            rootQmlWindow.page = createTemporaryObject(component, rootQmlWindow,
+                                                       { width: rootQmlWindow.width, height: rootQmlWindow.height })
+            compare(testSettings.traverse_3, "1")
+            compare(control(3, "poissonField").text, "1")
         }
 
         function test_bridgeTypeChoiceSetsUnit() {

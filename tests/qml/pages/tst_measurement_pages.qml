@@ -125,9 +125,32 @@ Item {
             compare(callsNamed("set_shouldRefreshPlot"), [[false], [true]])
             verify(!slider.enabled)
             compare(slider.value, 5000)
-            // Plotting again zooms on Y only.
-            rootQmlWindow.vm.isPlottingActiveChanged()
-            verify(child("zoomY").checked)
+        }
+
+        function test_zoomChoiceOutlivesPauseAndPlay_data() {
+            return [
+                { tag: "X-Y as at start", choice: "", kept: "zoomXY" },
+                { tag: "X chosen while paused", choice: "zoomX", kept: "zoomX" },
+                { tag: "Y chosen while paused", choice: "zoomY", kept: "zoomY" }
+            ]
+        }
+
+        // Only the user changes the zoom-axis choice: playing again keeps what was chosen.
+        function test_zoomChoiceOutlivesPauseAndPlay(data) {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            mouseClick(child("playPauseButton"))
+            compare(rootQmlWindow.vm.isPlottingActive, false)
+            if (data.choice !== "")
+                mouseClick(child(data.choice))
+            verify(child(data.kept).checked)
+            mouseClick(child("playPauseButton"))
+            compare(rootQmlWindow.vm.isPlottingActive, true)
+            for (const name of ["zoomY", "zoomX", "zoomXY"])
+                compare(child(name).checked, name === data.kept, name)
+            mouseClick(child("playPauseButton"))
+            mouseClick(child("playPauseButton"))
+            verify(child(data.kept).checked)
         }
 
         function test_statisticsBoxes() {

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+
 using namespace kolix::emu;
 using namespace kolix::emu::test;
 
@@ -180,6 +183,55 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY2(text.contains(" CONFIG_READ 31 00 00 00 00 00\n"), text.constData());
         QVERIFY(text.contains(" STOP 01 00 00 00 00 00\n"));
+    }
+
+    // The channels scripts/run gives the emulator move: every channel's values spread over
+    // a good part of a volt within a second or two of streaming.
+    void demoWaveformsMove()
+    {
+        QFile demo(QStringLiteral(KOLIX_DEMO_WAVEFORMS));
+        QVERIFY2(demo.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(demo.fileName()));
+        QStringList arguments;
+        for (const QString& line : QString::fromUtf8(demo.readAll()).split('\n')) {
+            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                arguments << QStringLiteral("--command") << line;
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("ttyDEMO"));
+        QProcess proc;
+        proc.start(QStringLiteral(KOLIX_EMULATOR_EXE), QStringList{"--link", link} + arguments);
+        QVERIFY(proc.waitForStarted(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(proc.canReadLine() || proc.waitForReadyRead(50), kWaitMs);
+        QCOMPARE(proc.readLine().trimmed(), (QStringLiteral("PORT ") + link).toUtf8());
+
+        HostPort host;
+        QVERIFY(host.open(link));
+        host.send("010000000001");
+        constexpr int kRecords = 30; // 1.5 s at the power-up rate of 20 per second
+        const QByteArray stream = host.readExactly(kRecords * 40);
+        QCOMPARE(stream.size(), kRecords * 40);
+        std::array<float, 4> low{}, high{};
+        low.fill(1e9f);
+        high.fill(-1e9f);
+        for (int i = 0; i < kRecords; ++i) {
+            RecordFields fields;
+            QVERIFY(readRecord(stream.mid(i * 40, 40), &fields));
+            for (int ch = 0; ch < 4; ++ch) {
+                low[ch] = std::min(low[ch], fields.values[ch]);
+                high[ch] = std::max(high[ch], fields.values[ch]);
+            }
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            QVERIFY2(
+                high[ch] - low[ch] > 0.5f,
+                qPrintable(
+                    QStringLiteral("channel %1: %2 to %3").arg(ch + 1).arg(low[ch]).arg(high[ch])));
+            QVERIFY(low[ch] > -10.0f && high[ch] < 10.0f);
+        }
+        host.close();
+        proc.terminate();
+        QVERIFY(proc.waitForFinished(kWaitMs));
     }
 
     // Started in the background without commands, the program keeps emulating; SIGTERM ends

@@ -4,6 +4,7 @@ StandInBase {
     property var nextCheck: ({ ok: false, fileName: "", sizeKB: 0, reason: "Selected file does not exist." })
 
     property string flashLoaderPath: ""
+    property string unrunnableFlashLoaderPath: ""
     property string flashLoaderName: "FirmwareUpdate"
     property bool isDeviceWaitingInBootLoader: false
 
