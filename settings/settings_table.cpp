@@ -2,6 +2,8 @@
 
 #include "settings/settingsmanager.h"
 
+#include <QSettings>
+
 #include <array>
 
 namespace kolix::settings {
@@ -185,6 +187,16 @@ std::span<const ChannelRangeSettings> channelRangeSettings()
 QString groupName(IniGroup group)
 {
     return group == IniGroup::Integer ? QStringLiteral("integer") : QStringLiteral("float");
+}
+
+bool holdsEverySetting(const QSettings& store)
+{
+    for (const SettingDescriptor& setting : kTable) {
+        if (!store.contains(groupName(setting.group) + QLatin1Char('/') +
+                            QLatin1String(setting.key)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace kolix::settings

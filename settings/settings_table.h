@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+class QSettings;
 class SettingsManager;
 
 // The settings declared as data: one row per setting gives its ini group and key (the key is
@@ -74,6 +75,10 @@ struct SettingDescriptor
 std::span<const SettingDescriptor> settingsTable();
 
 QString groupName(IniGroup group);
+
+// Whether the store holds every setting the program writes: a copy cut short anywhere lacks
+// some, and loading it would give the settings it lost their defaults.
+bool holdsEverySetting(const QSettings& store);
 
 // Length of the range list of an input type (with its thermocouple or RTD sub-type): a range
 // code is a position in that list.
