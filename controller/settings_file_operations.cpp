@@ -11,10 +11,38 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <optional>
+#include <variant>
+
 namespace {
 
 const QString kSchemaKey = QStringLiteral("meta/config_schema");
 constexpr int kSchemaVersion = 1;
+// A number text is shown no longer than the pages' number fields take it.
+constexpr int kShownNumberLength = 10;
+
+struct NonFiniteNumber
+{
+    QString key;
+    QString text;
+};
+
+// The first number setting of the store whose text reads as a number that is not finite.
+std::optional<NonFiniteNumber> firstNonFiniteNumber(const QSettings& store)
+{
+    using namespace kolix::settings;
+    for (const SettingDescriptor& setting : settingsTable()) {
+        const auto* text = std::get_if<TextSetting>(&setting.value);
+        if (!text || !text->number)
+            continue;
+        const QString key =
+            groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
+        const QString value = store.value(key).toString();
+        if (readsAsNonFiniteNumber(value))
+            return NonFiniteNumber{QLatin1String(setting.key), value.left(kShownNumberLength)};
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -113,6 +141,16 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
                 tr("Warning"),
                 tr("The configuration file is incomplete (missing keys - possibly a truncated "
                    "copy). Import cancelled; nothing was changed."));
+            return;
+        }
+        // The locale's parser takes "nan" and "inf" for numbers; the device must get neither.
+        if (const auto number = firstNonFiniteNumber(store)) {
+            qWarning() << "GUI: config import REJECTED - not a finite number:" << number->key
+                       << number->text << ":" << aFileName;
+            emit showWarningMessage(tr("Warning"),
+                                    tr("The configuration file holds a number that is not finite "
+                                       "(%1 = %2). Import cancelled; nothing was changed.")
+                                        .arg(number->key, number->text));
             return;
         }
     }

@@ -602,6 +602,10 @@ Kaydedilenler şu dosyada:
             <translation>%1 bir konfigürasyon dışa aktarımı değil: bir konfigürasyon dosyasında hiç bulunmayan ikili veri içeriyor. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
+            <source>The configuration file holds a number that is not finite (%1 = %2). Import cancelled; nothing was changed.</source>
+            <translation>Konfigürasyon dosyası sonlu olmayan bir sayı içeriyor (%1 = %2). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
+        <message>
             <source>The settings file could not be read:
 %1
 The program starts with its default settings; the file was moved beside it as %2.</source>

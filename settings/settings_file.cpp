@@ -78,6 +78,12 @@ void loadOne(SettingsManager& settings, const QSettings& store, const SettingDes
                                        << " characters long, cut to " << typed.maxLength;
         value.truncate(typed.maxLength);
     }
+    // The device takes no number that is not finite, and the pages would show it as text.
+    if (typed.number && kolix::settings::readsAsNonFiniteNumber(value)) {
+        qWarning().nospace().noquote()
+            << "Settings: " << key << "=" << value << " is not a finite number, default used";
+        value = QString::fromUtf8(typed.defaultValue);
+    }
     (settings.*typed.set)(value);
 }
 

@@ -59,6 +59,8 @@ struct TextSetting
     // The longest text the pages take and the recording header, plot legends and device
     // commands are laid out for; a longer text from a file is cut to it.
     int maxLength;
+    // A number the user types, sent to the device as a float.
+    bool number = false;
 };
 
 struct SettingDescriptor
@@ -75,6 +77,11 @@ struct SettingDescriptor
 std::span<const SettingDescriptor> settingsTable();
 
 QString groupName(IniGroup group);
+
+// Whether `text` reads, in the C locale the program sends typed numbers with, as a number that
+// is not finite: the locale's parser takes "nan", "inf" and "-inf" as numbers, and no device
+// setting may be one.
+bool readsAsNonFiniteNumber(const QString& text);
 
 // Whether the store holds every setting the program writes: a copy cut short anywhere lacks
 // some, and loading it would give the settings it lost their defaults.

@@ -317,6 +317,47 @@ private slots:
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
     }
 
+    // A number setting that reads as a number that is not finite takes its default, warned:
+    // the device gets no such number, and the page shows none.
+    void numbersThatAreNotFinite_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("loaded");
+
+        QTest::newRow("gauge nan") << "gauge_1" << QByteArray("nan") << "1";
+        QTest::newRow("transverse NaN") << "traverse_4" << QByteArray("NaN") << "1";
+        QTest::newRow("xmin inf") << "xmin_range_2" << QByteArray("inf") << "0";
+        QTest::newRow("ymax -inf") << "ymax_range_3" << QByteArray("-inf") << "1";
+        QTest::newRow("resistor +Inf, blanks and all")
+            << "resistor_2" << QByteArray("\"  +Inf \"") << "100";
+        // Finite in the C locale, or no number at all: kept as the text it is.
+        QTest::newRow("beyond a float") << "ymin_range_1" << QByteArray("1e39") << "1e39";
+        QTest::newRow("infinity is no number")
+            << "xmax_range_2" << QByteArray("infinity") << "infinity";
+    }
+
+    void numbersThatAreNotFinite()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, loaded);
+
+        const QString path = freshPath();
+        writeFile(path, "[" + expectedFor(name).group.toLatin1() + "]\n" + name.toLatin1() + "=" +
+                            text + "\n");
+        QSettings store(path, QSettings::IniFormat);
+        SettingsManager settings(QString(), nullptr);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        if (loaded != QString::fromLatin1(text))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Settings: %1=.* is not a "
+                                                                   "finite number, default used$")
+                                                        .arg(name)));
+        settings.loadSettings(store);
+        QCOMPARE(propertyOf(settings, name).read(&settings).toString(), loaded);
+    }
+
     // A range code is a position in its input type's range list, which the sub-type may
     // shorten; a code past the end falls back to the first range.
     void rangeCodeFitsInputType_data()

@@ -311,6 +311,11 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
+        QTest::newRow("a number that is not finite")
+            << QByteArray() << "gauge nan"
+            << "^GUI: config import REJECTED - not a finite number: \"gauge_3\" \"nan\" : "
+            << "The configuration file holds a number that is not finite (gauge_3 = nan). "
+               "Import cancelled; nothing was changed.";
         const QString binary = "^.*candidate.ini is not a configuration export: it holds binary "
                                "data, which a configuration file never does. Import cancelled; "
                                "nothing was changed.$";
@@ -356,6 +361,8 @@ private slots:
             const int depth = kolix::test::kStackExhaustingDepth;
             if (shape == "cut in half")
                 content = withHalfTheKeys(before);
+            else if (shape == "gauge nan")
+                content = withValue(before, "gauge_3", "nan");
             else if (shape == "nested")
                 content = withValue(before, "freq_sel", nestedBinaryValue(depth));
             else if (shape == "nested, escaped")
