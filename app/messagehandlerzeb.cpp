@@ -1,6 +1,7 @@
 #include "app/messagehandlerzeb.h"
 
 #include "platform/documents.h"
+#include "platform/log_rotation.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -76,6 +77,9 @@ void MessageHandlerZEB::setupLogFileAndFolder()
         !kolix::platform::ensureProgramFolder(documents, ProgramFolder::Logs)) {
         return;
     }
+    // The previous session's log is kept as one copy: it may hold what led up to a crash.
+    if (!kolix::platform::keepAsPreviousLog(logFilePath()))
+        qWarning() << "Failed to keep the previous log file.";
     m_logFile.setFileName(logFilePath());
     // Emptied, then only appended to: a refused second start adds its line to this file, and
     // writing from a position of our own would overwrite it.

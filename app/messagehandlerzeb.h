@@ -6,8 +6,9 @@
 #include <QString>
 
 // The program log: installed as Qt's message handler, it writes every message of every thread
-// as one line to "DunvarikZEB1704_log.txt" in the Logs folder (emptied at each start) and
-// echoes the same line to standard output.
+// as one line to "DunvarikZEB1704_log.txt" in the Logs folder (emptied at each start, the
+// previous session's log kept as "DunvarikZEB1704_log.1.txt") and echoes the same line to
+// standard output.
 class MessageHandlerZEB : public QObject
 {
     Q_OBJECT

@@ -120,7 +120,8 @@ float parseDeviceNumber(const QString& text)
 {
     bool ok = false;
     const float v = deviceLocale().toFloat(text, &ok);
-    return ok ? v : 0.0f;
+    // The locale takes "nan" and "inf" for numbers; to the device they are text like any other.
+    return ok && std::isfinite(v) ? v : 0.0f;
 }
 
 float strainFactor(int strainType, float gaugeFactor, float transverseRatio)

@@ -77,6 +77,7 @@ MainWindow::MainWindow(QGuiApplication* app, QObject* parent)
 
     m_refreshTimer->start(scaledMs(timing::kRefreshTickMs));
     m_settingsManager->loadSettings();
+    tellAboutWorkingFileProblem();
 
     qInfo() << "GUI: KOLIX-9RX started - version" << m_guiVersion << "- build" << __DATE__
             << __TIME__;

@@ -223,6 +223,7 @@ private:
     void setupDocumentFolders();
     void setupTimers();
     void setupConnections();
+    void tellAboutWorkingFileProblem();
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
 
     // Builds a frame in the shared command buffer and emits a copy of it.

@@ -1,5 +1,7 @@
-// Configuration export and import (settings ini files at a path the user picks).
+// Configuration export and import (settings ini files at a path the user picks), and what the
+// user is told about the working settings file.
 #include "controller/mainwindow.h"
+#include "settings/settings_file_check.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 
@@ -7,34 +9,39 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
+
+#include <optional>
+#include <variant>
 
 namespace {
 
 const QString kSchemaKey = QStringLiteral("meta/config_schema");
 constexpr int kSchemaVersion = 1;
+// A number text is shown no longer than the pages' number fields take it.
+constexpr int kShownNumberLength = 10;
 
-// Whether a file can be created or replaced at the path.
-bool isWritableTarget(const QString& path)
+struct NonFiniteNumber
 {
-    const QFileInfo target(path);
-    if (target.exists()) {
-        return target.isFile() && target.isWritable();
-    }
-    const QFileInfo folder(target.absolutePath());
-    return folder.isDir() && folder.isWritable();
-}
+    QString key;
+    QString text;
+};
 
-// Whether the store holds every key an export writes: a copy cut short anywhere is refused
-// rather than filling the settings it lost with defaults.
-bool holdsEveryExportedKey(const QSettings& store)
+// The first number setting of the store whose text reads as a number that is not finite.
+std::optional<NonFiniteNumber> firstNonFiniteNumber(const QSettings& store)
 {
-    for (const kolix::settings::SettingDescriptor& setting : kolix::settings::settingsTable()) {
-        const QString key = kolix::settings::groupName(setting.group) + QLatin1Char('/') +
-                            QLatin1String(setting.key);
-        if (!store.contains(key))
-            return false;
+    using namespace kolix::settings;
+    for (const SettingDescriptor& setting : settingsTable()) {
+        const auto* text = std::get_if<TextSetting>(&setting.value);
+        if (!text || !text->number)
+            continue;
+        const QString key =
+            groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
+        const QString value = store.value(key).toString();
+        if (readsAsNonFiniteNumber(value))
+            return NonFiniteNumber{QLatin1String(setting.key), value.left(kShownNumberLength)};
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -54,7 +61,11 @@ void MainWindow::saveConfigurationToFile(const QString& aFileName)
         path += QLatin1String(".ini");
     }
 
-    bool written = isWritableTarget(path);
+    // The settings class merges into an existing file, reading it first: a file it must not
+    // read is not written into either.
+    const kolix::settings::SettingsFileCheck existing = kolix::settings::checkSettingsFile(path);
+    bool written = existing.readable() && kolix::settings::canWriteSettingsFile(
+                                              path, kolix::settings::MissingFolders::Refused);
     if (written) {
         m_settingsManager->saveSettings(path, QSettings::IniFormat);
         // The store reports no error of its own; read the stamp back to be sure it landed.
@@ -63,7 +74,10 @@ void MainWindow::saveConfigurationToFile(const QString& aFileName)
                   check.value(kSchemaKey).toInt() == kSchemaVersion;
     }
     if (!written) {
-        qWarning() << "GUI: config export FAILED - file could not be written:" << path;
+        if (existing.readable())
+            qWarning() << "GUI: config export FAILED - file could not be written:" << path;
+        else
+            qWarning().noquote() << "GUI: config export FAILED -" << path << existing.logText();
         emit showWarningMessage(tr("Warning"),
                                 tr("The configuration could not be saved to %1.\nPlease check "
                                    "the folder and try again.")
@@ -76,9 +90,21 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
     if (!QFileInfo::exists(aFileName)) {
         return;
     }
-    // The settings class reads a file whole: look at its size before handing it over.
-    const QFileInfo picked(aFileName);
-    if (!picked.isFile() || picked.size() > kolix::settings::kMaxSettingsFileBytes) {
+    // The settings class reads a file whole and decodes its binary values without a depth
+    // limit: look at the file before handing it over.
+    using Verdict = kolix::settings::SettingsFileCheck::Verdict;
+    const kolix::settings::SettingsFileCheck picked = kolix::settings::checkSettingsFile(aFileName);
+    if (picked.verdict == Verdict::LongBinaryValue) {
+        qWarning() << "GUI: config import REJECTED - binary data:" << aFileName
+                   << qPrintable(picked.logText());
+        emit showWarningMessage(tr("Warning"),
+                                tr("%1 is not a configuration export: it holds binary data, which "
+                                   "a configuration file never does. Import cancelled; nothing "
+                                   "was changed.")
+                                    .arg(QDir::toNativeSeparators(aFileName)));
+        return;
+    }
+    if (!picked.readable()) {
         qWarning() << "GUI: config import REJECTED - not a file of a configuration's size:"
                    << aFileName;
         emit showWarningMessage(
@@ -109,12 +135,22 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
                                    .arg(schema));
             return;
         }
-        if (!holdsEveryExportedKey(store)) {
+        if (!kolix::settings::holdsEverySetting(store)) {
             qWarning() << "GUI: config import REJECTED - file truncated/incomplete:" << aFileName;
             emit showWarningMessage(
                 tr("Warning"),
                 tr("The configuration file is incomplete (missing keys - possibly a truncated "
                    "copy). Import cancelled; nothing was changed."));
+            return;
+        }
+        // The locale's parser takes "nan" and "inf" for numbers; the device must get neither.
+        if (const auto number = firstNonFiniteNumber(store)) {
+            qWarning() << "GUI: config import REJECTED - not a finite number:" << number->key
+                       << number->text << ":" << aFileName;
+            emit showWarningMessage(tr("Warning"),
+                                    tr("The configuration file holds a number that is not finite "
+                                       "(%1 = %2). Import cancelled; nothing was changed.")
+                                        .arg(number->key, number->text));
             return;
         }
     }
@@ -126,4 +162,41 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
         emit serial_reset_buffer();
         send_configuration();
     }
+}
+
+// Told once the window is there to show it, in the language the user chose.
+void MainWindow::tellAboutWorkingFileProblem()
+{
+    using Kind = SettingsManager::WorkingFileProblem::Kind;
+    const SettingsManager::WorkingFileProblem problem = m_settingsManager->workingFileProblem();
+    if (problem.kind == Kind::None)
+        return;
+    QTimer::singleShot(0, this, [this, problem] {
+        const QString path = QDir::toNativeSeparators(problem.path);
+        const QString keptAs = QFileInfo(problem.keptAs).fileName();
+        QString text;
+        switch (problem.kind) {
+        case Kind::None:
+            return;
+        case Kind::Unreadable:
+            text = tr("The settings file could not be read:\n%1\nThe program starts with its "
+                      "default settings; the file was moved beside it as %2.")
+                       .arg(path, keptAs);
+            break;
+        case Kind::Damaged:
+            text = tr("The settings file was damaged:\n%1\nThe settings missing from it were "
+                      "reset to their defaults.")
+                       .arg(path);
+            if (!keptAs.isEmpty())
+                text += QLatin1Char('\n') +
+                        tr("A copy of the damaged file was kept beside it as %1.").arg(keptAs);
+            break;
+        case Kind::NotWritable:
+            text = tr("The settings cannot be saved: the program cannot write the settings "
+                      "file\n%1\nChanges made while the program runs are lost when it closes.")
+                       .arg(path);
+            break;
+        }
+        emit showWarningMessage(tr("Warning"), text);
+    });
 }

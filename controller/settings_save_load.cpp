@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace kolix::controller;
 using namespace kolix::protocol;
 using kolix::platform::scaledMs;
@@ -91,6 +93,15 @@ void MainWindow::send_configuration()
     ints[int_slot::kSensorVoltage] = s->sensor_V();
     ints[int_slot::kEnable10V] = s->enable_10V() ? 1 : 0;
     ints[int_slot::kSignificantDigit] = s->significant_digit();
+    // The tare values came from the device itself; whatever it sent, it gets no value back that
+    // is not finite.
+    for (size_t slot = 0; slot < floats.size(); ++slot) {
+        if (!std::isfinite(floats[slot])) {
+            qWarning() << "GUI: send_configuration - float slot" << slot << "is not finite"
+                       << floats[slot] << "- sent as 0";
+            floats[slot] = 0.0f;
+        }
+    }
 
     const QByteArray block = encodeConfigurationBlock(m_configImage, texts);
     emitCommand(Opcode::Configuration, 0, configuration_argument::kBlockFollows);

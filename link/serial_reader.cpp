@@ -322,8 +322,8 @@ void SerialReader::writeData(QByteArray data)
 QString SerialReader::writeCommandLog(const QByteArray& data, bool failed)
 {
     QString entry = kolix::protocol::commandLogEntry(data);
-    kolix::link::appendLogLine(m_commandLogPath,
-                               failed ? entry + QStringLiteral(" FAILED") : entry);
+    kolix::link::appendCommandLogLine(m_commandLogPath,
+                                      failed ? entry + QStringLiteral(" FAILED") : entry);
     return entry;
 }
 
@@ -350,7 +350,8 @@ void SerialReader::markUnsentCommandsFailed(const QString& reason)
             .arg(m_unconfirmed.size())
             .arg(reason));
     for (const UnconfirmedWrite& write : std::as_const(m_unconfirmed))
-        kolix::link::appendLogLine(m_commandLogPath, write.entry + QStringLiteral(" FAILED"));
+        kolix::link::appendCommandLogLine(m_commandLogPath,
+                                          write.entry + QStringLiteral(" FAILED"));
     m_unconfirmed.clear();
 }
 

@@ -611,6 +611,42 @@ Make it executable or run installer again.</source>
             <translation>Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.
 Çalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.</translation>
         </message>
+        <message>
+            <source>%1 is not a configuration export: it holds binary data, which a configuration file never does. Import cancelled; nothing was changed.</source>
+            <translation>%1 bir konfigürasyon dışa aktarımı değil: bir konfigürasyon dosyasında hiç bulunmayan ikili veri içeriyor. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
+        <message>
+            <source>The configuration file holds a number that is not finite (%1 = %2). Import cancelled; nothing was changed.</source>
+            <translation>Konfigürasyon dosyası sonlu olmayan bir sayı içeriyor (%1 = %2). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
+        <message>
+            <source>The settings file could not be read:
+%1
+The program starts with its default settings; the file was moved beside it as %2.</source>
+            <translation>Ayar dosyası okunamadı:
+%1
+Program varsayılan ayarlarıyla başlıyor; dosya aynı klasöre %2 adıyla taşındı.</translation>
+        </message>
+        <message>
+            <source>The settings file was damaged:
+%1
+The settings missing from it were reset to their defaults.</source>
+            <translation>Ayar dosyası hasarlıydı:
+%1
+Dosyada eksik olan ayarlar varsayılan değerlerine döndürüldü.</translation>
+        </message>
+        <message>
+            <source>A copy of the damaged file was kept beside it as %1.</source>
+            <translation>Hasarlı dosyanın bir kopyası aynı klasörde %1 adıyla saklandı.</translation>
+        </message>
+        <message>
+            <source>The settings cannot be saved: the program cannot write the settings file
+%1
+Changes made while the program runs are lost when it closes.</source>
+            <translation>Ayarlar kaydedilemiyor: program ayar dosyasına yazamıyor
+%1
+Program çalışırken yapılan değişiklikler program kapandığında kaybolur.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -4,6 +4,7 @@
 #include "settings/settings_table.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QScopedValueRollback>
 
 #include <variant>
@@ -23,6 +24,13 @@ bool flushToDisk(QSettings& store)
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;
+    // A file read with lines the settings class could not parse keeps reporting that after a
+    // write that went through; the file now on disk tells.
+    if (store.status() == QSettings::FormatError) {
+        const QSettings onDisk(store.fileName(), QSettings::IniFormat);
+        if (onDisk.status() == QSettings::NoError && kolix::settings::holdsEverySetting(onDisk))
+            return true;
+    }
     qWarning() << "Failed to write settings file:" << store.fileName();
     return false;
 }
@@ -70,6 +78,12 @@ void loadOne(SettingsManager& settings, const QSettings& store, const SettingDes
                                        << " characters long, cut to " << typed.maxLength;
         value.truncate(typed.maxLength);
     }
+    // The device takes no number that is not finite, and the pages would show it as text.
+    if (typed.number && kolix::settings::readsAsNonFiniteNumber(value)) {
+        qWarning().nospace().noquote()
+            << "Settings: " << key << "=" << value << " is not a finite number, default used";
+        value = QString::fromUtf8(typed.defaultValue);
+    }
     (settings.*typed.set)(value);
 }
 
@@ -78,6 +92,28 @@ void loadOne(SettingsManager& settings, const QSettings& store, const SettingDes
 void SettingsManager::loadSettings()
 {
     loadSettings(m_settings);
+    keepCopyIfDamaged();
+}
+
+// A working file that lost settings (cut short by a crash or a full disk) is kept as it was
+// before the next save completes it with the defaults, so that what it still held can be
+// looked at.
+void SettingsManager::keepCopyIfDamaged()
+{
+    using Kind = WorkingFileProblem::Kind;
+    if (m_workingFileProblem.kind != Kind::None || !m_workingFileExisted ||
+        kolix::settings::holdsEverySetting(m_settings))
+        return;
+    const QString copy = m_workingFileProblem.path + QStringLiteral(".damaged");
+    QFile::remove(copy);
+    const bool copied = QFile::copy(m_workingFileProblem.path, copy);
+    qWarning().nospace().noquote()
+        << "Settings: " << m_workingFileProblem.path << " lacks settings, their defaults used; "
+        << (copied ? QStringLiteral("a copy was kept as %1").arg(copy)
+                   : QStringLiteral("no copy could be kept"));
+    m_workingFileProblem.kind = Kind::Damaged;
+    if (copied)
+        m_workingFileProblem.keptAs = copy;
 }
 
 void SettingsManager::saveSettings()

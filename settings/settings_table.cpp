@@ -2,7 +2,11 @@
 
 #include "settings/settingsmanager.h"
 
+#include <QLocale>
+#include <QSettings>
+
 #include <array>
+#include <cmath>
 
 namespace kolix::settings {
 namespace {
@@ -39,6 +43,8 @@ using SM = SettingsManager;
     SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, length}}
 #define KEEP_TEXT(group, name, def, length) \
     SettingDescriptor{#name, IniGroup::group, true, TextSetting{&SM::name, &SM::set_##name, def, length}}
+#define NUMBER(group, name, def, length) \
+    SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, length, true}}
 
 const std::array kTable{
     INT(Integer, ain_type_1, 0, kInputTypes),
@@ -88,14 +94,14 @@ const std::array kTable{
     INT(Integer, strain_type_2, 0, kStrainConfigurations),
     INT(Integer, strain_type_3, 0, kStrainConfigurations),
     INT(Integer, strain_type_4, 0, kStrainConfigurations),
-    TEXT(Integer, gauge_1, "1", kFactorLength),
-    TEXT(Integer, gauge_2, "1", kFactorLength),
-    TEXT(Integer, gauge_3, "1", kFactorLength),
-    TEXT(Integer, gauge_4, "1", kFactorLength),
-    TEXT(Integer, traverse_1, "1", kFactorLength),
-    TEXT(Integer, traverse_2, "1", kFactorLength),
-    TEXT(Integer, traverse_3, "1", kFactorLength),
-    TEXT(Integer, traverse_4, "1", kFactorLength),
+    NUMBER(Integer, gauge_1, "1", kFactorLength),
+    NUMBER(Integer, gauge_2, "1", kFactorLength),
+    NUMBER(Integer, gauge_3, "1", kFactorLength),
+    NUMBER(Integer, gauge_4, "1", kFactorLength),
+    NUMBER(Integer, traverse_1, "1", kFactorLength),
+    NUMBER(Integer, traverse_2, "1", kFactorLength),
+    NUMBER(Integer, traverse_3, "1", kFactorLength),
+    NUMBER(Integer, traverse_4, "1", kFactorLength),
     INT(Integer, digital_filter_1, 0, kFilters),
     INT(Integer, digital_filter_2, 0, kFilters),
     INT(Integer, digital_filter_3, 0, kFilters),
@@ -108,26 +114,26 @@ const std::array kTable{
     TEXT(Float, an_in2_unit, "V", kUnitLength),
     TEXT(Float, an_in3_unit, "V", kUnitLength),
     TEXT(Float, an_in4_unit, "V", kUnitLength),
-    TEXT(Float, xmin_range_1, "0", kNumberLength),
-    TEXT(Float, xmin_range_2, "0", kNumberLength),
-    TEXT(Float, xmin_range_3, "0", kNumberLength),
-    TEXT(Float, xmin_range_4, "0", kNumberLength),
-    TEXT(Float, xmax_range_1, "1", kNumberLength),
-    TEXT(Float, xmax_range_2, "1", kNumberLength),
-    TEXT(Float, xmax_range_3, "1", kNumberLength),
-    TEXT(Float, xmax_range_4, "1", kNumberLength),
-    TEXT(Float, ymin_range_1, "0", kNumberLength),
-    TEXT(Float, ymin_range_2, "0", kNumberLength),
-    TEXT(Float, ymin_range_3, "0", kNumberLength),
-    TEXT(Float, ymin_range_4, "0", kNumberLength),
-    TEXT(Float, ymax_range_1, "1", kNumberLength),
-    TEXT(Float, ymax_range_2, "1", kNumberLength),
-    TEXT(Float, ymax_range_3, "1", kNumberLength),
-    TEXT(Float, ymax_range_4, "1", kNumberLength),
-    TEXT(Float, resistor_1, "100", kNumberLength),
-    TEXT(Float, resistor_2, "100", kNumberLength),
-    TEXT(Float, resistor_3, "100", kNumberLength),
-    TEXT(Float, resistor_4, "100", kNumberLength),
+    NUMBER(Float, xmin_range_1, "0", kNumberLength),
+    NUMBER(Float, xmin_range_2, "0", kNumberLength),
+    NUMBER(Float, xmin_range_3, "0", kNumberLength),
+    NUMBER(Float, xmin_range_4, "0", kNumberLength),
+    NUMBER(Float, xmax_range_1, "1", kNumberLength),
+    NUMBER(Float, xmax_range_2, "1", kNumberLength),
+    NUMBER(Float, xmax_range_3, "1", kNumberLength),
+    NUMBER(Float, xmax_range_4, "1", kNumberLength),
+    NUMBER(Float, ymin_range_1, "0", kNumberLength),
+    NUMBER(Float, ymin_range_2, "0", kNumberLength),
+    NUMBER(Float, ymin_range_3, "0", kNumberLength),
+    NUMBER(Float, ymin_range_4, "0", kNumberLength),
+    NUMBER(Float, ymax_range_1, "1", kNumberLength),
+    NUMBER(Float, ymax_range_2, "1", kNumberLength),
+    NUMBER(Float, ymax_range_3, "1", kNumberLength),
+    NUMBER(Float, ymax_range_4, "1", kNumberLength),
+    NUMBER(Float, resistor_1, "100", kNumberLength),
+    NUMBER(Float, resistor_2, "100", kNumberLength),
+    NUMBER(Float, resistor_3, "100", kNumberLength),
+    NUMBER(Float, resistor_4, "100", kNumberLength),
     INT(Float, appLanguage, 0, kLanguages),
     KEEP_TEXT(Float, ui_fontFamily, "", kFontFamilyLength),
 };
@@ -138,6 +144,7 @@ const std::array kTable{
 #undef BOOL
 #undef TEXT
 #undef KEEP_TEXT
+#undef NUMBER
 
 } // namespace
 
@@ -185,6 +192,23 @@ std::span<const ChannelRangeSettings> channelRangeSettings()
 QString groupName(IniGroup group)
 {
     return group == IniGroup::Integer ? QStringLiteral("integer") : QStringLiteral("float");
+}
+
+bool readsAsNonFiniteNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok && !std::isfinite(value);
+}
+
+bool holdsEverySetting(const QSettings& store)
+{
+    for (const SettingDescriptor& setting : kTable) {
+        if (!store.contains(groupName(setting.group) + QLatin1Char('/') +
+                            QLatin1String(setting.key)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace kolix::settings

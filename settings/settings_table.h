@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+class QSettings;
 class SettingsManager;
 
 // The settings declared as data: one row per setting gives its ini group and key (the key is
@@ -58,6 +59,8 @@ struct TextSetting
     // The longest text the pages take and the recording header, plot legends and device
     // commands are laid out for; a longer text from a file is cut to it.
     int maxLength;
+    // A number the user types, sent to the device as a float.
+    bool number = false;
 };
 
 struct SettingDescriptor
@@ -74,6 +77,15 @@ struct SettingDescriptor
 std::span<const SettingDescriptor> settingsTable();
 
 QString groupName(IniGroup group);
+
+// Whether `text` reads, in the C locale the program sends typed numbers with, as a number that
+// is not finite: the locale's parser takes "nan", "inf" and "-inf" as numbers, and no device
+// setting may be one.
+bool readsAsNonFiniteNumber(const QString& text);
+
+// Whether the store holds every setting the program writes: a copy cut short anywhere lacks
+// some, and loading it would give the settings it lost their defaults.
+bool holdsEverySetting(const QSettings& store);
 
 // Length of the range list of an input type (with its thermocouple or RTD sub-type): a range
 // code is a position in that list.

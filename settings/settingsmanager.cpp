@@ -1,10 +1,10 @@
 #include "settings/settingsmanager.h"
 
+#include "settings/settings_file_check.h"
 #include "settings/settings_table.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <type_traits>
@@ -37,33 +37,68 @@ int normaliseThemeIndex(int index)
     return index > 0 ? 1 : 0;
 }
 
-// The settings class reads its whole file as soon as it opens it. A working file far larger
-// than any settings file is moved aside (kept for the user to look at) before that, and the
-// program starts with its defaults.
-const QString& setAsideIfOversized(const QString& iniPath)
+// Where a working file that is not read is kept for the user to look at.
+QString asidePath(const QString& iniPath, kolix::settings::SettingsFileCheck::Verdict verdict)
 {
-    const QFileInfo info(iniPath);
-    const bool special = info.exists() && !info.isFile() && !info.isDir();
-    if (!special && (!info.isFile() || info.size() <= kolix::settings::kMaxSettingsFileBytes))
-        return iniPath;
-    const QString aside = iniPath + QStringLiteral(".too-large");
-    QFile::remove(aside);
-    const bool moved = QFile::rename(iniPath, aside);
-    const QString what = special ? QStringLiteral("is not a regular file")
-                                 : QStringLiteral("is %1 bytes, above the limit of %2 bytes")
-                                       .arg(info.size())
-                                       .arg(kolix::settings::kMaxSettingsFileBytes);
-    qWarning().nospace().noquote()
-        << "Settings: " << iniPath << " " << what << "; "
-        << (moved ? QStringLiteral("moved to %1, defaults used").arg(aside)
-                  : QStringLiteral("it could not be moved aside"));
-    return iniPath;
+    using Verdict = kolix::settings::SettingsFileCheck::Verdict;
+    return iniPath + (verdict == Verdict::LongBinaryValue ? QStringLiteral(".unreadable")
+                                                          : QStringLiteral(".too-large"));
 }
 
 } // namespace
 
+// The settings class reads its whole file as soon as it opens it, and decodes binary values
+// without a limit on their nesting. A working file it must not read (far larger than any
+// settings file, not a regular file, or holding a long binary value) is moved aside before
+// that, kept for the user to look at, and the program starts with its defaults.
+SettingsManager::WorkingFile SettingsManager::inspectWorkingFile(const QString& iniPath)
+{
+    using Kind = WorkingFileProblem::Kind;
+    using Verdict = kolix::settings::SettingsFileCheck::Verdict;
+    WorkingFile working;
+    working.storePath = iniPath;
+    working.problem.path = iniPath;
+    if (iniPath.isEmpty())
+        return working;
+    const kolix::settings::SettingsFileCheck check = kolix::settings::checkSettingsFile(iniPath);
+    working.existed = check.exists;
+    if (check.verdict == Verdict::Folder ||
+        (check.readable() &&
+         !kolix::settings::canWriteSettingsFile(iniPath, kolix::settings::MissingFolders::Made))) {
+        qWarning().nospace().noquote()
+            << "Settings: " << iniPath << " cannot be written; the settings will not be saved";
+        working.problem.kind = Kind::NotWritable;
+        return working;
+    }
+    if (check.readable())
+        return working;
+
+    const QString aside = asidePath(iniPath, check.verdict);
+    QFile::remove(aside);
+    const bool moved = QFile::rename(iniPath, aside);
+    qWarning().nospace().noquote()
+        << "Settings: " << iniPath << " " << check.logText() << "; "
+        << (moved ? QStringLiteral("moved to %1, defaults used").arg(aside)
+                  : QStringLiteral("it could not be moved aside"));
+    if (moved) {
+        working.problem.kind = Kind::Unreadable;
+        working.problem.keptAs = aside;
+    } else {
+        // Still in the way: neither read nor written over, so the settings are not saved.
+        working.storePath.clear();
+        working.problem.kind = Kind::NotWritable;
+    }
+    return working;
+}
+
 SettingsManager::SettingsManager(const QString& iniPath, QObject* parent)
-    : QObject(parent), m_settings(setAsideIfOversized(iniPath), QSettings::IniFormat)
+    : SettingsManager(inspectWorkingFile(iniPath), parent)
+{
+}
+
+SettingsManager::SettingsManager(const WorkingFile& inspected, QObject* parent)
+    : QObject(parent), m_workingFileProblem(inspected.problem),
+      m_workingFileExisted(inspected.existed), m_settings(inspected.storePath, QSettings::IniFormat)
 {
     // Nobody can listen yet, so going through the setters only stores the defaults.
     for (const SettingDescriptor& setting : kolix::settings::settingsTable()) {

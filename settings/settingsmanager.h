@@ -105,6 +105,21 @@ class SettingsManager : public QObject
     // clang-format on
 
 public:
+    // What the start found wrong with the working file, for the user to be told once.
+    struct WorkingFileProblem
+    {
+        enum class Kind
+        {
+            None,
+            Unreadable,  // moved aside unread; the program starts with the defaults
+            Damaged,     // settings were missing from it and took their defaults
+            NotWritable, // the settings cannot be saved there
+        };
+        Kind kind = Kind::None;
+        QString path;
+        QString keptAs; // the unreadable file moved aside, or the copy of the damaged one
+    };
+
     SettingsManager(const QString& iniPath, QObject* parent);
     ~SettingsManager() override;
 
@@ -116,6 +131,9 @@ public:
     void saveSettings(const QString& path, QSettings::Format format);
     void loadSettings(QSettings& store);
     void saveSettings(QSettings& store);
+
+    // Known once the working file has been loaded.
+    const WorkingFileProblem& workingFileProblem() const { return m_workingFileProblem; }
 
     int ain_type_1() const;
     int ain_type_2() const;
@@ -389,8 +407,19 @@ signals:
     void digital_filter_4Changed();
 
 private:
+    struct WorkingFile
+    {
+        QString storePath; // what the working store opens; empty when it must read nothing
+        bool existed = false;
+        WorkingFileProblem problem;
+    };
+    SettingsManager(const WorkingFile& inspected, QObject* parent);
+    static WorkingFile inspectWorkingFile(const QString& iniPath);
+    void keepCopyIfDamaged();
     void clearRecordingSelectionOfInputsSwitchedOff();
 
+    WorkingFileProblem m_workingFileProblem;
+    bool m_workingFileExisted = false;
     QSettings m_settings;
     bool m_loading = false;
 

@@ -89,9 +89,14 @@ ChildOutput runChild(const QString& scenario, const QString& tag = QString(),
     return {lines, QString::fromLocal8Bit(child.readAllStandardError())};
 }
 
-QStringList fileLines()
+QString previousLogFile()
 {
-    QFile file(logFile());
+    return baseFolder() + "/Logs/DunvarikZEB1704_log.1.txt";
+}
+
+QStringList fileLines(const QString& path = logFile())
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
@@ -153,15 +158,25 @@ private slots:
             QVERIFY2(kLineShape.match(line).hasMatch(), qPrintable(line));
     }
 
-    void eachStartEmptiesTheFile()
+    // Each start begins an empty file and keeps the previous session's log as one copy, so the
+    // log of a session that crashed is still there after the next start.
+    void eachStartKeepsThePreviousLogAsOneCopy()
     {
-        runChild("types", "first");
-        QVERIFY(fileLines().join('\n').contains("\"first\""));
+        runChild("fatal", QString(), QProcess::CrashExit);
+        const QStringList crashed = fileLines();
+        QCOMPARE(withoutTime(crashed).value(1), QStringLiteral(" | Fatal    | fatal end "));
+
         runChild("types", "second");
+        QCOMPARE(fileLines(previousLogFile()), crashed);
         const QStringList lines = fileLines();
         QCOMPARE(lines.size(), 4);
-        QVERIFY(!lines.join('\n').contains("\"first\""));
         QVERIFY(lines.join('\n').contains("\"second\""));
+
+        runChild("types", "third");
+        QCOMPARE(fileLines(previousLogFile()), lines);
+        QCOMPARE(fileLines().size(), 4);
+        QVERIFY(fileLines().join('\n').contains("\"third\""));
+        QCOMPARE(QDir(baseFolder() + "/Logs").entryList(QDir::Files).size(), 2);
     }
 
     void linesFromThreadsNeverInterleave()

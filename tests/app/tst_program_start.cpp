@@ -3,6 +3,7 @@
 // not load, and a start while another instance runs.
 #include "app/messagehandlerzeb.h"
 #include "app/runguard.h"
+#include "tests/support/nested_binary_value.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,29 @@ private slots:
 
         // The log file holds what standard output showed, line for line.
         QCOMPARE(readLogFile(), run.out);
+    }
+
+    // A working settings file the settings class must not read (a value nested fifty thousand
+    // levels deep) is moved aside at the start instead of crashing it, and every start after.
+    void aSettingsFileTheReaderMustNotReadIsSetAside()
+    {
+        const QString ini = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                            "/Dunvarik_Measurement_Technologies/Configuration/KOLIX-9RX.ini";
+        QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[integer]\nfreq_sel=" +
+                   kolix::test::nestedBinaryValue(kolix::test::kStackExhaustingDepth) + "\n");
+        file.close();
+
+        for (const bool first : {true, false}) {
+            const Run run = runProgram(KOLIX_TEST_SHELL);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out.join('\n')));
+            QCOMPARE(find(run.out, "Settings: " + ini + " holds a binary value of ") >= 0, first);
+            QVERIFY(find(run.out, "DTOR --> MainWindow, COMPLETED") >= 0);
+        }
+        QVERIFY(QFileInfo(ini + ".unreadable").size() > 400'000);
+        QVERIFY(QFileInfo(ini).size() < 10'000);
     }
 
     void aMainWindowThatFailsEndsTheProgramWithMinusOne()

@@ -9,7 +9,9 @@
 #include "support/spurious_wakeup.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +75,25 @@ int scenarioReadErrors()
     return reader.isPortOpen() ? 0 : 5;
 }
 
+// One reader on a noisy line: 200 kB of junk without a record boundary, which the framer
+// drops in steps of 50 bytes, each step reporting a resync twice.
+constexpr int kNoiseBytes = 200'000;
+
+int scenarioNoise()
+{
+    linktest::PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    constexpr int kPiece = 4000;
+    for (int sent = kPiece; sent <= kNoiseBytes; sent += kPiece) {
+        if (!pty.write(QByteArray(kPiece, '\x11')))
+            return 2;
+        if (!QTest::qWaitFor([&] { return reader.totalRx() >= sent; }, 5000))
+            return 4;
+    }
+    return 0;
+}
+
 int runScenario(const QString& name)
 {
     if (name == QLatin1String("pump"))
@@ -81,6 +102,8 @@ int runScenario(const QString& name)
         return scenarioReader();
     if (name == QLatin1String("readErrors"))
         return scenarioReadErrors();
+    if (name == QLatin1String("noise"))
+        return scenarioNoise();
     return 3;
 }
 
@@ -102,6 +125,7 @@ private slots:
     void pumpWarningAtMostFivePerRun();
     void readerNoticesCappedPerRun();
     void ignoredReadErrorsCappedPerRun();
+    void noisyLineIsLimitedWithACount();
 };
 
 void TestLogCaps::pumpWarningAtMostFivePerRun()
@@ -134,6 +158,34 @@ void TestLogCaps::ignoredReadErrorsCappedPerRun()
     QCOMPARE(log.count(QStringLiteral("ERROR: QSerialPort errorOccurred: ")), 10);
     QCOMPARE(log.count(QStringLiteral("SR READ_ERROR ignored - port still present (streak=1/3)")),
              10);
+}
+
+// Each resync kind keeps its first lines, and what was left out is counted in one line at the
+// end instead of thousands of lines.
+void TestLogCaps::noisyLineIsLimitedWithACount()
+{
+    LogTail log(readerLog());
+    const qint64 before = QFileInfo(readerLog()).size();
+    QVERIFY(runChild(QStringLiteral("noise")));
+    QCOMPARE(log.count(QStringLiteral("SR RESYNC invalid=")),
+             kolix::link::LinkLogLimits{}.linesPerKind);
+    QCOMPARE(log.count(QStringLiteral("SR RESYNC_AGGRESSIVE skip")),
+             kolix::link::LinkLogLimits{}.linesPerKind);
+    const QRegularExpression told(QStringLiteral(
+        "^SR RESYNC(_AGGRESSIVE)? \\((\\d+) more such lines left out within 60 s\\)$"));
+    qint64 leftOut = 0;
+    int summaries = 0;
+    for (const QString& line : log.lines()) {
+        const QRegularExpressionMatch match = told.match(line);
+        if (match.hasMatch()) {
+            leftOut += match.captured(2).toLongLong();
+            ++summaries;
+        }
+    }
+    QCOMPARE(summaries, 2);
+    QVERIFY2(leftOut > kNoiseBytes / 100, qPrintable(QString::number(leftOut)));
+    QVERIFY2(QFileInfo(readerLog()).size() - before < 20'000,
+             qPrintable(QString::number(QFileInfo(readerLog()).size() - before)));
 }
 
 int main(int argc, char** argv)

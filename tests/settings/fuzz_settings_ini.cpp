@@ -1,5 +1,7 @@
 // Fuzz entry point for the settings ini loader: whatever bytes a configuration file holds, the
-// loaded settings keep their invariants, and saving then loading them again gives them back.
+// loaded settings keep their invariants (codes in range, no number setting nan or inf), and
+// saving then loading them again gives them back.
+#include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <variant>
 
 namespace {
 
@@ -74,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check(value >= range.lowest && value <= range.highest);
             }
         }
+    }
+
+    for (const kolix::settings::SettingDescriptor& setting : kolix::settings::settingsTable()) {
+        const auto* text = std::get_if<kolix::settings::TextSetting>(&setting.value);
+        if (text && text->number)
+            check(!kolix::settings::readsAsNonFiniteNumber((loaded.*text->get)()));
     }
 
     QFile::remove(output);

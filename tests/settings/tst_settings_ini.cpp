@@ -1,7 +1,10 @@
 #include "expected_settings.h"
+#include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 #include "tests/support/cost_meter.h"
+#include "tests/support/nested_binary_value.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
@@ -17,6 +20,7 @@
 
 namespace {
 
+using kolix::test::nestedBinaryValue;
 using RawIni = QMap<QString, QMap<QString, QString>>;
 
 // The file as text: section -> key -> value text, to see exactly what was written.
@@ -87,6 +91,28 @@ public:
 private:
     std::vector<std::unique_ptr<QSignalSpy>> m_spies;
 };
+
+// The working file as the program saves it with every setting at its default.
+QByteArray savedDefaults(const QString& path)
+{
+    {
+        SettingsManager settings(path, nullptr);
+        settings.saveSettings();
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// `ini` with the value of `key` replaced.
+QByteArray withValue(const QByteArray& ini, const QByteArray& key, const QByteArray& value)
+{
+    const QByteArray line = "\n" + key + "=";
+    const qsizetype at = ini.indexOf(line);
+    if (at < 0)
+        return ini;
+    const qsizetype end = ini.indexOf('\n', at + 1);
+    return ini.left(at + line.size()) + value + ini.mid(end);
+}
 
 QString rawText(const QVariant& value)
 {
@@ -274,7 +300,10 @@ private slots:
         const QString path = freshPath();
         writeFile(path,
                   "[" + setting.group.toLatin1() + "]\n" + name.toLatin1() + "=" + text + "\n");
-        SettingsManager settings(path, nullptr);
+        // Read as a store of its own: a working file this short would also be reported as
+        // damaged, which is not what this looks at.
+        QSettings store(path, QSettings::IniFormat);
+        SettingsManager settings(QString(), nullptr);
         propertyOf(settings, name).write(&settings, nonDefaultValue(setting));
 
         QTest::failOnWarning(QRegularExpression(".*"));
@@ -284,8 +313,49 @@ private slots:
                 qPrintable(QStringLiteral("Settings: %1=%2 is out of range, default used")
                                .arg(name)
                                .arg(QVariant(text).toInt())));
-        settings.loadSettings();
+        settings.loadSettings(store);
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
+    }
+
+    // A number setting that reads as a number that is not finite takes its default, warned:
+    // the device gets no such number, and the page shows none.
+    void numbersThatAreNotFinite_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("loaded");
+
+        QTest::newRow("gauge nan") << "gauge_1" << QByteArray("nan") << "1";
+        QTest::newRow("transverse NaN") << "traverse_4" << QByteArray("NaN") << "1";
+        QTest::newRow("xmin inf") << "xmin_range_2" << QByteArray("inf") << "0";
+        QTest::newRow("ymax -inf") << "ymax_range_3" << QByteArray("-inf") << "1";
+        QTest::newRow("resistor +Inf, blanks and all")
+            << "resistor_2" << QByteArray("\"  +Inf \"") << "100";
+        // Finite in the C locale, or no number at all: kept as the text it is.
+        QTest::newRow("beyond a float") << "ymin_range_1" << QByteArray("1e39") << "1e39";
+        QTest::newRow("infinity is no number")
+            << "xmax_range_2" << QByteArray("infinity") << "infinity";
+    }
+
+    void numbersThatAreNotFinite()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, loaded);
+
+        const QString path = freshPath();
+        writeFile(path, "[" + expectedFor(name).group.toLatin1() + "]\n" + name.toLatin1() + "=" +
+                            text + "\n");
+        QSettings store(path, QSettings::IniFormat);
+        SettingsManager settings(QString(), nullptr);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        if (loaded != QString::fromLatin1(text))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Settings: %1=.* is not a "
+                                                                   "finite number, default used$")
+                                                        .arg(name)));
+        settings.loadSettings(store);
+        QCOMPARE(propertyOf(settings, name).read(&settings).toString(), loaded);
     }
 
     // A range code is a position in its input type's range list, which the sub-type may
@@ -323,14 +393,15 @@ private slots:
                             .arg(subType)
                             .arg(range)
                             .toLatin1());
-        SettingsManager settings(path, nullptr);
+        QSettings store(path, QSettings::IniFormat);
+        SettingsManager settings(QString(), nullptr);
         QTest::failOnWarning(QRegularExpression(".*"));
         if (!fits)
             QTest::ignoreMessage(
                 QtWarningMsg,
                 qPrintable(QStringLiteral("Settings: ain_range_3=%1 is out of range, default used")
                                .arg(range)));
-        settings.loadSettings();
+        settings.loadSettings(store);
         QCOMPARE(settings.ain_type_3(), type);
         QCOMPARE(settings.rtd_type_3(), subType);
         QCOMPARE(settings.ain_range_3(), fits ? range : 0);
@@ -392,66 +463,88 @@ private slots:
     }
 
     // Hostile working files at start-up: every text is cut to the length the program uses,
-    // with one warning per key, and a file far larger than any settings file is moved aside
-    // unread; either way the start stays quick and small.
+    // with one warning per key; a file the settings class must not read is moved aside unread,
+    // a file cut short is copied before the defaults fill it, and a folder in the file's place
+    // is found before the settings are lost at the end. Either way the start stays quick and
+    // small, and what the user will be told is known.
     void hostileWorkingFile_data()
     {
+        using Kind = SettingsManager::WorkingFileProblem::Kind;
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<qint64>("sparseSize"); // > 0: a sparse file of this size instead
-        QTest::addColumn<bool>("pipe");
-        QTest::addColumn<bool>("setAside");
+        QTest::addColumn<QString>("shape"); // "", "sparse 2 GB", "pipe" or "folder"
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("fileWarning"); // after "Settings: <path> "
 
-        QTest::newRow("300 kB channel name")
-            << "[float]\nan_in1_name=" + QByteArray(300'000, 'x') + "\n"
-            << qint64(0) << false << false;
-        QByteArray everyText = "[integer]\n";
-        for (const QString& group : {QStringLiteral("integer"), QStringLiteral("float")}) {
-            if (group == QLatin1String("float"))
-                everyText += "[float]\n";
-            for (const ExpectedSetting& s : expectedSettings()) {
-                if (s.group == group && s.maxLength > 0)
-                    everyText += s.name.toLatin1() + "=" + QByteArray(s.maxLength + 1, 'y') + "\n";
-            }
+        const QByteArray defaults = savedDefaults(freshPath());
+        const auto row = [](const char* name, const QByteArray& content, const char* shape,
+                            Kind problem, const QString& fileWarning) {
+            QTest::newRow(name) << content << QString(shape) << int(problem) << fileWarning;
+        };
+        row("300 kB channel name", withValue(defaults, "an_in1_name", QByteArray(300'000, 'x')), "",
+            Kind::None, {});
+        QByteArray everyText = defaults;
+        for (const ExpectedSetting& s : expectedSettings()) {
+            if (s.maxLength > 0)
+                everyText =
+                    withValue(everyText, s.name.toLatin1(), QByteArray(s.maxLength + 1, 'y'));
         }
-        QTest::newRow("every text one too long") << everyText << qint64(0) << false << false;
-        QTest::newRow("2 GB sparse file") << QByteArray() << (qint64(2) << 30) << false << true;
-        QTest::newRow("named pipe") << QByteArray() << qint64(0) << true << true;
+        row("every text one too long", everyText, "", Kind::None, {});
+        const QString movedAside = QStringLiteral("; moved to .*\\.%1, defaults used");
+        row("2 GB sparse file", QByteArray(), "sparse 2 GB", Kind::Unreadable,
+            "is 2147483648 bytes, above the limit of 1048576 bytes" + movedAside.arg("too-large"));
+        row("named pipe", QByteArray(), "pipe", Kind::Unreadable,
+            "is not a regular file" + movedAside.arg("too-large"));
+        const QString binary = QStringLiteral("holds a binary value of %1 characters in "
+                                              "\"%2\", above the limit of 1024") +
+                               movedAside.arg("unreadable");
+        const int depth = kolix::test::kStackExhaustingDepth;
+        row("lists nested 50,000 deep", withValue(defaults, "freq_sel", nestedBinaryValue(depth)),
+            "", Kind::Unreadable, binary.arg((depth + 1) * 8 + 1).arg("freq_sel"));
+        row("the same spelled with escapes, after a list comma",
+            withValue(defaults, "an_in2_unit", "V, " + nestedBinaryValue(depth, true)), "",
+            Kind::Unreadable, binary.arg((depth + 1) * 8 + 1).arg("an_in2_unit"));
+        row("a short binary value is read", withValue(defaults, "freq_sel", nestedBinaryValue(0)),
+            "", Kind::None, {});
+        row("cut in half", defaults.left(defaults.size() / 2), "", Kind::Damaged,
+            "lacks settings, their defaults used; a copy was kept as .*\\.damaged");
+        row("folder", QByteArray(), "folder", Kind::NotWritable,
+            "cannot be written; the settings will not be saved");
     }
 
     void hostileWorkingFile()
     {
+        using Kind = SettingsManager::WorkingFileProblem::Kind;
         QFETCH(QByteArray, content);
-        QFETCH(qint64, sparseSize);
-        QFETCH(bool, pipe);
-        QFETCH(bool, setAside);
+        QFETCH(QString, shape);
+        QFETCH(int, problem);
+        QFETCH(QString, fileWarning);
 
         const QString path = freshPath();
-        if (pipe) {
+        if (shape == "pipe") {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (shape == "folder") {
+            QVERIFY(QDir().mkpath(path));
         } else {
             writeFile(path, content);
-            if (sparseSize > 0)
-                QVERIFY(QFile::resize(path, sparseSize));
+            if (shape == "sparse 2 GB")
+                QVERIFY(QFile::resize(path, qint64(2) << 30));
         }
 
         QTest::failOnWarning(QRegularExpression(".*"));
+        if (!fileWarning.isEmpty()) {
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Settings: .*/%1 %2$")
+                                       .arg(QFileInfo(path).fileName(), fileWarning)));
+        }
         int cut = 0;
-        if (setAside) {
-            const QString what = pipe ? QStringLiteral("is not a regular file")
-                                      : QStringLiteral("is %1 bytes, above the limit of 1048576 "
-                                                       "bytes")
-                                            .arg(sparseSize);
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^Settings: .*/%1 %2; moved to "
-                                                                   ".*\\.too-large, defaults used$")
-                                                        .arg(QFileInfo(path).fileName(), what)));
-        } else {
+        if (problem == int(Kind::None)) {
             for (const ExpectedSetting& s : expectedSettings()) {
                 const QByteArray line = "\n" + s.name.toLatin1() + "=";
                 const qsizetype at = content.indexOf(line);
-                if (s.maxLength == 0 || at < 0)
-                    continue;
                 const qsizetype length = content.indexOf('\n', at + 1) - at - line.size();
+                if (s.maxLength == 0 || at < 0 || length <= s.maxLength)
+                    continue;
                 QTest::ignoreMessage(QtWarningMsg,
                                      qPrintable(QStringLiteral("Settings: %1 is %2 characters "
                                                                "long, cut to %3")
@@ -460,7 +553,6 @@ private slots:
                                                     .arg(s.maxLength)));
                 ++cut;
             }
-            QVERIFY(cut > 0);
         }
 
         const kolix::test::CostMeter cost;
@@ -471,21 +563,47 @@ private slots:
         QVERIFY2(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb,
                  qPrintable(QString::number(cost.peakGrowthMb())));
 
+        const SettingsManager::WorkingFileProblem& found = settings.workingFileProblem();
+        QCOMPARE(int(found.kind), problem);
+        QCOMPARE(found.path, path);
         for (const ExpectedSetting& s : expectedSettings()) {
             const QVariant value = propertyOf(settings, s.name).read(&settings);
             if (s.maxLength > 0)
                 QVERIFY2(value.toString().size() <= s.maxLength, qPrintable(s.name));
-            if (setAside)
+            if (problem == int(Kind::Unreadable))
                 QCOMPARE(value, s.defaultValue);
         }
-        if (setAside) {
+        switch (Kind(problem)) {
+        case Kind::None:
+            QVERIFY(found.keptAs.isEmpty());
+            if (cut > 0)
+                QCOMPARE(settings.an_in1_name().size(), 10);
+            else
+                QCOMPARE(settings.freq_sel(), 5); // the short binary value, read
+            break;
+        case Kind::Unreadable:
             // Kept for the user to look at; the working file starts afresh.
-            QVERIFY(QFileInfo::exists(path + ".too-large"));
+            QVERIFY(found.keptAs.startsWith(path + "."));
+            QVERIFY(QFileInfo::exists(found.keptAs));
             settings.saveSettings();
             QVERIFY(QFileInfo(path).isFile());
             QVERIFY(QFileInfo(path).size() < 10'000);
-        } else {
-            QCOMPARE(settings.an_in1_name().size(), 10);
+            break;
+        case Kind::Damaged: {
+            // The copy holds what the file held; the next save completes the file itself.
+            QCOMPARE(found.keptAs, path + ".damaged");
+            QFile copy(found.keptAs);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), content);
+            settings.saveSettings();
+            QSettings saved(path, QSettings::IniFormat);
+            QVERIFY(kolix::settings::holdsEverySetting(saved));
+            break;
+        }
+        case Kind::NotWritable:
+            QVERIFY(found.keptAs.isEmpty());
+            QVERIFY(QFileInfo(path).isDir());
+            break;
         }
     }
 

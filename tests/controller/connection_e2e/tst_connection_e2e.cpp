@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 using kolix::emu::ConfigurationImage;
 using kolix::emu::EmulatorFaults;
 using kolix::emu::EmulatorOptions;
@@ -543,6 +546,29 @@ private slots:
                  QStringLiteral("Cancel Tare operation in progress..."));
         QCOMPARE(sentTareValues(rig)[1], 0.0f);
         QCOMPARE(sentTareValues(rig)[2], 1.25f);
+    }
+
+    // Numbers the device holds that are not finite (a tare value, and settings it hands over
+    // as text) go back to it as 0, never as they came.
+    void numbersThatAreNotFiniteGoBackAsZero()
+    {
+        ConfigurationImage image = deviceImage(404);
+        image.setFloatSlot(22, std::numeric_limits<float>::quiet_NaN()); // ch3 tare value
+        image.setFloatSlot(24, std::numeric_limits<float>::infinity());  // ch1 gauge factor
+        image.setFloatSlot(17, -std::numeric_limits<float>::infinity()); // ch2 ymax
+        ControllerRig rig(optionsWith(image));
+        QVERIFY(startAndDownload(rig));
+
+        rig.written->clear();
+        QMetaObject::invokeMethod(rig.controller.get(), "send_configuration");
+        const kolix::protocol::ConfigurationImage sent =
+            kolix::protocol::decodeConfigurationBlock(rig.written->last().at(0).toByteArray());
+        for (const float value : sent.floats)
+            QVERIFY(std::isfinite(value));
+        QCOMPARE(sent.floats[22], 0.0f);
+        QCOMPARE(sent.floats[24], 0.0f);
+        QCOMPARE(sent.floats[17], 0.0f);
+        QCOMPARE(sent.floats[13], -2.5f);
     }
 
     void everySettingReachesTheDevice()

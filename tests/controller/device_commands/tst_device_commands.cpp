@@ -1,11 +1,13 @@
 // The frames each settings command of the controller emits, without a device.
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
+#include "protocol/configuration_block.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -82,6 +84,16 @@ private slots:
         QTest::newRow("shunt 100 ch1") << Call([](MainWindow& c, SettingsManager&) {
             c.onResistorLineEditTextChanged("100", 1);
         }) << QByteArray("1b010000c842");
+        // The C locale takes these for numbers; the device gets them as text that is none.
+        QTest::newRow("gauge nan")
+            << Call([](MainWindow& c, SettingsManager&) { c.onGaugeLineEditTextChanged("nan", 3); })
+            << QByteArray("140400000000");
+        QTest::newRow("transverse inf") << Call([](MainWindow& c, SettingsManager&) {
+            c.onTraverseLineEditTextChanged("inf", 2);
+        }) << QByteArray("150200000000");
+        QTest::newRow("shunt -INF") << Call([](MainWindow& c, SettingsManager&) {
+            c.onResistorLineEditTextChanged("-INF", 1);
+        }) << QByteArray("1b0100000000");
         QTest::newRow("sensor supply") << Call([](MainWindow& c, SettingsManager& s) {
             s.set_sensor_V(1);
             c.onSensorVoltageChanged();
@@ -171,6 +183,33 @@ private slots:
 
         m_controller->setFrequency(quint16(hz));
         QCOMPARE(changed.size(), hz == 20 ? 0 : 1);
+    }
+
+    // Number settings that read as numbers that are not finite go into the configuration block
+    // as 0, whichever way they came into the settings.
+    void configurationBlockHoldsOnlyFiniteNumbers()
+    {
+        using namespace kolix::protocol;
+        SettingsManager& s = *m_controller->getSettingsManager();
+        s.set_xmin_range_1("nan");
+        s.set_ymax_range_2("inf");
+        s.set_gauge_3("-inf");
+        s.set_traverse_3(" NaN");
+        s.set_resistor_4("+Inf");
+        s.set_ymin_range_4("2.5");
+        const QList<QByteArray> sent = run([](MainWindow& c, SettingsManager&) {
+            QMetaObject::invokeMethod(&c, "send_configuration");
+        });
+        QCOMPARE(sent.size(), 2);
+        const ConfigurationImage image = decodeConfigurationBlock(sent.at(1));
+        for (const float value : image.floats)
+            QVERIFY(std::isfinite(value));
+        QCOMPARE(image.floats[float_slot::kXmin], 0.0f);
+        QCOMPARE(image.floats[float_slot::kYmax + 1], 0.0f);
+        QCOMPARE(image.floats[float_slot::kGaugeFactor + 2], 0.0f);
+        QCOMPARE(image.floats[float_slot::kTransverseRatio + 2], 0.0f);
+        QCOMPARE(image.floats[float_slot::kShuntResistor + 3], 0.0f);
+        QCOMPARE(image.floats[float_slot::kYmin + 3], 2.5f);
     }
 
     void rangeLabelsFollowSettings()

@@ -1,7 +1,10 @@
 // Configuration export and import through the controller: the file written, the files refused
-// and an import reaching a connected device.
+// and an import reaching a connected device; and what the user is told at start-up about a
+// working settings file that could not be used.
+#include "platform/documents.h"
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/support/cost_meter.h"
+#include "tests/support/nested_binary_value.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <sys/stat.h>
 
 using kolix::test::ControllerRig;
+using kolix::test::nestedBinaryValue;
 
 namespace {
 
@@ -44,6 +48,23 @@ QByteArray withHalfTheKeys(const QByteArray& exported)
         kept += line + '\n';
     }
     return kept;
+}
+
+// `ini` with the value of `key` replaced.
+QByteArray withValue(const QByteArray& ini, const QByteArray& key, const QByteArray& value)
+{
+    const QByteArray line = "\n" + key + "=";
+    const qsizetype at = ini.indexOf(line);
+    if (at < 0)
+        return ini;
+    return ini.left(at + line.size()) + value + ini.mid(ini.indexOf('\n', at + 1));
+}
+
+QString workingFilePath()
+{
+    return kolix::platform::programFolder(kolix::platform::documentsFolder(),
+                                          kolix::platform::ProgramFolder::Configuration) +
+           QStringLiteral("/KOLIX-9RX.ini");
 }
 
 // An export of the default settings with some keys set to other texts.
@@ -90,6 +111,79 @@ class ExportImportTest : public QObject
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
+    void cleanup()
+    {
+        // Each start below finds the working file the test left for it, and only that.
+        const QString ini = workingFilePath();
+        QFile::remove(ini);
+        QDir(ini).removeRecursively();
+        for (const char* kept : {".damaged", ".unreadable", ".too-large"})
+            QFile::remove(ini + kept);
+    }
+
+    // A working settings file that could not be used is told once, in a message the window
+    // shows when it is there, not while the controller is still being built.
+    void workingFileProblemIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("message"); // %1: the working file; empty: nothing is told
+
+        QTest::newRow("as the program saved it") << "saved" << QString();
+        QTest::newRow("deeply nested binary value")
+            << "nested"
+            << "The settings file could not be read:\n%1\nThe program starts with its default "
+               "settings; the file was moved beside it as KOLIX-9RX.ini.unreadable.";
+        QTest::newRow("cut in half")
+            << "cut in half"
+            << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
+               "their defaults.\nA copy of the damaged file was kept beside it as "
+               "KOLIX-9RX.ini.damaged.";
+        QTest::newRow("a folder in its place")
+            << "folder"
+            << "The settings cannot be saved: the program cannot write the settings file\n%1\n"
+               "Changes made while the program runs are lost when it closes.";
+    }
+
+    void workingFileProblemIsToldOnce()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, message);
+        const QString ini = workingFilePath();
+        {
+            ControllerRig first;
+            QVERIFY(first.start(false));
+            first.settings().set_freq_sel(3);
+            first.settings().saveSettings();
+        }
+        const QByteArray saved = readAll(ini);
+        QVERIFY(saved.contains("freq_sel=3"));
+        if (shape == "nested") {
+            writeFile(ini, withValue(saved, "freq_sel",
+                                     nestedBinaryValue(kolix::test::kStackExhaustingDepth)));
+        } else if (shape == "cut in half") {
+            writeFile(ini, saved.left(saved.size() / 2));
+        } else if (shape == "folder") {
+            QVERIFY(QFile::remove(ini));
+            QVERIFY(QDir().mkpath(ini));
+        }
+
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: "));
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        QCOMPARE(rig.warnings->size(), 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (message.isEmpty()) {
+            QCOMPARE(rig.warnings->size(), 0);
+            QCOMPARE(rig.settings().freq_sel(), 3);
+            return;
+        }
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
+        QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(ini)));
+    }
+
     void exportThenImportRoundTrips()
     {
         ControllerRig rig;
@@ -157,6 +251,8 @@ private slots:
         QTest::newRow("missing folder") << path("no/such/folder/config.ini");
         QTest::newRow("folder is a file") << path("plainfile.ini/config.ini");
         QTest::newRow("a folder") << path("folder.ini");
+        // The settings class would read it to merge into it.
+        QTest::newRow("a file with a deeply nested binary value") << path("nested.ini");
     }
 
     void exportFailuresAreReported()
@@ -164,6 +260,9 @@ private slots:
         QFETCH(QString, target);
         writeFile(path("plainfile.ini"), "[meta]\nconfig_schema=1\n");
         QDir(m_dir.path()).mkpath("folder.ini");
+        const QByteArray nested =
+            "[integer]\nfreq_sel=" + nestedBinaryValue(kolix::test::kStackExhaustingDepth) + "\n";
+        writeFile(path("nested.ini"), nested);
 
         ControllerRig rig;
         QVERIFY(rig.start(false));
@@ -173,6 +272,7 @@ private slots:
         QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
         QVERIFY(rig.lastWarningText().startsWith("The configuration could not be saved"));
         QVERIFY(!QFile::exists(QStringLiteral(".ini")));
+        QCOMPARE(readAll(path("nested.ini")), nested);
     }
 
     // Files refused at import, each with its message, without a change to any setting, and
@@ -180,7 +280,9 @@ private slots:
     void importRejections_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("shape"); // "", "cut in half", "sparse 2 GB", "pipe", "folder"
+        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "gauge nan", "nested",
+        // "nested, escaped"
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
 
@@ -209,6 +311,20 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
+        QTest::newRow("a number that is not finite")
+            << QByteArray() << "gauge nan"
+            << "^GUI: config import REJECTED - not a finite number: \"gauge_3\" \"nan\" : "
+            << "The configuration file holds a number that is not finite (gauge_3 = nan). "
+               "Import cancelled; nothing was changed.";
+        const QString binary = "^.*candidate.ini is not a configuration export: it holds binary "
+                               "data, which a configuration file never does. Import cancelled; "
+                               "nothing was changed.$";
+        QTest::newRow("deeply nested binary value")
+            << QByteArray() << "nested"
+            << "^GUI: config import REJECTED - binary data: " << binary;
+        QTest::newRow("the same spelled with escapes, after a list comma")
+            << QByteArray() << "nested, escaped"
+            << "^GUI: config import REJECTED - binary data: " << binary;
         QTest::newRow("2 GB sparse file")
             << QByteArray("[meta]\nconfig_schema=1\n") << "sparse 2 GB"
             << "^GUI: config import REJECTED - not a file of a configuration's size: " << notAFile;
@@ -241,9 +357,17 @@ private slots:
         } else if (shape == "folder") {
             QVERIFY(QDir().mkpath(candidate));
         } else {
-            writeFile(candidate, shape == "cut in half"
-                                     ? withHalfTheKeys(readAll(path("before.ini")))
-                                     : content);
+            const QByteArray before = readAll(path("before.ini"));
+            const int depth = kolix::test::kStackExhaustingDepth;
+            if (shape == "cut in half")
+                content = withHalfTheKeys(before);
+            else if (shape == "gauge nan")
+                content = withValue(before, "gauge_3", "nan");
+            else if (shape == "nested")
+                content = withValue(before, "freq_sel", nestedBinaryValue(depth));
+            else if (shape == "nested, escaped")
+                content = withValue(before, "an_in2_unit", "V, " + nestedBinaryValue(depth, true));
+            writeFile(candidate, content);
             if (shape == "sparse 2 GB")
                 QVERIFY(QFile::resize(candidate, qint64(2) << 30));
         }

@@ -200,6 +200,11 @@ private slots:
         QTest::newRow("letters") << "abc" << 0.f;
         QTest::newRow("empty") << "" << 0.f;
         QTest::newRow("exponent") << "1e3" << 1000.f;
+        QTest::newRow("nan") << "nan" << 0.f;
+        QTest::newRow("NaN with blanks") << " NaN " << 0.f;
+        QTest::newRow("inf") << "inf" << 0.f;
+        QTest::newRow("-inf") << "-inf" << 0.f;
+        QTest::newRow("beyond a float") << "1e39" << 0.f;
     }
 
     void parseDeviceNumber()
