@@ -241,7 +241,7 @@ private slots:
     void stallThatRecovers()
     {
         EmulatorOptions options;
-        options.faults.realTimeClock = true;
+        options.clock = kolix::emu::DeviceClock::FreeRunning;
         MeasuringRig rig(options);
         QVERIFY(rig.startRecording());
         QSignalSpy portState(&rig.link(), &serial_port::serial_port_state);
