@@ -35,6 +35,8 @@ QByteArray rateFrame(quint16 frequency)
 
 } // namespace
 
+// The receive side is cleared a last time right before START and at once with it: nothing
+// from before the restart reaches the data path, and every record after START does.
 const InitStep* initSequence()
 {
     static const InitStep steps[kInitSteps] = {
@@ -45,8 +47,8 @@ const InitStep* initSequence()
         {"CLEAR", InitStep::ClearReceive, {}, timing::kInitStepMs},
         {"RATE", InitStep::SendRate, {}, timing::kInitStepMs},
         {"MEAS", InitStep::Send, Command::measureMode(), timing::kInitStepMs},
-        {"START", InitStep::Send, Command::start(), timing::kInitLastStepMs},
         {"CLEAR", InitStep::ClearReceive, {}, 0},
+        {"START", InitStep::Send, Command::start(), 0},
     };
     return steps;
 }
@@ -264,6 +266,10 @@ void LinkRecovery::performInitSequenceStep(const LinkConditions& link, qint64 no
         return;
     }
     ++m_initStep;
+    if (step.pauseMs == 0) {
+        performInitSequenceStep(link, nowMs);
+        return;
+    }
     scheduleStep(RecoveryState::Init, step.pauseMs);
 }
 

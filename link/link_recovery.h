@@ -74,8 +74,8 @@ protected:
     ~RecoveryActions() = default;
 };
 
-// One init step: what the log calls it and the pause after it. The RATE step's name gets the
-// rate appended; the last step ends the sequence instead of waiting.
+// One init step: what the log calls it and the pause after it (none: the next step follows at
+// once). The RATE step's name gets the rate appended; the last step ends the sequence.
 struct InitStep
 {
     enum Action

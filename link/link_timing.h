@@ -31,7 +31,6 @@ inline constexpr int kAfterCloseMs = 300;
 inline constexpr int kAfterOpenMs = 300;
 inline constexpr int kAfterHardResetMs = 500;
 inline constexpr int kInitStepMs = 100;
-inline constexpr int kInitLastStepMs = 200;
 
 // Port re-open.
 inline constexpr int kReopenFoundToOpenMs = 300;

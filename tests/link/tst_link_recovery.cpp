@@ -136,7 +136,8 @@ QStringList softStart()
     return {kRate20, kMeas, kStart, QStringLiteral("stop")};
 }
 
-// The nine init steps after a port came back, at 20 Hz.
+// The nine init steps after a port came back, at 20 Hz: the receive side is cleared last right
+// before START, with no wait between them, so no record after START is thrown away.
 QStringList initSequence()
 {
     return {kStop,
@@ -153,9 +154,8 @@ QStringList initSequence()
             "wait 100",
             kMeas,
             "wait 100",
-            kStart,
-            "wait 200",
-            "clear"};
+            "clear",
+            kStart};
 }
 
 QStringList closeOpenInit()
@@ -197,7 +197,7 @@ void TestLinkRecovery::scripts_data()
         << kThreeRecoveries << QString()
         << QStringList{"started"} + softStart() +
                QStringList{"completed 1 0", "started", kMeas, "wait 100"} + softStart() +
-               QStringList{"completed 1 100"} + fullPath() + QStringList{"completed 1 2500"}
+               QStringList{"completed 1 100"} + fullPath() + QStringList{"completed 1 2300"}
         << QStringList{"SP RECOVER start mode=NORMAL attemptTotal=1 stalls=1 timeouts=0",
                        "SP RECOVER soft stage=1 (START only)",
                        "SP RECOVER step=SOFT_START",
@@ -210,8 +210,9 @@ void TestLinkRecovery::scripts_data()
                        "SP RECOVER step=OPEN ok=1",
                        "SP INIT step=1/9 cmd=STOP",
                        "SP INIT step=6/9 cmd=RATE freq=20",
-                       "SP INIT step=9/9 cmd=CLEAR",
-                       "SP RECOVER done ok=1 durMs=2500 attemptTotal=3 waitingForFirstPacket=1"};
+                       "SP INIT step=8/9 cmd=CLEAR",
+                       "SP INIT step=9/9 cmd=START",
+                       "SP RECOVER done ok=1 durMs=2300 attemptTotal=3 waitingForFirstPacket=1"};
 
     QTest::newRow("third stall takes the hard path")
         << QStringList{"stall", "stall", "fire", "stall", "run"} << QStringLiteral("^(?!send|wait)")
@@ -221,7 +222,7 @@ void TestLinkRecovery::scripts_data()
                        "critical",      "started",
                        "hardreset",     "close",
                        "open",          "clear",
-                       "clear",         "completed 1 2000"}
+                       "clear",         "completed 1 1800"}
         << QStringList{"SP RECOVER escalation mode=DATA_ZERO consecutiveStalls=3: Data stream yok "
                        "(0 byte). USB/firmware kilitlenmiş olabilir.",
                        "SP RECOVER start mode=DATA_ZERO attemptTotal=3 stalls=3 timeouts=0",
@@ -231,7 +232,7 @@ void TestLinkRecovery::scripts_data()
         << kThreeRecoveries + QStringList{"stall", "run", "stall", "stall"}
         << QStringLiteral("^(started|completed|needed|critical)")
         << QStringList{"started",          "completed 1 0", "started",  "completed 1 100",
-                       "completed 1 2500", "critical",      "started",  "completed 1 2000",
+                       "completed 1 2300", "critical",      "started",  "completed 1 1800",
                        "critical",         "started",       "critical", "needed 5",
                        "critical",         "started",       "critical", "needed 6"}
         << QStringList{"SP RECOVER fail maxAttempts=4 timeoutCount=0",
@@ -266,7 +267,7 @@ void TestLinkRecovery::scripts_data()
         << QStringList{"stall", "stall", "fire", "tick 16000", "fire", "lost", "run"}
         << QStringLiteral("^(started|completed|needed)")
         << QStringList{"started",          "completed 1 0", "started",   "completed 1 100",
-                       "completed 1 2500", "started",       "needed 11", "completed 0 181000"}
+                       "completed 1 2300", "started",       "needed 11", "completed 0 181000"}
         << QStringList{"SP PORT_LOST port=/dev/ttyKOLIX error=\"gone\" lastValidPacketAge=700ms "
                        "userClose=0 connectEnable=1",
                        "SP PORT_LOST deferred - recovery in progress state=5 (pending set)",
@@ -288,11 +289,11 @@ void TestLinkRecovery::scripts_data()
     QTest::newRow("a replugged port is opened and initialised")
         << QStringList{"lost", "fire", "listed", "fire", "fire", "portopen", "run"} << QString()
         << QStringList{"started", "wait 1000", "wait 2000", "wait 300", "open", "wait 500"} +
-               initSequence() + QStringList{"completed 1 4700"}
+               initSequence() + QStringList{"completed 1 4500"}
         << QStringList{"SP REOPEN_PORT_FOUND port=/dev/ttyKOLIX attempt=2",
                        "SP REOPEN_OPEN port=/dev/ttyKOLIX attempt=2",
                        "SP REOPEN_INIT starting init sequence (readerPortOpen=1)",
-                       "SP RECOVER done ok=1 durMs=4700 attemptTotal=0 waitingForFirstPacket=1"};
+                       "SP RECOVER done ok=1 durMs=4500 attemptTotal=0 waitingForFirstPacket=1"};
 
     QTest::newRow("a listed port that does not open goes back to the back-off")
         << QStringList{"listed", "lost", "fire", "fire", "fire", "fire"} << QString()
@@ -328,7 +329,7 @@ void TestLinkRecovery::scripts_data()
                        "advance 5001", "tick 0",       "run",    "advance 5001", "tick 0", "run"}
         << QStringLiteral("^(hardreset|drain|completed)")
         << QStringList{"completed 1 0",    "completed 1 100", "drain 500",
-                       "completed 1 2500", "hardreset",       "completed 1 2000"}
+                       "completed 1 2300", "hardreset",       "completed 1 1800"}
         << QStringList{"SP FIRST_PACKET_TIMEOUT ms=5001 timeoutCount=1/5", "SP DIAG: diag",
                        "SP PRE_FAIL: snap", "SP ZOMBIE_ESCALATION timeoutCount=3 -> DATA_ZERO"};
 
