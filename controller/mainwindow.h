@@ -325,6 +325,7 @@ private:
     void stopRecordingWithWarning(const QString& reason);
     void endRecordingWithNotice(const QString& why);
     void restoreMeasurementRateIfDeviceDiffers();
+    void noteStreamResumed(qint64 arrivalMs, int recordsInRead);
     bool m_rateRestoreSent = false;
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path

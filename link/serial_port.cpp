@@ -45,6 +45,7 @@ serial_port::serial_port(QObject* parent)
 
     connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
     connect(m_reader, &SerialReader::packetsReady, this, &serial_port::onPacketsReady);
+    connect(m_reader, &SerialReader::streamResumed, this, &serial_port::streamResumed);
     connect(m_reader, &SerialReader::portStateChanged, this, &serial_port::onPortStateChanged);
     connect(m_reader, &SerialReader::stallDetected, this, &serial_port::onStallDetected);
     connect(m_reader, &SerialReader::portLost, this, &serial_port::onPortLost);
