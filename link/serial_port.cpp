@@ -278,6 +278,7 @@ void serial_port::open_serial()
         updatePump();
     }
     m_recovery->linkOpened();
+    noteReconnecting();
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on open"));
         m_calibrationMode = false;
@@ -294,6 +295,7 @@ void serial_port::close_serial()
     writeLog(QStringLiteral("SP USER_CLOSE requested"));
     safeShutdown();
     m_connectEnable = false;
+    noteReconnecting();
     if (!m_commandBuffer.isEmpty()) {
         writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on close")
                      .arg(m_commandBuffer.size()));
@@ -336,6 +338,7 @@ void serial_port::onPacketsReady(qulonglong buffer_length, ushort data_length, Q
 {
     m_lastPacketTime = QDateTime::currentDateTimeUtc();
     m_recovery->packet(nowMs());
+    noteReconnecting();
     emit serial_read_data(buffer_length, data_length, data);
 }
 

@@ -106,6 +106,8 @@ public:
             link.calibrationMode = w.at(1) == QLatin1String("on");
         } else if (e == QLatin1String("userclose")) {
             link.userClose = true;
+            link.connectEnable = false;
+            machine.userClosed();
         } else if (e == QLatin1String("listed")) {
             listed = true;
         } else if (e == QLatin1String("portopen")) {
@@ -228,15 +230,15 @@ void TestLinkRecovery::scripts_data()
                        "SP RECOVER start mode=DATA_ZERO attemptTotal=3 stalls=3 timeouts=0",
                        "SP RECOVER step=HARD_RESET (DTR/RTS toggle)", "SP RECOVER step=CLOSE"};
 
-    QTest::newRow("the fifth start without data fails, the sixth too")
-        << kThreeRecoveries + QStringList{"stall", "run", "stall", "stall"}
-        << QStringLiteral("^(started|completed|needed|critical)")
-        << QStringList{"started",          "completed 1 0", "started",  "completed 1 100",
-                       "completed 1 2300", "critical",      "started",  "completed 1 1800",
-                       "critical",         "started",       "critical", "needed 5",
-                       "critical",         "started",       "critical", "needed 6"}
-        << QStringList{"SP RECOVER fail maxAttempts=4 timeoutCount=0",
-                       "SP RECOVER start mode=DATA_ZERO attemptTotal=6 stalls=5 timeouts=0"};
+    // Giving up closes the link: the stalls and the watchdog after it start nothing.
+    QTest::newRow("the fifth start without data gives up and closes the link")
+        << kThreeRecoveries + QStringList{"stall", "run", "stall", "stall", "tick 20000"}
+        << QStringLiteral("^(started|completed|needed|critical|stopSending|close)")
+        << QStringList{"started",  "completed 1 0",    "started",  "completed 1 100",
+                       "close",    "completed 1 2300", "critical", "started",
+                       "close",    "completed 1 1800", "critical", "started",
+                       "critical", "stopSending",      "close",    "needed 5"}
+        << QStringList{"SP RECOVER fail maxAttempts=4 timeoutCount=0"};
 
     QTest::newRow("data resets the ladder")
         << QStringList{"stall", "packet", "stall"} << QString()
@@ -278,9 +280,10 @@ void TestLinkRecovery::scripts_data()
 
     QTest::newRow("a port that never comes back: back-off, then give up")
         << QStringList{"lost", "run"} << QString()
-        << QStringList{"started",    "wait 1000",  "wait 2000",  "wait 4000",         "wait 8000",
-                       "wait 16000", "wait 30000", "wait 30000", "wait 30000",        "wait 30000",
-                       "wait 30000", "stop",       "needed 11",  "completed 0 181000"}
+        << QStringList{"started",     "wait 1000",  "wait 2000",  "wait 4000",
+                       "wait 8000",   "wait 16000", "wait 30000", "wait 30000",
+                       "wait 30000",  "wait 30000", "wait 30000", "stop",
+                       "stopSending", "close",      "needed 11",  "completed 0 181000"}
         << QStringList{"SP REOPEN_RECOVERY start reason=PORT_LOST port=/dev/ttyKOLIX",
                        "SP REOPEN_WAIT port=/dev/ttyKOLIX enumerated=false attempt=10/10 "
                        "backoff=30000ms",
@@ -311,6 +314,11 @@ void TestLinkRecovery::scripts_data()
         << QStringList{"calib on", "lost"} << QString() << QStringList{"portDown"}
         << QStringList{"SP PORT_LOST in Calibration Mode - reported, no reopen"};
 
+    QTest::newRow("the user's close ends a re-open under way")
+        << QStringList{"lost", "fire", "userclose", "listed", "run"} << QString()
+        << QStringList{"started", "wait 1000", "wait 2000", "stop"}
+        << QStringList{"SP RECOVERY aborted - user requested close"};
+
     QTest::newRow("a port lost after the user's close is ignored")
         << QStringList{"userclose", "lost"} << QString() << QStringList{}
         << QStringList{"SP PORT_LOST ignored - user requested close / connect disabled"};
@@ -339,9 +347,10 @@ void TestLinkRecovery::scripts_data()
                       << "advance 5001"
                       << "tick 0"
                       << "run";
-    QTest::newRow("the fifth missed deadline gives up and stops sending")
-        << fiveDeadlines << QStringLiteral("^(critical|stopSending|needed)")
-        << QStringList{"critical", "stopSending", "needed 5"}
+    QTest::newRow("the fifth missed deadline gives up, stops sending and closes")
+        << fiveDeadlines + QStringList{"stall", "tick 20000"}
+        << QStringLiteral("^(critical|stopSending|close|needed|started)")
+        << QStringList{"close", "close", "critical", "stopSending", "close", "needed 5"}
         << QStringList{"SP FIRST_PACKET_TIMEOUT ms=5001 timeoutCount=5/5",
                        "SP GIVE_UP reason=ZOMBIE firstPacketTimeouts=5"};
 }
