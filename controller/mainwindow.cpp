@@ -123,6 +123,14 @@ void MainWindow::setupConnections()
     connect(m_serialPort, SIGNAL(serial_read_data(quint64, quint16, QByteArray)), this,
             SLOT(read_from_uart(quint64, quint16, QByteArray)), Qt::QueuedConnection);
     connect(m_serialPort, SIGNAL(serial_port_state(bool)), this, SLOT(serial_port_warning(bool)));
+    // Queued like the chunks, so that it falls between the chunk before the silence and the one
+    // after it.
+    connect(
+        m_serialPort, &serial_port::streamResumed, this,
+        [this](qlonglong, qlonglong arrivalMs, int recordsInRead) {
+            noteStreamResumed(arrivalMs, recordsInRead);
+        },
+        Qt::QueuedConnection);
 
     connect(m_serialPort, &serial_port::recoveryStarted, this,
             [] { qInfo() << "GUI: temporary data stall detected, attempting recovery"; });
@@ -134,17 +142,19 @@ void MainWindow::setupConnections()
             qWarning() << "GUI: recovery failed";
         }
     });
+    // The link gave up and closed: the device is gone until the user connects again.
     connect(m_serialPort, &serial_port::recoveryNeeded, this, [this](int attemptCount) {
         qWarning() << "GUI: recovery exhausted after" << attemptCount
                    << "attempts - user intervention may be needed";
         qWarning() << "GUI: try USB cable/port change or disable USB selective suspend";
-        set_isDeviceConnected(false);
-        endRecordingWithNotice(tr("the connection to the device could not be restored."));
+        closeLink(tr("the connection to the device could not be restored."));
     });
-    connect(m_serialPort, &serial_port::criticalError, this, [this](const QString& message) {
-        qCritical() << "GUI CRITICAL:" << message;
-        set_isDeviceConnected(false);
-    });
+    // Only a report: the link either goes on trying (the window says it reconnects) or gives
+    // up with recoveryNeeded.
+    connect(m_serialPort, &serial_port::criticalError, this,
+            [](const QString& message) { qCritical() << "GUI CRITICAL:" << message; });
+    connect(m_serialPort, &serial_port::reconnectingChanged, this,
+            &MainWindow::onLinkReconnectingChanged);
 
     connect(this, SIGNAL(serial_reset_buffer()), m_serialPort, SLOT(reset_buffer()));
     connect(this, SIGNAL(serial_write_buffer(QByteArray)), m_serialPort,
@@ -210,6 +220,21 @@ void MainWindow::setIsRecordingInProgress(bool value)
     }
     m_isRecordingInProgress = value;
     emit isRecordingInProgressChanged();
+}
+
+bool MainWindow::isReconnecting() const
+{
+    return m_serialPort && m_serialPort->isReconnecting();
+}
+
+// Data came back: the chunk that ended the reconnecting is on its way, and the window should
+// not say "not connected" in between.
+void MainWindow::onLinkReconnectingChanged(bool reconnecting)
+{
+    qInfo() << "GUI: reconnecting to the device:" << reconnecting;
+    if (!reconnecting && m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())
+        set_isDeviceConnected(true);
+    emit isReconnectingChanged();
 }
 
 bool MainWindow::isMeasurementBackendActive() const
@@ -481,12 +506,20 @@ void MainWindow::disconnectFromDevice()
 {
     m_isConnectedTimer->stop();
     stopStreamingAtOnce();
+    closeLink(tr("the device was disconnected."));
+}
+
+// The link closes and stays closed until the user connects again; a recording ends, and the
+// user hears why at once.
+void MainWindow::closeLink(const QString& why)
+{
+    m_isConnectedTimer->stop();
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
     emit serial_reset_buffer();
     emit serial_close();
     set_isDeviceConnected(false);
-    endRecordingWithNotice(tr("the device was disconnected."));
+    endRecordingWithNotice(why);
 }
 
 void MainWindow::is_connected_timer_timeout()
@@ -504,13 +537,12 @@ void MainWindow::is_connected_timer_timeout()
         return;
     }
     set_isDeviceConnected(false);
-    // While the link is re-opening the port the recording waits for the stream to return.
-    if (m_serialPort->isRecoveryActive()) {
+    // While the link is getting the device back the recording waits for the stream to return.
+    if (m_serialPort->isReconnecting()) {
         m_isConnectedTimer->start();
         return;
     }
-    endRecordingWithNotice(tr("the connection to the device was lost."));
-    m_isConnectedTimer->stop();
+    closeLink(tr("the connection to the device was lost."));
 }
 
 void MainWindow::on_start_pushbutton_clicked()

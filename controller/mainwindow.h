@@ -44,6 +44,7 @@ class MainWindow : public QObject
                    isPlottingActiveChanged)
     Q_PROPERTY(bool shouldRefreshPlot READ shouldRefreshPlot WRITE set_shouldRefreshPlot NOTIFY
                    shouldRefreshPlotChanged)
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY isReconnectingChanged)
 
 public:
     explicit MainWindow(QGuiApplication* app, QObject* parent = nullptr);
@@ -58,6 +59,9 @@ public:
     void set_isPlottingActive(bool value);
     bool shouldRefreshPlot() const { return m_shouldRefreshPlot; }
     void set_shouldRefreshPlot(bool value);
+    // The link tries to get the device back after losing it; a recording goes on meanwhile,
+    // and the user may stop it with Disconnect.
+    bool isReconnecting() const;
 
     // Accessors used by the view models and the program start-up
     SettingsManager* getSettingsManager() const { return m_settingsManager; }
@@ -141,6 +145,7 @@ signals:
     void clear_load_selection();
     void newValueReceived(DeviceStreamData data);
     void isDeviceConnectedChanged();
+    void isReconnectingChanged();
     void toggleWidgetInteraction(bool aShouldEnable, QString aDisplayMessage = QString());
     void newAnalogInputValuesAvailable(QString ch1Value, QString ch2Value, QString ch3Value,
                                        QString ch4Value);
@@ -225,6 +230,8 @@ private:
     void setupConnections();
     void tellAboutWorkingFileProblem();
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
+    void closeLink(const QString& why);
+    void onLinkReconnectingChanged(bool reconnecting);
 
     // Builds a frame in the shared command buffer and emits a copy of it.
     void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
@@ -326,6 +333,7 @@ private:
     void stopRecordingWithWarning(const QString& reason);
     void endRecordingWithNotice(const QString& why);
     void restoreMeasurementRateIfDeviceDiffers();
+    void noteStreamResumed(qint64 arrivalMs, int recordsInRead);
     bool m_rateRestoreSent = false;
     kolix::measurement::ChannelTitles currentChannelTitles() const;
     // end of measurement data path

@@ -157,6 +157,14 @@ void MainWindow::restoreMeasurementRateIfDeviceDiffers()
     sendMeasureModeAndStart();
 }
 
+// The next record is the first after a silence of the line: a device clock that counts samples
+// stood still meanwhile, so its stamp is held against the wall clock of its arrival.
+void MainWindow::noteStreamResumed(qint64 arrivalMs, int recordsInRead)
+{
+    if (measuring)
+        m_measurementPath.timebase().resumedAfterSilence(arrivalMs, recordsInRead);
+}
+
 ChannelTitles MainWindow::currentChannelTitles() const
 {
     const SettingsManager& s = *m_settingsManager;

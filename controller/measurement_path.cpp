@@ -34,23 +34,17 @@ MeasurementPath::Summary MeasurementPath::processChunk(const char* data, qsizety
     for (qsizetype o = 0; o + kRecordSize <= size && o < expected; o += kRecordSize) {
         const MeasurementRecord record = decodeRecord(data + o);
         const double step = m_timebase.advance(record.deviceTimeMs, frequency);
+        if (m_timebase.releasedHeld())
+            releaseHeld(sink);
+        const bool startsRecording = sink.recordingOpen() && !m_saveStarted;
+        updateRecordingClock(step, sink.recordingOpen());
 
-        if (!sink.recordingOpen()) {
-            m_saveTime = 0.0;
-            m_saveStarted = false;
-        } else if (!m_saveStarted) {
-            m_saveTime = 0.0;
-            m_saveStarted = true;
-        } else {
-            m_saveTime += step;
-        }
-
-        if (!recordIsAcceptable(record.values))
+        if (m_timebase.holding()) {
+            m_held = {true, record.values, m_saveTime, startsRecording};
             continue;
-        m_statistics.add(record.values);
-        sink.acceptedRecord(record.values, m_timebase.time(), m_timebase.timeMs(), m_saveTime);
+        }
+        hand(record.values, m_timebase.time(), m_timebase.timeMs(), m_saveTime, sink);
     }
-
     ticks = uchar(ticks + summaryTicksPerChunk(frequency));
     if (ticks < kSummaryTicks || !shouldRefreshPlot)
         return Summary::NotDue;
@@ -60,6 +54,43 @@ MeasurementPath::Summary MeasurementPath::processChunk(const char* data, qsizety
     }
     ticks = 0;
     return Summary::Due;
+}
+
+// Steps 4 and 5 of a record run whether it is accepted or not.
+void MeasurementPath::updateRecordingClock(double step, bool recordingOpen)
+{
+    if (!recordingOpen) {
+        m_saveTime = 0.0;
+        m_saveStarted = false;
+    } else if (!m_saveStarted) {
+        m_saveTime = 0.0;
+        m_saveStarted = true;
+    } else {
+        m_saveTime += step;
+    }
+}
+
+void MeasurementPath::hand(const std::array<float, 4>& values, double time, qint64 timeMs,
+                           double saveTime, Sink& sink)
+{
+    if (!recordIsAcceptable(values))
+        return;
+    m_statistics.add(values);
+    sink.acceptedRecord(values, time, timeMs, saveTime);
+}
+
+// The held record goes first, at the stamp the record after it settled; the recording clock
+// moves with it, unless the recording began with it.
+void MeasurementPath::releaseHeld(Sink& sink)
+{
+    if (!m_held.waiting)
+        return;
+    m_held.waiting = false;
+    if (!m_held.startedRecording && m_saveStarted) {
+        m_held.saveTime += m_timebase.heldCorrectionMs() / 1000.0;
+        m_saveTime = m_held.saveTime;
+    }
+    hand(m_held.values, m_timebase.heldTime(), m_timebase.heldTimeMs(), m_held.saveTime, sink);
 }
 
 } // namespace kolix::measurement

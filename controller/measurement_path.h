@@ -44,6 +44,7 @@ public:
     {
         m_timebase.rearm();
         m_statistics.requestReseed();
+        m_held.waiting = false;
     }
 
     Timebase& timebase() { return m_timebase; }
@@ -53,10 +54,25 @@ public:
     double saveTime() const { return m_saveTime; }
 
 private:
+    // A record the timebase holds back until the next one settles its stamp.
+    struct HeldRecord
+    {
+        bool waiting = false;
+        std::array<float, 4> values{};
+        double saveTime = 0.0;
+        bool startedRecording = false; // its recording clock stays 0 wherever it moves
+    };
+
+    void updateRecordingClock(double step, bool recordingOpen);
+    void hand(const std::array<float, 4>& values, double time, qint64 timeMs, double saveTime,
+              Sink& sink);
+    void releaseHeld(Sink& sink);
+
     Timebase m_timebase;
     ChannelStatistics m_statistics;
     double m_saveTime = 0.0;
     bool m_saveStarted = false;
+    HeldRecord m_held;
 };
 
 } // namespace kolix::measurement

@@ -35,6 +35,8 @@ QByteArray rateFrame(quint16 frequency)
 
 } // namespace
 
+// The receive side is cleared a last time right before START and at once with it: nothing
+// from before the restart reaches the data path, and every record after START does.
 const InitStep* initSequence()
 {
     static const InitStep steps[kInitSteps] = {
@@ -45,8 +47,8 @@ const InitStep* initSequence()
         {"CLEAR", InitStep::ClearReceive, {}, timing::kInitStepMs},
         {"RATE", InitStep::SendRate, {}, timing::kInitStepMs},
         {"MEAS", InitStep::Send, Command::measureMode(), timing::kInitStepMs},
-        {"START", InitStep::Send, Command::start(), timing::kInitLastStepMs},
         {"CLEAR", InitStep::ClearReceive, {}, 0},
+        {"START", InitStep::Send, Command::start(), 0},
     };
     return steps;
 }
@@ -82,6 +84,29 @@ void LinkRecovery::linkOpened()
     m_softStage = 0;
 }
 
+// The user closed the link: a recovery under way would open the port again behind the
+// user's back.
+void LinkRecovery::userClosed()
+{
+    m_pendingPortLost = false;
+    m_waitingForFirstPacket = false;
+    if (!isActive())
+        return;
+    abort(QStringLiteral("SP RECOVERY aborted - user requested close"));
+}
+
+// Nothing more is tried, sent or reopened until the link is opened anew: whoever hears of the
+// give-up may take the device as gone.
+void LinkRecovery::giveUp()
+{
+    m_recoveryState = RecoveryState::Idle;
+    m_actions.stopWaiting();
+    m_pendingPortLost = false;
+    m_waitingForFirstPacket = false;
+    m_actions.stopSending();
+    m_actions.closePort();
+}
+
 // ---- recovery ladder -----------------------------------------------------------------------
 
 void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, qint64 nowMs)
@@ -111,9 +136,14 @@ void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, 
                 .arg(m_firstPacketTimeouts));
         m_actions.criticalError(
             QStringLiteral("Recovery deneme limiti aşıldı. Cihaza reset/power-cycle gerekebilir."));
-        m_actions.recoveryNeeded(m_recoveryAttempts);
         m_recoveryState = RecoveryState::Idle;
-        reopenIfPortLostMeanwhile("maxAttempts", link, nowMs);
+        // A port that went away meanwhile still gets its re-open, which has a limit of its own.
+        if (m_pendingPortLost && !link.readerPortOpen) {
+            reopenIfPortLostMeanwhile("maxAttempts", link, nowMs);
+            return;
+        }
+        giveUp();
+        m_actions.recoveryNeeded(m_recoveryAttempts);
         return;
     }
 
@@ -264,6 +294,10 @@ void LinkRecovery::performInitSequenceStep(const LinkConditions& link, qint64 no
         return;
     }
     ++m_initStep;
+    if (step.pauseMs == 0) {
+        performInitSequenceStep(link, nowMs);
+        return;
+    }
     scheduleStep(RecoveryState::Init, step.pauseMs);
 }
 
@@ -325,8 +359,7 @@ void LinkRecovery::reopenFailed(const QString& reason, qint64 nowMs)
     log(QStringLiteral("SP REOPEN_RECOVERY fail reason=%1 attempts=%2")
             .arg(reason)
             .arg(m_reopenAttempts));
-    m_recoveryState = RecoveryState::Idle;
-    m_actions.stopWaiting();
+    giveUp();
     m_actions.recoveryNeeded(m_reopenAttempts);
     m_actions.recoveryCompleted(false, int(nowMs - m_recoveryStartMs));
 }
@@ -523,9 +556,7 @@ void LinkRecovery::firstPacketTimeout(const LinkConditions& link, qint64 nowMs)
                 .arg(m_firstPacketTimeouts));
         m_actions.criticalError(QStringLiteral("Cihaz yanıt vermiyor (zombi/0 byte). Power-cycle "
                                                "veya kablo sök-tak gerekebilir."));
-        m_recoveryState = RecoveryState::Idle;
-        m_actions.stopWaiting();
-        m_actions.stopSending();
+        giveUp();
         m_firstPacketTimeouts = 0;
         m_recoveryAttempts = 0;
         m_stallCount = 0;

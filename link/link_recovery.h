@@ -74,8 +74,8 @@ protected:
     ~RecoveryActions() = default;
 };
 
-// One init step: what the log calls it and the pause after it. The RATE step's name gets the
-// rate appended; the last step ends the sequence instead of waiting.
+// One init step: what the log calls it and the pause after it (none: the next step follows at
+// once). The RATE step's name gets the rate appended; the last step ends the sequence.
 struct InitStep
 {
     enum Action
@@ -100,6 +100,8 @@ int nextBackoffMs(int waitMs);
 // The link's self-healing as a plain state machine: a soft restart of the stream, a full or
 // hard path through close, open and the init sequence, the port re-open with back-off, and
 // the data-flow watchdog. Events come in with the time; every effect leaves as an action.
+// When it gives up (recoveryNeeded) it closes the port and stops sending; nothing starts
+// again until the link is opened anew.
 class LinkRecovery
 {
 public:
@@ -116,7 +118,7 @@ public:
     void timerFired(const LinkConditions& link, qint64 nowMs);
     void portOpened() { m_pendingPortLost = false; }
     void linkOpened();
-    void userClosed() { m_pendingPortLost = false; }
+    void userClosed();
 
     // Entries of the stall handler, the watchdog and a lost port.
     void startRecovery(RecoveryMode mode, const LinkConditions& link, qint64 nowMs);
@@ -129,6 +131,8 @@ public:
     int softStage() const { return m_softStage; }
     int firstPacketTimeouts() const { return m_firstPacketTimeouts; }
     bool waitingForFirstPacket() const { return m_waitingForFirstPacket; }
+    // Trying to get the stream back: a recovery runs, or one ended and no data came yet.
+    bool tryingToReconnect() const { return isActive() || m_waitingForFirstPacket; }
     bool pendingPortLost() const { return m_pendingPortLost; }
 
 private:
@@ -137,6 +141,7 @@ private:
     void performInitSequenceStep(const LinkConditions& link, qint64 nowMs);
     void scheduleStep(RecoveryState state, int ms);
     void abort(const QString& line);
+    void giveUp();
     void restoreRateBeforeStart(const LinkConditions& link);
     void finishSoftSuccess(qint64 nowMs);
     void finishInitSuccess(const LinkConditions& link, qint64 nowMs);

@@ -31,7 +31,6 @@ inline constexpr int kAfterCloseMs = 300;
 inline constexpr int kAfterOpenMs = 300;
 inline constexpr int kAfterHardResetMs = 500;
 inline constexpr int kInitStepMs = 100;
-inline constexpr int kInitLastStepMs = 200;
 
 // Port re-open.
 inline constexpr int kReopenFoundToOpenMs = 300;
@@ -52,5 +51,9 @@ inline constexpr int kCrcGateShutOffStreakMs = 2000;
 // nothing to read into a lone read error, while a vanished pty floods them.
 inline constexpr int kReadErrorStormCount = 3;
 inline constexpr int kReadErrorStormWindowMs = 1000;
+// A pause this long before a record is a silence of the line, which the controller weighs
+// against the wall clock. It is measured on the device's real timing, which no test scales,
+// so it is used as it stands; it exceeds the 250 ms between records at the slowest rate.
+inline constexpr int kLineSilenceMs = 300;
 
 } // namespace kolix::link::timing

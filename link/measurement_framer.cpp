@@ -162,6 +162,7 @@ void MeasurementFramer::process(qint64 nowMs)
         }
         if (m_valid.capacity() < m_chunkSize)
             m_valid.reserve(qMax(m_chunkSize, 2 * kRecordSize));
+        noteArrival(nowMs);
         m_valid.append(record, kRecordSize);
         m_head += kRecordSize;
         m_invalidCount = 0;
@@ -172,7 +173,33 @@ void MeasurementFramer::process(qint64 nowMs)
             m_events.framerLog(
                 QStringLiteral("SR PACKET_OK validPackets=%1 bytes").arg(m_valid.size()));
     }
+    if (m_resumedAtMs >= 0) {
+        m_events.silenceEnded(m_silentMs, m_resumedAtMs, m_recordsSinceSilence);
+        m_resumedAtMs = -1;
+    }
     emitChunks();
+}
+
+// The first record after a silence: what waited goes on before it, alone.
+void MeasurementFramer::noteArrival(qint64 nowMs)
+{
+    if (m_resumedAtMs >= 0) {
+        ++m_recordsSinceSilence;
+    } else if (m_lastRecordMs >= 0 && nowMs - m_lastRecordMs >= timing::kLineSilenceMs) {
+        emitWaiting();
+        m_silentMs = nowMs - m_lastRecordMs;
+        m_resumedAtMs = nowMs;
+        m_recordsSinceSilence = 1;
+    }
+    m_lastRecordMs = nowMs;
+}
+
+void MeasurementFramer::emitWaiting()
+{
+    if (m_valid.isEmpty())
+        return;
+    m_events.chunkReady(m_valid, m_chunkSize);
+    m_valid.resize(0);
 }
 
 void MeasurementFramer::emitChunks()

@@ -37,8 +37,12 @@ public:
                                qsizetype headLen) = 0;
     virtual void aggressiveSkip(qsizetype rxBuf) = 0;
     virtual void framerWarning(const QString& text) = 0;
+    // A chunk of `chunkSize` bytes, or fewer: the records that waited when the line fell silent.
     virtual void chunkReady(const QByteArray& chunk, int chunkSize) = 0;
     virtual void sequenceGap(uint lostRecords) = 0;
+    // Records came again after the line was silent for `silentMs`: the next chunk begins with
+    // the first of them, which arrived at `arrivalMs` in a read with `recordsInRead` records.
+    virtual void silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsInRead) = 0;
 
 protected:
     ~FramerEvents() = default;
@@ -49,8 +53,11 @@ QString aggressiveSkipLine(qsizetype rxBuf);
 
 // Turns the measurement byte stream into checked 40-byte records (end marker AA 55, finite
 // values, non-zero device time, and behind the CRC gate a CRC-16/X-25 and a sequence check)
-// and hands them on in chunks of a whole number of records. Pure: no port, no timer, no file;
-// the caller passes the current time with every read.
+// and hands them on in chunks of a whole number of records. A silence of the line ends a chunk:
+// the records from before it go on at once, and the first record after it starts the next
+// chunk, announced with its arrival time (a device clock that counts samples stood still
+// meanwhile; only the wall clock can tell how long). Pure: no port, no timer, no file; the
+// caller passes the current time with every read.
 class MeasurementFramer
 {
 public:
@@ -93,7 +100,9 @@ private:
     void dropOne();
     bool markerAheadWithinOneRecord() const;
     void checkSequence(const unsigned char* record);
+    void noteArrival(qint64 nowMs);
     void emitChunks();
+    void emitWaiting();
     void discardOversizedBuffer();
 
     FramerEvents& m_events;
@@ -104,6 +113,10 @@ private:
     int m_chunkSize = kRecordSize;
     int m_invalidCount = 0;
     qint64 m_lastValidMs = -1;
+    qint64 m_lastRecordMs = -1; // across clears and re-opens: a silence spans them
+    qint64 m_silentMs = 0;      // reported with the records of the read that ended it
+    qint64 m_resumedAtMs = -1;
+    int m_recordsSinceSilence = 0;
 
     bool m_crcGate = false;
     quint16 m_lastSeq = 0;

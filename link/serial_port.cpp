@@ -45,6 +45,7 @@ serial_port::serial_port(QObject* parent)
 
     connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
     connect(m_reader, &SerialReader::packetsReady, this, &serial_port::onPacketsReady);
+    connect(m_reader, &SerialReader::streamResumed, this, &serial_port::streamResumed);
     connect(m_reader, &SerialReader::portStateChanged, this, &serial_port::onPortStateChanged);
     connect(m_reader, &SerialReader::stallDetected, this, &serial_port::onStallDetected);
     connect(m_reader, &SerialReader::portLost, this, &serial_port::onPortLost);
@@ -282,6 +283,7 @@ void serial_port::open_serial()
         updatePump();
     }
     m_recovery->linkOpened();
+    noteReconnecting();
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on open"));
         m_calibrationMode = false;
@@ -298,6 +300,7 @@ void serial_port::close_serial()
     writeLog(QStringLiteral("SP USER_CLOSE requested"));
     safeShutdown();
     m_connectEnable = false;
+    noteReconnecting();
     if (!m_commandBuffer.isEmpty()) {
         writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on close")
                      .arg(m_commandBuffer.size()));
@@ -340,6 +343,7 @@ void serial_port::onPacketsReady(qulonglong buffer_length, ushort data_length, Q
 {
     m_lastPacketTime = QDateTime::currentDateTimeUtc();
     m_recovery->packet(nowMs());
+    noteReconnecting();
     emit serial_read_data(buffer_length, data_length, data);
 }
 

@@ -44,6 +44,9 @@ public:
     bool isPortOpen() const { return m_readerPortOpen; }
     bool isCalibrationMode() const { return m_calibrationMode; }
     bool isRecoveryActive() const { return m_recovery->isActive(); }
+    // The link tries to get the device back (a recovery runs or awaits its first data) and the
+    // user has not closed it.
+    bool isReconnecting() const { return m_reconnecting; }
     // Why the last open_serial() could not open the port; empty when it opened.
     QString openError() const { return m_openError; }
     // The kind of that failure, so that a refused permission can be told apart.
@@ -57,9 +60,13 @@ public:
 
 signals:
     void serial_read_data(qulonglong buffer_length, ushort data_length, QByteArray data_from_uart);
+    // The next serial_read_data begins with the first record after a silence of the line,
+    // which arrived at `arrivalMs` (milliseconds since the epoch) with `recordsInRead` - 1 more.
+    void streamResumed(qlonglong silentMs, qlonglong arrivalMs, int recordsInRead);
     void serial_port_state(bool state);
     void recoveryStarted();
     void recoveryCompleted(bool success, int durationMs);
+    void reconnectingChanged(bool reconnecting);
     void recoveryNeeded(int attemptCount);
     void criticalError(QString message);
     void calibrationDataReceived(QByteArray data);
@@ -114,6 +121,7 @@ private:
     // The recovery machine decides; these carry its actions out on the reader and the timer.
     class RecoveryCarrier;
     kolix::link::LinkConditions linkConditions() const;
+    void noteReconnecting();
     qint64 nowMs() const { return m_clock.elapsed(); }
 
     quint16 m_packetSize = 40;
@@ -144,6 +152,7 @@ private:
     std::unique_ptr<RecoveryCarrier> m_recoveryCarrier;
     std::unique_ptr<kolix::link::LinkRecovery> m_recovery;
 
+    bool m_reconnecting = false;
     bool m_statusDumpPending = false; // a second request would overwrite the saved mode
     kolix::platform::SystemLoad m_systemLoad;
     QString m_openError;

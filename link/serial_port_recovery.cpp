@@ -28,9 +28,21 @@ LinkConditions serial_port::linkConditions() const
     return link;
 }
 
+// Checked after every event of the recovery machine and every open or close.
+void serial_port::noteReconnecting()
+{
+    const bool reconnecting = m_connectEnable && !m_userClose && m_recovery->tryingToReconnect();
+    if (reconnecting == m_reconnecting)
+        return;
+    m_reconnecting = reconnecting;
+    writeLog(QStringLiteral("SP RECONNECTING %1").arg(reconnecting ? 1 : 0));
+    emit reconnectingChanged(reconnecting);
+}
+
 void serial_port::recoveryStep()
 {
     m_recovery->timerFired(linkConditions(), nowMs());
+    noteReconnecting();
 }
 
 void serial_port::onStallDetected(qlonglong msSinceLastData, qlonglong bytesAvailable)
@@ -38,6 +50,7 @@ void serial_port::onStallDetected(qlonglong msSinceLastData, qlonglong bytesAvai
     Q_UNUSED(msSinceLastData);
     Q_UNUSED(bytesAvailable);
     m_recovery->stall(linkConditions(), nowMs());
+    noteReconnecting();
 }
 
 void serial_port::onPortLost(QString portName, QString errorString, qlonglong lastValidPacketAgeMs)
@@ -45,12 +58,14 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
     // The reader closed the port without a state report; later decisions need the true state.
     m_readerPortOpen = false;
     m_recovery->portLost(linkConditions(), nowMs(), portName, errorString, lastValidPacketAgeMs);
+    noteReconnecting();
 }
 
 void serial_port::watchdogCheck()
 {
     m_recovery->watchdogTick(linkConditions(), nowMs(),
                              m_lastPacketTime.msecsTo(QDateTime::currentDateTimeUtc()));
+    noteReconnecting();
 }
 
 // ---- the machine's actions -----------------------------------------------------------------

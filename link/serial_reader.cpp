@@ -33,6 +33,7 @@ struct ReaderLogBudget
     int measurementNotice = 3;
     int writtenNotice = 5;
     int ignoredReadErrorNotice = 10; // a wake-up with nothing to read may come per read
+    int streamResumedNotice = 50;    // a jittery line at the slowest rate may pause often
 };
 
 ReaderLogBudget& readerBudget()
@@ -151,6 +152,15 @@ void SerialReader::chunkReady(const QByteArray& chunk, int chunkSize)
 void SerialReader::sequenceGap(uint lostRecords)
 {
     emit seqGapDetected(lostRecords);
+}
+
+void SerialReader::silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsInRead)
+{
+    if (takeOne(readerBudget().streamResumedNotice))
+        writeLog(QStringLiteral("SR STREAM_RESUMED silentMs=%1 recordsInRead=%2")
+                     .arg(silentMs)
+                     .arg(recordsInRead));
+    emit streamResumed(qlonglong(silentMs), qlonglong(arrivalMs), recordsInRead);
 }
 
 void SerialReader::clearFramingBuffers()

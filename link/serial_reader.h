@@ -75,6 +75,8 @@ signals:
     void stallDetected(qlonglong msSinceLastData, qlonglong bytesAvailable);
     void portLost(QString portName, QString errorString, qlonglong lastValidPacketAgeMs);
     void seqGapDetected(uint gapPackets);
+    // The next packetsReady begins with the first record after a silence of the line.
+    void streamResumed(qlonglong silentMs, qlonglong arrivalMs, int recordsInRead);
 
 private slots:
     void onReadyRead();
@@ -93,6 +95,7 @@ private:
     void aggressiveSkip(qsizetype rxBuf) override;
     void chunkReady(const QByteArray& chunk, int chunkSize) override;
     void sequenceGap(uint lostRecords) override;
+    void silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsInRead) override;
 
     void writeLog(const QString& text) const;
     QString writeCommandLog(const QByteArray& data, bool failed);

@@ -11,6 +11,9 @@ ApplicationWindow {
     property MainWindowVM viewModel: appVMProvider.newMainWindowVM() // qmllint disable unqualified
     readonly property string appGUIVersion: viewModel.getGUIVersion()
     property bool isDeviceConnected: viewModel.isDeviceConnected
+    // The link is getting a lost device back; Disconnect stops it.
+    readonly property bool isReconnecting: viewModel.isReconnecting
+    readonly property bool isLinkInUse: isDeviceConnected || isReconnecting
     property bool isWindowEnabled: true
     property bool calibrationUnlocked: false
     property string busyMessage: ""
@@ -387,6 +390,17 @@ ApplicationWindow {
                 }
             }
 
+            Text {
+                objectName: "reconnectingNotice"
+                visible: rootQmlWindow.isReconnecting
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: connectButton.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: Theme.textColor
+                text: qsTr("Reconnecting to the device...\nPress Disconnect to stop.")
+            }
+
             ButtonZEB {
                 id: connectButton
                 objectName: "connectButton"
@@ -394,15 +408,15 @@ ApplicationWindow {
                 width: Math.round(navigation.width * 0.8)
                 // A second line where a translation or a larger font needs it.
                 height: Math.max(30, implicitContentHeight + topPadding + bottomPadding)
-                text: rootQmlWindow.isDeviceConnected ? qsTr("Disconnect") : qsTr("Connect")
+                text: rootQmlWindow.isLinkInUse ? qsTr("Disconnect") : qsTr("Connect")
                 // Dark enough for white text.
-                backgroundColor: rootQmlWindow.isDeviceConnected ? "#C62828" : "#17804C"
+                backgroundColor: rootQmlWindow.isLinkInUse ? "#C62828" : "#17804C"
                 background: Rectangle {
                     radius: 12
                     color: connectButton.backgroundColor
                 }
                 onClicked: {
-                    if (rootQmlWindow.isDeviceConnected) {
+                    if (rootQmlWindow.isLinkInUse) {
                         console.log("Clicked on Disconnect button.")
                         disconnectDialog.open()
                     } else {

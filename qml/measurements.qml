@@ -510,7 +510,8 @@ Item {
     Rectangle {
         objectName: "connectCover"
         anchors.fill: parent
-        visible: !measurementPage.viewModel.isDeviceConnected
+        // Kept off while the link gets the device back: the measurement goes on.
+        visible: !measurementPage.viewModel.isDeviceConnected && !measurementPage.viewModel.isReconnecting
         color: Theme.backgroundColor
         opacity: 0.95
         z: 5

@@ -1024,6 +1024,12 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
             <source>Connecting to device...</source>
             <translation>Cihaza bağlanılıyor...</translation>
         </message>
+        <message>
+            <source>Reconnecting to the device...
+Press Disconnect to stop.</source>
+            <translation>Cihaza yeniden bağlanılıyor...
+Durdurmak için Bağlantıyı Kes'e basın.</translation>
+        </message>
     </context>
     <context>
         <name>measurements</name>

@@ -181,6 +181,7 @@ T = {
 'Save configuration to file': 'Konfigürasyonu dosyaya kaydet',
 'Load configuration from file': 'Konfigürasyonu dosyadan yükle',
 'Disconnect': 'Bağlantıyı Kes',
+'Reconnecting to the device...\nPress Disconnect to stop.': 'Cihaza yeniden bağlanılıyor...\nDurdurmak için Bağlantıyı Kes\'e basın.',
 'Connect': 'Bağlan',
 'Choose connection type': 'Bağlantı tipini seçin',
 'Download from device': 'Cihazdan indir',

@@ -18,6 +18,8 @@ MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
             &MainWindowVM::configurationProcessingCompleted);
     connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
             &MainWindowVM::onControllerConnectionChanged);
+    connect(m_controller, &MainWindow::isReconnectingChanged, this,
+            &MainWindowVM::isReconnectingChanged);
     qInfo() << "CTOR --> MainWindowVM, COMPLETED";
 }
 
@@ -38,6 +40,11 @@ void MainWindowVM::set_isDeviceConnected(bool value)
     }
     m_controller->set_isDeviceConnected(value);
     emit isDeviceConnectedChanged();
+}
+
+bool MainWindowVM::isReconnecting() const
+{
+    return m_controller->isReconnecting();
 }
 
 void MainWindowVM::onControllerConnectionChanged()
@@ -170,7 +177,9 @@ void MainWindowVM::handleChannelSelectionResult(bool isAccepted)
 
 void MainWindowVM::toggleMeasurementBackend(bool isMeasurementPageOn)
 {
-    if (!m_controller->isDeviceConnected()) {
+    // While the link gets the device back, the measurement and its recording go on: leaving the
+    // page still ends them, and the link restarts the stream at the rate then in force.
+    if (!m_controller->isDeviceConnected() && !m_controller->isReconnecting()) {
         return;
     }
     if (isMeasurementPageOn) {

@@ -21,6 +21,7 @@ class MainWindowVM : public QObject
     QML_UNCREATABLE("Do not create MainWindowVM in QML, use AppVMProvider instead.")
     Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected WRITE set_isDeviceConnected NOTIFY
                    isDeviceConnectedChanged)
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY isReconnectingChanged)
 
 public:
     explicit MainWindowVM(MainWindow& controller);
@@ -28,6 +29,7 @@ public:
 
     bool isDeviceConnected() const;
     void set_isDeviceConnected(bool value);
+    bool isReconnecting() const;
 
     Q_INVOKABLE SettingsManager* settingsManager() const;
     Q_INVOKABLE void connectToDevice(int index);
@@ -54,6 +56,7 @@ public:
 
 signals:
     void isDeviceConnectedChanged();
+    void isReconnectingChanged();
     void toggleWidgetInteraction(bool aShouldEnable, QString aDisplayMessage);
     void requestForChannelSelectionDialog(bool load_analog_ch1, bool load_analog_ch2,
                                           bool load_analog_ch3, bool load_analog_ch4,

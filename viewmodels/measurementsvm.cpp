@@ -22,6 +22,8 @@ MeasurementsVM::MeasurementsVM(MainWindow& controller) : m_controller(&controlle
             [this] { emit shouldRefreshPlotChanged(m_controller->shouldRefreshPlot()); });
     connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
             &MeasurementsVM::isDeviceConnectedChanged);
+    connect(m_controller, &MainWindow::isReconnectingChanged, this,
+            &MeasurementsVM::isReconnectingChanged);
     connect(m_controller, &MainWindow::toggleSaveLed, this, &MeasurementsVM::toggleSaveLed);
     connect(m_controller, &MainWindow::isRecordingInProgressChanged, this,
             &MeasurementsVM::isRecordingInProgressChanged);
@@ -49,6 +51,11 @@ void MeasurementsVM::set_isPlottingActive(bool value)
 bool MeasurementsVM::isDeviceConnected() const
 {
     return m_controller->isDeviceConnected();
+}
+
+bool MeasurementsVM::isReconnecting() const
+{
+    return m_controller->isReconnecting();
 }
 
 bool MeasurementsVM::isRecordingInProgress() const

@@ -25,6 +25,7 @@ class MeasurementsVM : public QObject
     Q_PROPERTY(bool isPlottingActive READ isPlottingActive WRITE set_isPlottingActive NOTIFY
                    isPlottingActiveChanged)
     Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected NOTIFY isDeviceConnectedChanged)
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY isReconnectingChanged)
     Q_PROPERTY(bool isRecordingInProgress READ isRecordingInProgress WRITE setIsRecordingInProgress
                    NOTIFY isRecordingInProgressChanged)
     Q_PROPERTY(QStringList channelValues READ channelValues NOTIFY channelValuesChanged)
@@ -39,6 +40,7 @@ public:
     bool isPlottingActive() const;
     void set_isPlottingActive(bool value);
     bool isDeviceConnected() const;
+    bool isReconnecting() const;
     bool isRecordingInProgress() const;
     void setIsRecordingInProgress(bool value);
     QStringList channelValues() const { return m_channelValues; }
@@ -73,6 +75,7 @@ signals:
     void isPlottingActiveChanged();
     void shouldRefreshPlotChanged(bool aNewStatus);
     void isDeviceConnectedChanged();
+    void isReconnectingChanged();
     void toggleSaveLed(bool shouldLedBeOn);
     void isRecordingInProgressChanged();
     void saveGraphOfCurrentPlot(QString aFileName, QString aSelectedNameFilter);

@@ -30,6 +30,7 @@ struct CountingSink final : FramerEvents
         records += chunk.size() / kRecordSize;
     }
     void sequenceGap(uint) override {}
+    void silenceEnded(qint64, qint64, int) override {}
 };
 
 void appendRecord(QByteArray& out, quint16 seq)

@@ -106,6 +106,8 @@ public:
             link.calibrationMode = w.at(1) == QLatin1String("on");
         } else if (e == QLatin1String("userclose")) {
             link.userClose = true;
+            link.connectEnable = false;
+            machine.userClosed();
         } else if (e == QLatin1String("listed")) {
             listed = true;
         } else if (e == QLatin1String("portopen")) {
@@ -136,7 +138,8 @@ QStringList softStart()
     return {kRate20, kMeas, kStart, QStringLiteral("stop")};
 }
 
-// The nine init steps after a port came back, at 20 Hz.
+// The nine init steps after a port came back, at 20 Hz: the receive side is cleared last right
+// before START, with no wait between them, so no record after START is thrown away.
 QStringList initSequence()
 {
     return {kStop,
@@ -153,9 +156,8 @@ QStringList initSequence()
             "wait 100",
             kMeas,
             "wait 100",
-            kStart,
-            "wait 200",
-            "clear"};
+            "clear",
+            kStart};
 }
 
 QStringList closeOpenInit()
@@ -197,7 +199,7 @@ void TestLinkRecovery::scripts_data()
         << kThreeRecoveries << QString()
         << QStringList{"started"} + softStart() +
                QStringList{"completed 1 0", "started", kMeas, "wait 100"} + softStart() +
-               QStringList{"completed 1 100"} + fullPath() + QStringList{"completed 1 2500"}
+               QStringList{"completed 1 100"} + fullPath() + QStringList{"completed 1 2300"}
         << QStringList{"SP RECOVER start mode=NORMAL attemptTotal=1 stalls=1 timeouts=0",
                        "SP RECOVER soft stage=1 (START only)",
                        "SP RECOVER step=SOFT_START",
@@ -210,8 +212,9 @@ void TestLinkRecovery::scripts_data()
                        "SP RECOVER step=OPEN ok=1",
                        "SP INIT step=1/9 cmd=STOP",
                        "SP INIT step=6/9 cmd=RATE freq=20",
-                       "SP INIT step=9/9 cmd=CLEAR",
-                       "SP RECOVER done ok=1 durMs=2500 attemptTotal=3 waitingForFirstPacket=1"};
+                       "SP INIT step=8/9 cmd=CLEAR",
+                       "SP INIT step=9/9 cmd=START",
+                       "SP RECOVER done ok=1 durMs=2300 attemptTotal=3 waitingForFirstPacket=1"};
 
     QTest::newRow("third stall takes the hard path")
         << QStringList{"stall", "stall", "fire", "stall", "run"} << QStringLiteral("^(?!send|wait)")
@@ -221,21 +224,21 @@ void TestLinkRecovery::scripts_data()
                        "critical",      "started",
                        "hardreset",     "close",
                        "open",          "clear",
-                       "clear",         "completed 1 2000"}
+                       "clear",         "completed 1 1800"}
         << QStringList{"SP RECOVER escalation mode=DATA_ZERO consecutiveStalls=3: Data stream yok "
                        "(0 byte). USB/firmware kilitlenmiş olabilir.",
                        "SP RECOVER start mode=DATA_ZERO attemptTotal=3 stalls=3 timeouts=0",
                        "SP RECOVER step=HARD_RESET (DTR/RTS toggle)", "SP RECOVER step=CLOSE"};
 
-    QTest::newRow("the fifth start without data fails, the sixth too")
-        << kThreeRecoveries + QStringList{"stall", "run", "stall", "stall"}
-        << QStringLiteral("^(started|completed|needed|critical)")
-        << QStringList{"started",          "completed 1 0", "started",  "completed 1 100",
-                       "completed 1 2500", "critical",      "started",  "completed 1 2000",
-                       "critical",         "started",       "critical", "needed 5",
-                       "critical",         "started",       "critical", "needed 6"}
-        << QStringList{"SP RECOVER fail maxAttempts=4 timeoutCount=0",
-                       "SP RECOVER start mode=DATA_ZERO attemptTotal=6 stalls=5 timeouts=0"};
+    // Giving up closes the link: the stalls and the watchdog after it start nothing.
+    QTest::newRow("the fifth start without data gives up and closes the link")
+        << kThreeRecoveries + QStringList{"stall", "run", "stall", "stall", "tick 20000"}
+        << QStringLiteral("^(started|completed|needed|critical|stopSending|close)")
+        << QStringList{"started",  "completed 1 0",    "started",  "completed 1 100",
+                       "close",    "completed 1 2300", "critical", "started",
+                       "close",    "completed 1 1800", "critical", "started",
+                       "critical", "stopSending",      "close",    "needed 5"}
+        << QStringList{"SP RECOVER fail maxAttempts=4 timeoutCount=0"};
 
     QTest::newRow("data resets the ladder")
         << QStringList{"stall", "packet", "stall"} << QString()
@@ -266,7 +269,7 @@ void TestLinkRecovery::scripts_data()
         << QStringList{"stall", "stall", "fire", "tick 16000", "fire", "lost", "run"}
         << QStringLiteral("^(started|completed|needed)")
         << QStringList{"started",          "completed 1 0", "started",   "completed 1 100",
-                       "completed 1 2500", "started",       "needed 11", "completed 0 181000"}
+                       "completed 1 2300", "started",       "needed 11", "completed 0 181000"}
         << QStringList{"SP PORT_LOST port=/dev/ttyKOLIX error=\"gone\" lastValidPacketAge=700ms "
                        "userClose=0 connectEnable=1",
                        "SP PORT_LOST deferred - recovery in progress state=5 (pending set)",
@@ -277,9 +280,10 @@ void TestLinkRecovery::scripts_data()
 
     QTest::newRow("a port that never comes back: back-off, then give up")
         << QStringList{"lost", "run"} << QString()
-        << QStringList{"started",    "wait 1000",  "wait 2000",  "wait 4000",         "wait 8000",
-                       "wait 16000", "wait 30000", "wait 30000", "wait 30000",        "wait 30000",
-                       "wait 30000", "stop",       "needed 11",  "completed 0 181000"}
+        << QStringList{"started",     "wait 1000",  "wait 2000",  "wait 4000",
+                       "wait 8000",   "wait 16000", "wait 30000", "wait 30000",
+                       "wait 30000",  "wait 30000", "wait 30000", "stop",
+                       "stopSending", "close",      "needed 11",  "completed 0 181000"}
         << QStringList{"SP REOPEN_RECOVERY start reason=PORT_LOST port=/dev/ttyKOLIX",
                        "SP REOPEN_WAIT port=/dev/ttyKOLIX enumerated=false attempt=10/10 "
                        "backoff=30000ms",
@@ -288,11 +292,11 @@ void TestLinkRecovery::scripts_data()
     QTest::newRow("a replugged port is opened and initialised")
         << QStringList{"lost", "fire", "listed", "fire", "fire", "portopen", "run"} << QString()
         << QStringList{"started", "wait 1000", "wait 2000", "wait 300", "open", "wait 500"} +
-               initSequence() + QStringList{"completed 1 4700"}
+               initSequence() + QStringList{"completed 1 4500"}
         << QStringList{"SP REOPEN_PORT_FOUND port=/dev/ttyKOLIX attempt=2",
                        "SP REOPEN_OPEN port=/dev/ttyKOLIX attempt=2",
                        "SP REOPEN_INIT starting init sequence (readerPortOpen=1)",
-                       "SP RECOVER done ok=1 durMs=4700 attemptTotal=0 waitingForFirstPacket=1"};
+                       "SP RECOVER done ok=1 durMs=4500 attemptTotal=0 waitingForFirstPacket=1"};
 
     QTest::newRow("a listed port that does not open goes back to the back-off")
         << QStringList{"listed", "lost", "fire", "fire", "fire", "fire"} << QString()
@@ -309,6 +313,11 @@ void TestLinkRecovery::scripts_data()
     QTest::newRow("a port lost in calibration mode is reported, not reopened")
         << QStringList{"calib on", "lost"} << QString() << QStringList{"portDown"}
         << QStringList{"SP PORT_LOST in Calibration Mode - reported, no reopen"};
+
+    QTest::newRow("the user's close ends a re-open under way")
+        << QStringList{"lost", "fire", "userclose", "listed", "run"} << QString()
+        << QStringList{"started", "wait 1000", "wait 2000", "stop"}
+        << QStringList{"SP RECOVERY aborted - user requested close"};
 
     QTest::newRow("a port lost after the user's close is ignored")
         << QStringList{"userclose", "lost"} << QString() << QStringList{}
@@ -328,7 +337,7 @@ void TestLinkRecovery::scripts_data()
                        "advance 5001", "tick 0",       "run",    "advance 5001", "tick 0", "run"}
         << QStringLiteral("^(hardreset|drain|completed)")
         << QStringList{"completed 1 0",    "completed 1 100", "drain 500",
-                       "completed 1 2500", "hardreset",       "completed 1 2000"}
+                       "completed 1 2300", "hardreset",       "completed 1 1800"}
         << QStringList{"SP FIRST_PACKET_TIMEOUT ms=5001 timeoutCount=1/5", "SP DIAG: diag",
                        "SP PRE_FAIL: snap", "SP ZOMBIE_ESCALATION timeoutCount=3 -> DATA_ZERO"};
 
@@ -338,9 +347,10 @@ void TestLinkRecovery::scripts_data()
                       << "advance 5001"
                       << "tick 0"
                       << "run";
-    QTest::newRow("the fifth missed deadline gives up and stops sending")
-        << fiveDeadlines << QStringLiteral("^(critical|stopSending|needed)")
-        << QStringList{"critical", "stopSending", "needed 5"}
+    QTest::newRow("the fifth missed deadline gives up, stops sending and closes")
+        << fiveDeadlines + QStringList{"stall", "tick 20000"}
+        << QStringLiteral("^(critical|stopSending|close|needed|started)")
+        << QStringList{"close", "close", "critical", "stopSending", "close", "needed 5"}
         << QStringList{"SP FIRST_PACKET_TIMEOUT ms=5001 timeoutCount=5/5",
                        "SP GIVE_UP reason=ZOMBIE firstPacketTimeouts=5"};
 }

@@ -53,6 +53,8 @@ private slots:
     void sequenceGapsAndRebases();
     void chunkSizeFollowsTheRate_data();
     void chunkSizeFollowsTheRate();
+    void silenceEndsAChunk_data();
+    void silenceEndsAChunk();
     void oversizedBufferIsDiscardedWhole();
     void perRecordLogLinesAreCapped();
 };
@@ -330,6 +332,52 @@ void TestMeasurementFramer::chunkSizeFollowsTheRate()
     // Clearing (a new rate) discards the partly filled chunk.
     framer.clearBuffers();
     QCOMPARE(framer.pendingValidBytes(), qsizetype(0));
+}
+
+// Records that waited for their chunk go on when the line falls silent, and the first record
+// after the silence starts the next chunk, announced with its arrival time; a shorter pause
+// changes nothing, and a silence spans a clear of the buffers (a re-opened port).
+void TestMeasurementFramer::silenceEndsAChunk_data()
+{
+    QTest::addColumn<qint64>("pauseMs");
+    QTest::addColumn<bool>("clearedMeanwhile");
+    QTest::addColumn<QList<int>>("chunkRecords");
+    QTest::addColumn<QStringList>("resumes");
+    QTest::newRow("pause shorter than a silence")
+        << qint64(299) << false << QList<int>{20, 20} << QStringList{};
+    QTest::newRow("silence") << qint64(300) << false << QList<int>{15, 20, 20}
+                             << QStringList{"resumed after 300 ms at 1300 with 8 records, before "
+                                            "chunk 1"};
+    QTest::newRow("silence over a re-open")
+        << qint64(8000) << true << QList<int>{20, 20}
+        << QStringList{"resumed after 8000 ms at 9000 with 8 records, before chunk 0"};
+}
+
+void TestMeasurementFramer::silenceEndsAChunk()
+{
+    QFETCH(qint64, pauseMs);
+    QFETCH(bool, clearedMeanwhile);
+    QFETCH(QList<int>, chunkRecords);
+    QFETCH(QStringList, resumes);
+
+    FramerRecorder rec;
+    FramerLogBudget budget;
+    MeasurementFramer framer(rec, budget);
+    framer.setChunkSize(800);
+    const QByteArray records = makeRecords(55);
+    framer.feed(records.left(15 * kRecordSize), 1000);
+    if (clearedMeanwhile)
+        framer.clearBuffers();
+    framer.feed(records.mid(15 * kRecordSize, 8 * kRecordSize), 1000 + pauseMs);
+    framer.feed(records.mid(23 * kRecordSize), 1010 + pauseMs);
+
+    QList<int> sizes;
+    for (const QByteArray& c : rec.chunks)
+        sizes << int(c.size() / kRecordSize);
+    QCOMPARE(sizes, chunkRecords);
+    QCOMPARE(rec.resumes, resumes);
+    QCOMPARE(rec.delivered(), records.mid(clearedMeanwhile ? 15 * kRecordSize : 0,
+                                          qsizetype(sizes.size() == 3 ? 55 : 40) * kRecordSize));
 }
 
 void TestMeasurementFramer::oversizedBufferIsDiscardedWhole()

@@ -233,7 +233,8 @@ QString EmulatorControl::status() const
 {
     const bool run = m_emu.mode() == DeviceMode::Run;
     return ok(QStringLiteral("mode=%1 started=%2 streaming=%3 rate=%4 records=%5 seq=%6 "
-                             "heartbeats=%7 plugged=%8 host=%9 boot=%10 menu=%11 port=%12")
+                             "heartbeats=%7 plugged=%8 host=%9 boot=%10 menu=%11 clock=%12 "
+                             "port=%13")
                   .arg(run ? QStringLiteral("run") : QStringLiteral("settings"))
                   .arg(int(m_emu.isStarted()))
                   .arg(int(m_emu.isStreaming()))
@@ -245,6 +246,8 @@ QString EmulatorControl::status() const
                   .arg(int(m_emu.isHostConnected()))
                   .arg(int(m_emu.inBootLoader()))
                   .arg(int(m_emu.inCalibrationMenu()))
+                  .arg(m_emu.deviceClock() == DeviceClock::FreeRunning ? QStringLiteral("free")
+                                                                       : QStringLiteral("samples"))
                   .arg(m_emu.portPath()));
 }
 

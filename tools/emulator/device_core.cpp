@@ -36,7 +36,7 @@ float floatArg(const char* args)
 DeviceCore::DeviceCore(const DeviceSetup& setup)
     : m_identity(setup.identity), m_config(setup.configuration), m_calibration(setup.calibration),
       m_status(setup.status), m_waveforms(setup.waveforms), m_temperature(setup.temperature),
-      m_fastMode(setup.fastMode)
+      m_fastMode(setup.fastMode), m_clockKind(setup.clock)
 {
     if (rateHzForCode(rateCode()) == 0)
         m_config.setIntSlot(ConfigurationImage::kSlotRate, kDefaultRateCode);
@@ -174,6 +174,8 @@ void DeviceCore::handleFrame(const QByteArray& f, qint64 nowNs)
         m_mode = arg ? DeviceMode::Run : DeviceMode::Settings;
         return;
     case Opcode::Stream:
+        if (arg != 0 && !m_started)
+            m_startIndex = m_recordIndex;
         m_started = arg != 0;
         if (m_started && !m_everStarted) {
             m_everStarted = true;
@@ -331,7 +333,7 @@ void DeviceCore::handleChannelFrame(quint8 op, quint8 mask, const char* args)
         case Opcode::Tare: {
             const quint64 index = m_recordIndex > 0 ? m_recordIndex - 1 : 0;
             m_config.setIntSlot(20 + ch, value ? 1 : 0);
-            m_config.setFloatSlot(20 + ch, value ? rawValue(ch, index) : 0.0f);
+            m_config.setFloatSlot(20 + ch, value ? rawValue(ch, index, m_lastRecordNs) : 0.0f);
             break;
         }
         case Opcode::GaugeFactor:
@@ -395,6 +397,7 @@ void DeviceCore::restart(qint64 nowNs)
     m_streaming = false;
     m_everStarted = false;
     m_recordIndex = 0;
+    m_startIndex = 0;
     m_nextSequence = 0;
     m_lastSequence = 0;
     m_deviceTimeMs = 0;
@@ -555,9 +558,12 @@ bool DeviceCore::withCrc() const
     return m_identity.firmwareId > kLastFirmwareWithoutCrc;
 }
 
-float DeviceCore::rawValue(int channel, quint64 index) const
+float DeviceCore::rawValue(int channel, quint64 index, qint64 sampleNs) const
 {
-    return m_waveforms[static_cast<std::size_t>(channel)].valueAt(index, rateHzForCode(rateCode()));
+    const Waveform& w = m_waveforms[static_cast<std::size_t>(channel)];
+    if (w.kind == Waveform::Kind::SampleClock)
+        return Waveform::sampleClockValue(sampleNs / kNsPerMs + m_wallOffsetMs);
+    return w.valueAt(index, rateHzForCode(rateCode()));
 }
 
 bool DeviceCore::wantStreaming(qint64 nowNs) const
@@ -575,13 +581,12 @@ void DeviceCore::tick(qint64 nowNs)
     if (!m_streaming) {
         m_streaming = true;
         m_streamBaseNs = nowNs;
-        if (m_faults.realTimeClock && m_lastRecordNs >= 0) {
-            // The next record is one period on from the last anyway; the rest of the idle
-            // stretch shows in the device time.
-            const qint64 idleMs = (nowNs - m_lastRecordNs) / 1000000;
-            const qint64 period = 1000 / rateHzForCode(rateCode());
-            if (idleMs > period)
-                m_deviceTimeMs += static_cast<quint32>(idleMs - period);
+        if (m_clockKind == DeviceClock::FreeRunning && m_lastRecordNs >= 0) {
+            // The stretch's first record comes one period after its start; the clock also
+            // counted the time from the last record to that start.
+            const qint64 idleMs = (nowNs - m_lastRecordNs) / kNsPerMs;
+            if (idleMs > 0)
+                m_deviceTimeMs += static_cast<quint32>(idleMs);
         }
         m_recordsSinceBase = 0;
         m_cutNextRecord = m_faults.startMidRecord;
@@ -607,13 +612,17 @@ void DeviceCore::generateRecord(qint64 nowNs)
 {
     const quint64 n = m_recordIndex++;
     ++m_recordsSinceBase;
-    m_lastRecordNs = nowNs;
     const int hz = rateHzForCode(rateCode());
     const quint32 period = static_cast<quint32>(1000 / hz);
+    // When the record was sampled: on the stretch's schedule, however late the pump ticked.
+    const qint64 sampleNs =
+        m_fastMode ? nowNs
+                   : m_streamBaseNs + qint64(m_recordsSinceBase) * 1000000000LL / qint64(hz);
+    m_lastRecordNs = sampleNs;
 
     RecordFields f;
     for (int ch = 0; ch < 4; ++ch) {
-        float v = rawValue(ch, n);
+        float v = rawValue(ch, n, sampleNs);
         if (m_config.intSlot(20 + ch) != 0)
             v -= m_config.floatSlot(20 + ch);
         f.values[static_cast<std::size_t>(ch)] = v;

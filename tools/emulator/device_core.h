@@ -29,6 +29,15 @@ struct CapturedFrame
     QString hex() const { return QString::fromLatin1(bytes.toHex(' ')); }
 };
 
+// How the device's millisecond clock (bytes 23..26 of a record) runs. Both kinds exist: one
+// counts the samples it made and so stands still while the device does not stream; the other
+// runs on through silences, pauses and stops.
+enum class DeviceClock
+{
+    CountsSamples,
+    FreeRunning,
+};
+
 struct DeviceIdentity
 {
     int firmwareId = 404;
@@ -46,6 +55,7 @@ struct DeviceSetup
                                          Waveform::constant(3.0), Waveform::constant(4.0)};
     float temperature = 25.0f;
     bool fastMode = false;
+    DeviceClock clock = DeviceClock::CountsSamples;
 };
 
 // The device's own behaviour, without any I/O: host bytes in, device bytes out, time passed in
@@ -95,6 +105,10 @@ public:
     const DeviceIdentity& identity() const { return m_identity; }
     quint64 heartbeats() const { return m_heartbeats; }
     quint64 recordsSent() const { return m_recordsSent; }
+    // The record index (counted from power-up) of the first record after the last start
+    // command that found the device stopped.
+    quint64 recordIndexAtStart() const { return m_startIndex; }
+    DeviceClock clock() const { return m_clockKind; }
     quint16 lastSequence() const { return m_lastSequence; }
     quint32 lastDeviceTimeMs() const { return m_deviceTimeMs; }
     quint64 recordsLost() const { return m_recordsLost; }
@@ -118,6 +132,8 @@ public:
     void setStatus(const StatusCounters& status) { m_status = status; }
     void setTemperature(float t) { m_temperature = t; }
     void setFastMode(bool on) { m_fastMode = on; }
+    // Wall-clock milliseconds minus the caller's clock, for Waveform::sampleClock().
+    void setWallClockOffsetMs(qint64 ms) { m_wallOffsetMs = ms; }
 
 private:
     struct Chunk
@@ -137,7 +153,7 @@ private:
     void generateRecord(qint64 nowNs);
     bool wantStreaming(qint64 nowNs) const;
     bool withCrc() const;
-    float rawValue(int channel, quint64 index) const;
+    float rawValue(int channel, quint64 index, qint64 sampleNs) const;
     void logEvent(const QString& text);
     void applyIdentity();
     static bool every(int n, quint64 index) { return n > 0 && (index + 1) % quint64(n) == 0; }
@@ -153,6 +169,8 @@ private:
     EmulatorFaults m_faults;
     float m_temperature;
     bool m_fastMode;
+    DeviceClock m_clockKind;
+    qint64 m_wallOffsetMs = 0;
 
     DeviceMode m_mode = DeviceMode::Run;
     bool m_started = false;
@@ -168,6 +186,7 @@ private:
     bool m_cutNextRecord = false;
 
     quint64 m_recordIndex = 0;
+    quint64 m_startIndex = 0;
     quint16 m_nextSequence = 0;
     quint16 m_lastSequence = 0;
     quint32 m_deviceTimeMs = 0;

@@ -1,5 +1,6 @@
 #include "tools/emulator/device_emulator.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -29,6 +30,7 @@ DeviceSetup setupFrom(const EmulatorOptions& o)
     s.waveforms = o.waveforms;
     s.temperature = o.temperature;
     s.fastMode = o.fastMode;
+    s.clock = o.clock;
     return s;
 }
 
@@ -59,6 +61,7 @@ DeviceEmulator::DeviceEmulator(EmulatorOptions options, QObject* parent)
       m_pty(std::make_unique<PtyChannel>())
 {
     m_core->setFaults(m_options.faults);
+    m_core->setWallClockOffsetMs(QDateTime::currentMSecsSinceEpoch() - nowNs() / 1000000);
     loadFlash();
 }
 
@@ -273,6 +276,8 @@ KOLIX_EMU_GET(StatusCounters, statusCounters, m_core->status())
 KOLIX_EMU_GET(quint64, heartbeatCount, m_core->heartbeats())
 KOLIX_EMU_GET(quint64, recordsSent, m_core->recordsSent())
 KOLIX_EMU_GET(quint16, lastSequence, m_core->lastSequence())
+KOLIX_EMU_GET(quint64, recordIndexAtStart, m_core->recordIndexAtStart())
+KOLIX_EMU_GET(DeviceClock, deviceClock, m_core->clock())
 KOLIX_EMU_GET(quint64, unknownFrameCount, m_core->unknownFrames())
 KOLIX_EMU_GET(quint8, lastOpcode, m_core->lastOpcode())
 KOLIX_EMU_GET(bool, isHostConnected, m_pty->isOpen() && m_pty->hostPresent())

@@ -34,6 +34,7 @@ struct EmulatorOptions
     std::array<Waveform, 4> waveforms = {Waveform::constant(1.0), Waveform::constant(2.0),
                                          Waveform::constant(3.0), Waveform::constant(4.0)};
     float temperature = 25.0f;
+    DeviceClock clock = DeviceClock::CountsSamples;
     EmulatorFaults faults;
 };
 
@@ -74,6 +75,8 @@ public:
     quint64 heartbeatCount() const;
     quint64 recordsSent() const;
     quint16 lastSequence() const;
+    quint64 recordIndexAtStart() const; // see DeviceCore::recordIndexAtStart
+    DeviceClock deviceClock() const;
     quint64 unknownFrameCount() const;
     quint8 lastOpcode() const;
     bool isHostConnected() const; // some process holds the port open

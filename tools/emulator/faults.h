@@ -47,11 +47,8 @@ struct EmulatorFaults
     };
     Crc crc = Crc::ByFirmware; // Never with id 403 = "403 without CRC"
     bool silent = false;       // port open, nothing written
-    // The device time counts real milliseconds across stretches without records (silence,
-    // pauses, stop and start), as a real device's clock does; off, it counts records only.
-    bool realTimeClock = false;
-    bool ignoreHost = false; // every host byte is dropped unseen
-    int resumeAfterMs = 0;   // streaming begins this long after the first start command
+    bool ignoreHost = false;   // every host byte is dropped unseen
+    int resumeAfterMs = 0;     // streaming begins this long after the first start command
 
     // --- replies (configuration block, calibration frame, status frame)
     enum class Reply

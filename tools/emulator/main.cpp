@@ -62,12 +62,17 @@ int main(int argc, char** argv)
                                         QStringLiteral("file"));
     const QCommandLineOption fastOpt(QStringLiteral("fast"),
                                      QStringLiteral("Stream as fast as the pty takes it."));
+    const QCommandLineOption clockOpt(
+        QStringLiteral("clock"),
+        QStringLiteral("The device clock: 'samples' counts the records made and stands still "
+                       "while the device is silent or stopped (default); 'free' runs on."),
+        QStringLiteral("kind"), QStringLiteral("samples"));
     const QCommandLineOption commandOpt(
         QStringLiteral("command"),
         QStringLiteral("Run a control command before the port is announced (repeatable)."),
         QStringLiteral("line"));
     parser.addOptions(
-        {linkOpt, firmwareOpt, deviceIdOpt, flashOpt, captureOpt, fastOpt, commandOpt});
+        {linkOpt, firmwareOpt, deviceIdOpt, flashOpt, captureOpt, fastOpt, clockOpt, commandOpt});
     parser.process(app);
 
     EmulatorOptions options;
@@ -85,6 +90,13 @@ int main(int argc, char** argv)
     }
     options.flashFile = parser.value(flashOpt);
     options.fastMode = parser.isSet(fastOpt);
+    const QString clock = parser.value(clockOpt);
+    if (clock == QLatin1String("free")) {
+        options.clock = DeviceClock::FreeRunning;
+    } else if (clock != QLatin1String("samples")) {
+        std::fprintf(stderr, "kolix-emulator: --clock takes samples or free\n");
+        return 2;
+    }
 
     DeviceEmulator emulator(options);
     EmulatorControl control(emulator);

@@ -18,8 +18,16 @@ float Waveform::valueAt(quint64 recordIndex, int rateHz) const
         return static_cast<float>(offset +
                                   amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * t));
     }
+    case Kind::SampleClock:
+        break;
     }
     return 0.0f;
+}
+
+float Waveform::sampleClockValue(qint64 wallMs)
+{
+    const qint64 r = wallMs % kSampleClockModulus;
+    return static_cast<float>(r < 0 ? r + kSampleClockModulus : r);
 }
 
 } // namespace kolix::emu

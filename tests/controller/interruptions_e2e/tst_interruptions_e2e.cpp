@@ -1,24 +1,32 @@
 // A measurement and its recording across the ways a link gets interrupted, against the device
-// emulator in real time: the cable pulled and plugged back, a device that reboots, a stream
-// that stalls and comes back, the measurement page left, a port that cannot be opened.
+// emulator: a stream that stalls and comes back, the cable pulled and plugged back (the device
+// keeping its clock or powering up again), a device that reboots, a device gone for good; also
+// the measurement page left and a port that cannot be opened. Built once for each kind of
+// device clock (KOLIX_TEST_DEVICE_CLOCK): one that counts samples, one that runs free.
 #include "tests/controller/fixture/controller_rig.h"
+#include "tests/controller/interruptions_e2e/recording_truth.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 
+using kolix::emu::DeviceClock;
 using kolix::emu::EmulatorFaults;
 using kolix::emu::EmulatorOptions;
+using kolix::emu::Waveform;
 using kolix::test::ControllerRig;
 
 namespace {
 
+constexpr DeviceClock kClock = KOLIX_TEST_DEVICE_CLOCK;
 constexpr int kDownload = 1;
 constexpr int k1000Hz = 0;
 // What a sample's stamp may differ from the wall clock at its arrival: a chunk of 20 records
 // at 1000 Hz plus the event loop of a loaded machine under a sanitizer.
 constexpr qint64 kStampToleranceMs = 250;
+// The time scale of a device gone for good: the link's re-open ladder takes three minutes.
+constexpr double kGoneTimeScale = 0.1;
 
 struct Sample
 {
@@ -51,18 +59,33 @@ QList<Row> readRows(const QString& path)
     return rows;
 }
 
+QString clockName(DeviceClock clock)
+{
+    return clock == DeviceClock::FreeRunning ? QStringLiteral("free") : QStringLiteral("samples");
+}
+
 // A controller measuring at 1000 Hz with a recording running, every sample noted with the
-// wall clock at its arrival.
+// wall clock at its arrival. Channel 1 counts the device's records and channel 2 carries when
+// each was sampled, so the recording can be held against the truth.
 class MeasuringRig : public ControllerRig
 {
 public:
-    explicit MeasuringRig(EmulatorOptions options = {}) : ControllerRig(std::move(options)) {}
+    explicit MeasuringRig(EmulatorOptions options = {}) : ControllerRig(withTruth(options)) {}
+
+    static EmulatorOptions withTruth(EmulatorOptions options)
+    {
+        options.clock = kClock;
+        options.waveforms[0] = Waveform::ramp(0.0, 1.0);
+        options.waveforms[1] = Waveform::sampleClock();
+        return options;
+    }
 
     bool startRecording()
     {
         if (!start() || !connectDevice(kDownload))
             return false;
         settings().set_save_ain1_enable(true);
+        settings().set_save_ain2_enable(true);
         settings().set_freq_sel(k1000Hz);
         QObject::connect(
             controller.get(), &MainWindow::newValueReceived, controller.get(),
@@ -82,13 +105,13 @@ public:
         if (!controller->isRecordingInProgress() || parts.size() != 1)
             return false;
         recordingPath = data + "/" + parts.first();
-        return waitForMoreSamples(500);
+        return waitForMoreSamples(1000);
     }
 
-    bool waitForMoreSamples(qsizetype count)
+    bool waitForMoreSamples(qsizetype count, int timeoutMs = kolix::test::kExchangeTimeoutMs)
     {
         const qsizetype target = samples.size() + count;
-        return waitFor([&] { return samples.size() >= target; });
+        return waitFor([&] { return samples.size() >= target; }, timeoutMs);
     }
 
     // No sample was stamped ahead of the wall clock of its arrival or before the one before
@@ -112,20 +135,6 @@ public:
         return {};
     }
 
-    // The first sample after the longest pause in the stamps from `from` on.
-    qsizetype resumedAfterGap(qsizetype from) const
-    {
-        qsizetype at = from;
-        double longest = 0.0;
-        for (qsizetype i = qMax<qsizetype>(from, 1); i < samples.size(); ++i) {
-            if (samples[i].time - samples[i - 1].time > longest) {
-                longest = samples[i].time - samples[i - 1].time;
-                at = i;
-            }
-        }
-        return at;
-    }
-
     // The time column and the recording clock column tell the same story, row by row.
     static QString columnFault(const QList<Row>& rows)
     {
@@ -145,69 +154,248 @@ public:
         return {};
     }
 
+    // From now on, notes what the window shows at every change of the connection, the
+    // reconnecting and the recording.
+    void watchWhatIsShown()
+    {
+        shownClock.start();
+        shown.clear();
+        auto note = [this] {
+            shown.append({shownClock.elapsed(), controller->isDeviceConnected(),
+                          controller->isReconnecting(), controller->isRecordingInProgress()});
+        };
+        note();
+        for (auto changed :
+             {&MainWindow::isDeviceConnectedChanged, &MainWindow::isReconnectingChanged,
+              &MainWindow::isRecordingInProgressChanged})
+            QObject::connect(controller.get(), changed, controller.get(), note);
+    }
+
+    // Milliseconds from watchWhatIsShown() until the window first said it reconnects, or -1.
+    qint64 reconnectingShownAfterMs() const
+    {
+        for (const Shown& s : shown) {
+            if (s.reconnecting)
+                return s.atMs;
+        }
+        return -1;
+    }
+
+    // The window never said "not connected" while the link was still at work, and the
+    // recording went on.
+    QString shownFault() const
+    {
+        for (const Shown& s : shown) {
+            if (!s.connected && !s.reconnecting)
+                return QStringLiteral("after %1 ms the window said: not connected").arg(s.atMs);
+            if (!s.recording)
+                return QStringLiteral("after %1 ms the recording had ended").arg(s.atMs);
+        }
+        return {};
+    }
+
+    struct Shown
+    {
+        qint64 atMs = 0;
+        bool connected = false;
+        bool reconnecting = false;
+        bool recording = false;
+    };
+    QElapsedTimer shownClock;
+    QList<Shown> shown;
     QList<Sample> samples;
     QString recordingPath;
 };
 
+enum class Interruption
+{
+    Stall,         // the device silent with the port open, then streaming again
+    ReplugKeeping, // the cable pulled and plugged back; the device ran on with its clock
+    ReplugRestart, // the same, and the device powered up again
+    Reboot,        // the device restarts; the port stays
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Interruption)
 
 class InterruptionsE2eTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // The cable pulled for two seconds and plugged back: the device powers up again, its
-    // clock starts from 0, the link re-opens the port, and the recording carries on with
-    // the real gap in its time column.
-    void replugDuringRecording()
+    // Each interruption the link recovers from, for each kind of device clock: the recording
+    // goes on, its time column stays with the wall clock and shows every gap with its real
+    // length where it was and nowhere else, never steps back, and no record is lost beyond
+    // the outage. Prints the lag at the end and the rows lost.
+    void recoverableInterruption_data()
     {
+        QTest::addColumn<Interruption>("interruption");
+        QTest::addColumn<int>("outageMs");
+        QTest::addColumn<double>("timeScale");
+        const QByteArray c = clockName(kClock).toLatin1();
+        QTest::newRow(c + ", stall") << Interruption::Stall << 4000 << 0.2;
+        QTest::newRow(c + ", stall in real time") << Interruption::Stall << 8000 << 1.0;
+        QTest::newRow(c + ", replug, clock kept") << Interruption::ReplugKeeping << 2000 << 0.2;
+        QTest::newRow(c + ", replug, device restarted")
+            << Interruption::ReplugRestart << 2000 << 0.2;
+        QTest::newRow(c + ", reboot") << Interruption::Reboot << 0 << 0.2;
+    }
+    void recoverableInterruption()
+    {
+        QFETCH(Interruption, interruption);
+        QFETCH(int, outageMs);
+        QFETCH(double, timeScale);
         MeasuringRig rig;
+        kolix::platform::setTimeScale(timeScale);
         QVERIFY(rig.startRecording());
-        const qint64 unpluggedAt = QDateTime::currentMSecsSinceEpoch();
-        rig.emulator.unplug();
-        QVERIFY(rig.waitFor([&] { return !rig.controller->isDeviceConnected(); }));
-        QTest::qWait(2000 - int(QDateTime::currentMSecsSinceEpoch() - unpluggedAt));
-        const qsizetype before = rig.samples.size();
-        QVERIFY(rig.emulator.replug());
-        QVERIFY(rig.waitForMoreSamples(1000));
 
+        QElapsedTimer outage;
+        outage.start();
+        const qint64 outageStartMs = QDateTime::currentMSecsSinceEpoch();
+        rig.watchWhatIsShown();
+        EmulatorFaults faults = rig.emulator.faults();
+        switch (interruption) {
+        case Interruption::Stall:
+            faults.silent = true;
+            rig.emulator.setFaults(faults);
+            break;
+        case Interruption::ReplugKeeping:
+        case Interruption::ReplugRestart:
+            rig.emulator.unplug();
+            break;
+        case Interruption::Reboot:
+            rig.emulator.restartDevice();
+            break;
+        }
+        QVERIFY(rig.waitFor([&] { return outage.elapsed() >= outageMs; }, outageMs + 5000));
+        switch (interruption) {
+        case Interruption::Stall:
+            faults.silent = false;
+            rig.emulator.setFaults(faults);
+            break;
+        case Interruption::ReplugKeeping:
+        case Interruption::ReplugRestart:
+            QVERIFY(rig.emulator.replug(interruption == Interruption::ReplugKeeping));
+            break;
+        case Interruption::Reboot:
+            break;
+        }
+        const qsizetype before = rig.samples.size();
+        QVERIFY(rig.waitFor([&] { return rig.samples.size() > before; }, 60000));
+        QVERIFY(rig.waitForMoreSamples(1500));
+
+        // Told nothing but that the link reconnects (unless it never had to: a real-time
+        // stall may end before the link looks), never "not connected", the recording on.
         QVERIFY(rig.controller->isRecordingInProgress());
         QVERIFY2(rig.warnings->isEmpty(), qPrintable(rig.lastWarningText()));
-        const qsizetype resumed = rig.resumedAfterGap(before);
-        QVERIFY2(rig.stampFault(resumed).isEmpty(), qPrintable(rig.stampFault(resumed)));
-        const double gapS = rig.samples[resumed].time - rig.samples[resumed - 1].time;
-        QVERIFY2(gapS > 2.0, qPrintable(QString::number(gapS)));
-
+        QVERIFY2(rig.shownFault().isEmpty(), qPrintable(rig.shownFault()));
+        const qint64 reconnectingAfterMs = rig.reconnectingShownAfterMs();
+        if (interruption != Interruption::Stall || timeScale < 1.0)
+            QVERIFY(reconnectingAfterMs >= 0);
+        QVERIFY(!rig.controller->isReconnecting());
+        QVERIFY(rig.controller->isDeviceConnected());
+        const qint64 startIndex = qint64(rig.emulator.recordIndexAtStart());
         rig.controller->onStopSavePushButtonClicked(); // the user's Stop: no message
         QVERIFY(rig.warnings->isEmpty());
-        const QList<Row> rows = readRows(rig.recordingPath);
-        QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
-                 qPrintable(MeasuringRig::columnFault(rows)));
+
+        const auto rows = kolix::test::readTruthRows(rig.recordingPath);
+        const auto report =
+            kolix::test::compareWithTruth(rows, startIndex, outageStartMs, kStampToleranceMs);
+        qInfo().noquote() << QStringLiteral("FIGURE case=\"%1\" lag_at_end_s=%2 rows_lost=%3 "
+                                            "gaps=%4 reconnecting_shown_after_s=%5")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                 .arg(double(report.lagAtEndMs) / 1000.0, 0, 'f', 3)
+                                 .arg(report.rowsLost)
+                                 .arg(report.gaps)
+                                 .arg(reconnectingAfterMs < 0
+                                          ? QStringLiteral("never")
+                                          : QString::number(reconnectingAfterMs / 1000.0, 'f', 1));
+        QVERIFY2(report.faults.isEmpty(), qPrintable(report.faults.join('\n')));
+        QVERIFY(qAbs(report.lagAtEndMs) < 1000);
+        QCOMPARE(report.rowsLost, 0);
+        const QList<Row> plain = readRows(rig.recordingPath);
+        QVERIFY2(MeasuringRig::columnFault(plain).isEmpty(),
+                 qPrintable(MeasuringRig::columnFault(plain)));
     }
 
-    // The device reboots mid-measurement and comes back stopped, at its power-up rate: the
-    // stream returns at the measurement's rate, stamped on the wall clock.
-    void deviceRebootMidMeasurement()
+    // A device gone for good: while the link tries to get it back the window says so and the
+    // recording goes on; when the link gives up, or the user stops it with Disconnect, the
+    // recording ends with the message at once, and the link stays closed, even to a device
+    // that turns up again on the same path.
+    void deviceGoneForGood_data()
     {
+        QTest::addColumn<bool>("userStops");
+        const QByteArray c = clockName(kClock).toLatin1();
+        QTest::newRow(c + ", the link gives up") << false;
+        QTest::newRow(c + ", the user disconnects") << true;
+    }
+    void deviceGoneForGood()
+    {
+        QFETCH(bool, userStops);
         MeasuringRig rig;
+        // The link's re-open ladder takes three minutes: a tenth of it here.
+        kolix::platform::setTimeScale(kGoneTimeScale);
         QVERIFY(rig.startRecording());
-        const qsizetype before = rig.samples.size();
-        rig.emulator.restartDevice();
-        QVERIFY(rig.waitFor([&] { return !rig.emulator.isStreaming(); }));
-        QVERIFY(rig.waitFor([&] { return rig.emulator.isStreaming(); }));
-        QVERIFY(rig.waitForMoreSamples(1500));
-        QCOMPARE(rig.emulator.rateCode(), k1000Hz);
+        QSignalSpy gaveUp(&rig.link(), &serial_port::recoveryNeeded);
+        qint64 gaveUpAtMs = -1;
+        qint64 toldAtMs = -1;
+        QObject::connect(&rig.link(), &serial_port::recoveryNeeded, rig.controller.get(),
+                         [&] { gaveUpAtMs = rig.shownClock.elapsed(); });
+        QObject::connect(rig.controller.get(), &MainWindow::showWarningMessage,
+                         rig.controller.get(), [&] { toldAtMs = rig.shownClock.elapsed(); });
 
-        QVERIFY(rig.controller->isRecordingInProgress());
-        QVERIFY2(rig.warnings->isEmpty(), qPrintable(rig.lastWarningText()));
-        const qsizetype resumed = rig.resumedAfterGap(before);
-        QVERIFY2(rig.stampFault(resumed).isEmpty(), qPrintable(rig.stampFault(resumed)));
-        const qsizetype last = rig.samples.size() - 1;
-        QVERIFY(qAbs(rig.samples[last].time - rig.samples[last - 1].time - 0.001) < 1e-6);
-        rig.controller->onStopSavePushButtonClicked();
-        const QList<Row> rows = readRows(rig.recordingPath);
-        QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
-                 qPrintable(MeasuringRig::columnFault(rows)));
+        rig.watchWhatIsShown();
+        const qint64 outageStartMs = QDateTime::currentMSecsSinceEpoch();
+        rig.emulator.unplug();
+        QVERIFY(rig.waitFor([&] { return rig.controller->isReconnecting(); }));
+        const qint64 reconnectingAfterMs = rig.shownClock.elapsed();
+        QVERIFY(rig.waitFor([&] { return rig.shownClock.elapsed() > 1000; }));
+        QVERIFY(rig.warnings->isEmpty());
+        QVERIFY2(rig.shownFault().isEmpty(), qPrintable(rig.shownFault()));
+
+        qint64 stoppedAtMs = -1;
+        if (userStops) {
+            stoppedAtMs = rig.shownClock.elapsed();
+            rig.controller->disconnectFromDevice();
+        } else {
+            QVERIFY(rig.waitFor([&] { return !gaveUp.isEmpty(); }, 120000));
+            stoppedAtMs = gaveUpAtMs;
+        }
+        // At once: the message, the recording closed, nothing shown as reconnecting.
+        QCOMPARE(rig.warnings->size(), 1);
+        const qint64 toldAfterMs = toldAtMs - stoppedAtMs;
+        QVERIFY2(toldAfterMs >= 0 && toldAfterMs < 1000, qPrintable(QString::number(toldAfterMs)));
+        const QString text = rig.lastWarningText();
+        QVERIFY2(text.contains(userStops ? QStringLiteral("device was disconnected")
+                                         : QStringLiteral("could not be restored")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(rig.recordingPath)), qPrintable(text));
+        QVERIFY(!rig.controller->isRecordingInProgress());
+        QVERIFY(!rig.controller->isReconnecting());
+        QVERIFY(!rig.controller->isDeviceConnected());
+        QVERIFY(rig.shown.last().atMs >= stoppedAtMs);
+
+        // The device turns up again on the same path: the link stays closed.
+        QVERIFY(rig.emulator.replug());
+        QTest::qWait(kolix::platform::scaledMs(20000));
+        QVERIFY(!rig.emulator.isHostConnected());
+        QVERIFY(!rig.controller->isDeviceConnected());
+        QVERIFY(!rig.controller->isReconnecting());
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(gaveUp.size(), userStops ? 0 : 1);
+
+        const auto rows = kolix::test::readTruthRows(rig.recordingPath);
+        const auto report =
+            kolix::test::compareWithTruth(rows, 0, outageStartMs, kStampToleranceMs);
+        qInfo().noquote() << QStringLiteral("FIGURE case=\"%1\" reconnecting_shown_after_s=%2 "
+                                            "ended_after_s=%3 told_after_ms=%4 lag_at_end_s=%5")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                 .arg(reconnectingAfterMs / 1000.0, 0, 'f', 1)
+                                 .arg(stoppedAtMs / 1000.0, 0, 'f', 1)
+                                 .arg(toldAfterMs)
+                                 .arg(double(report.lagAtEndMs) / 1000.0, 0, 'f', 3);
+        QVERIFY2(report.faults.isEmpty(), qPrintable(report.faults.join('\n')));
     }
 
     // A device that restarted by itself and streams on at its power-up rate is told the
@@ -230,46 +418,6 @@ private slots:
         QVERIFY(rig.controller->isRecordingInProgress());
         QVERIFY(rig.samples.size() > before);
         QVERIFY2(rig.stampFault(back).isEmpty(), qPrintable(rig.stampFault(back)));
-        rig.controller->onStopSavePushButtonClicked();
-        const QList<Row> rows = readRows(rig.recordingPath);
-        QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
-                 qPrintable(MeasuringRig::columnFault(rows)));
-    }
-
-    // A stream that stays away until the link closes and re-opens the port, then comes
-    // back: the recording goes on, and the time column shows the real gap.
-    void stallThatRecovers()
-    {
-        EmulatorOptions options;
-        options.faults.realTimeClock = true;
-        MeasuringRig rig(options);
-        QVERIFY(rig.startRecording());
-        QSignalSpy portState(&rig.link(), &serial_port::serial_port_state);
-        EmulatorFaults faults = rig.emulator.faults();
-        faults.silent = true;
-        rig.emulator.setFaults(faults);
-        // The link climbs from restarting the stream to closing and re-opening the port;
-        // the stream returns right after the port is open again.
-        QVERIFY(rig.waitFor(
-            [&] {
-                bool closed = false;
-                for (const QList<QVariant>& report : portState) {
-                    closed = closed || !report.at(0).toBool();
-                    if (closed && report.at(0).toBool())
-                        return true;
-                }
-                return false;
-            },
-            60000));
-        const qsizetype before = rig.samples.size();
-        faults.silent = false;
-        rig.emulator.setFaults(faults);
-        QVERIFY(rig.waitForMoreSamples(1000));
-
-        QVERIFY(rig.controller->isRecordingInProgress());
-        QVERIFY2(rig.warnings->isEmpty(), qPrintable(rig.lastWarningText()));
-        const qsizetype resumed = rig.resumedAfterGap(before);
-        QVERIFY2(rig.stampFault(resumed).isEmpty(), qPrintable(rig.stampFault(resumed)));
         rig.controller->onStopSavePushButtonClicked();
         const QList<Row> rows = readRows(rig.recordingPath);
         QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),

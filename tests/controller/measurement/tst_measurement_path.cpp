@@ -2,6 +2,7 @@
 #include "controller/statisticsdata.h"
 #include "record_bytes.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -238,6 +239,37 @@ private slots:
         data = chunk(1, 200, t);
         path.processChunk(data.constData(), data.size(), 200, true, ticks, sink);
         QCOMPARE(path.saveTime(), 0.0);
+    }
+
+    // A record whose device time jumps ahead waits for the next one, even across chunks, and
+    // then goes first, stamped on the far side of the gap, with its row and recording clock;
+    // Start drops one still waiting.
+    void heldRecordGoesFirstAtTheFarSide()
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^12e TS_GAP: .*toplam_olay=1$")));
+        MeasurementPath path([] { return qint64(5000); });
+        RecordingSink sink;
+        sink.open = true;
+        uchar ticks = 0;
+        QByteArray data = recordbytes::record(1.0f, 5) + recordbytes::record(2.0f, 10) +
+                          recordbytes::record(3.0f, 15) + recordbytes::record(4.0f, 2020);
+        path.processChunk(data.constData(), data.size(), 200, true, ticks, sink);
+        QCOMPARE(sink.times, (QList<double>{5.0, 5.005, 5.01}));
+        data = recordbytes::record(5.0f, 2025) + recordbytes::record(6.0f, 2030);
+        path.processChunk(data.constData(), data.size(), 200, true, ticks, sink);
+        QCOMPARE(sink.times, (QList<double>{5.0, 5.005, 5.01, 7.015, 7.02, 7.025}));
+        QCOMPARE(sink.saveTimes, (QList<double>{0.0, 0.005, 0.01, 2.015, 2.02, 2.025}));
+        QCOMPARE(sink.values.at(3)[0], 4.0f);
+        QCOMPARE(path.statistics().count(), 6u);
+
+        data = recordbytes::record(7.0f, 9000);
+        path.processChunk(data.constData(), data.size(), 200, true, ticks, sink);
+        path.rearm();
+        data = recordbytes::record(8.0f, 100);
+        path.processChunk(data.constData(), data.size(), 200, true, ticks, sink);
+        QCOMPARE(sink.values.size(), 7);
+        QCOMPARE(sink.values.last()[0], 8.0f);
     }
 
     void summaryText_data()

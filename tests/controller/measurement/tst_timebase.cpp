@@ -5,12 +5,33 @@
 
 using kolix::measurement::Timebase;
 
+namespace {
+
+// Advances through `deviceTimes` and returns the final stamp of each record (a held one's
+// once the next record released it; a record still held at the end is left out).
+QList<double> finalStamps(Timebase& tb, const QList<quint32>& deviceTimes, int frequency)
+{
+    QList<double> stamps;
+    for (quint32 t : deviceTimes) {
+        tb.advance(t, quint16(frequency));
+        if (tb.releasedHeld())
+            stamps << tb.heldTime();
+        if (!tb.holding())
+            stamps << tb.time();
+    }
+    return stamps;
+}
+
+} // namespace
+
 class TestTimebase : public QObject
 {
     Q_OBJECT
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
+    // Steps between the final stamps of consecutive records: a held record's stamp is the one
+    // the record after it settled.
     void steps_data()
     {
         QTest::addColumn<int>("frequency");
@@ -39,10 +60,16 @@ private slots:
             << 1000 << QList<quint32>{100, 101, 102, 603, 104, 105}
             << QList<double>{0, 1, 1, 1, 1, 1} << QStringList{} << 0u;
 
+        // The first record after a real pause was sampled on its far side.
         QTest::newRow("real pause of 2 s at 100 Hz")
             << 100 << QList<quint32>{10, 20, 30, 2040, 2050, 2060}
-            << QList<double>{0, 10, 10, 10, 2010, 10}
+            << QList<double>{0, 10, 10, 2010, 10, 10}
             << QStringList{"12e TS_GAP: gercek zaman boslugu uygulandi ms=2000 dts1=2010 "
+                           "toplam_olay=1"}
+            << 1u;
+        QTest::newRow("records lost for 18 ms at 1000 Hz")
+            << 1000 << QList<quint32>{10, 11, 12, 31, 32, 33} << QList<double>{0, 1, 1, 19, 1, 1}
+            << QStringList{"12e TS_GAP: gercek zaman boslugu uygulandi ms=18 dts1=19 "
                            "toplam_olay=1"}
             << 1u;
 
@@ -85,19 +112,83 @@ private slots:
 
         const qint64 anchorMs = 1764955800125; // 2025-12-05 17:30:00.125 UTC
         Timebase tb([&] { return anchorMs; });
+        const QList<double> stamps = finalStamps(tb, deviceTimes, frequency);
+        QCOMPARE(stamps.size(), deviceTimes.size());
         double expectedTime = anchorMs / 1000.0;
-        for (int i = 0; i < deviceTimes.size(); ++i) {
-            const double step = tb.advance(deviceTimes[i], quint16(frequency));
+        for (int i = 0; i < stamps.size(); ++i) {
             expectedTime += stepsMs[i] / 1000.0;
-            QVERIFY2(qAbs(step * 1000.0 - stepsMs[i]) < 1e-9,
-                     qPrintable(QStringLiteral("record %1: step %2 ms, expected %3 ms")
+            QVERIFY2(qAbs(stamps[i] - expectedTime) < 1e-6,
+                     qPrintable(QStringLiteral("record %1: stamped %2 ms after the anchor, "
+                                               "expected %3 ms")
                                     .arg(i)
-                                    .arg(step * 1000.0, 0, 'f', 12)
-                                    .arg(stepsMs[i])));
+                                    .arg((stamps[i] - anchorMs / 1000.0) * 1000.0, 0, 'f', 9)
+                                    .arg((expectedTime - anchorMs / 1000.0) * 1000.0)));
         }
         QVERIFY(qAbs(tb.time() - expectedTime) < 1e-6);
         QCOMPARE(tb.gapEventCount(), gapEvents);
         QVERIFY(qAbs(tb.carryMs()) < 1e-9);
+    }
+
+    // After a silence of the line the stamps follow the wall clock of the first record's
+    // arrival when they lag it by more than the tolerance: a device clock that stood still
+    // (it counts samples) leaves the silence out, a free-running one shows it by itself. Never
+    // backwards.
+    void wallClockAfterSilence_data()
+    {
+        QTest::addColumn<QList<quint32>>("deviceTimes"); // at 100 Hz; the silence before #3
+        QTest::addColumn<qint64>("arrivalAfterMs"); // first record after it, from the 3rd stamp
+        QTest::addColumn<int>("recordsInRead");
+        QTest::addColumn<QList<double>>("stepsMs");
+        QTest::addColumn<QString>("warning");
+
+        const QList<quint32> counting{10, 20, 30, 40, 50, 60};
+        const QString wall = QStringLiteral("^12e TS_WALL_CLOCK: .* ms=%1; re-anchored to it$");
+        QTest::newRow("counting clock, 8 s silence")
+            << counting << qint64(8010) << 1 << QList<double>{0, 10, 10, 8010, 10, 10}
+            << wall.arg(8000);
+        QTest::newRow("counting clock, read of three records")
+            << counting << qint64(8030) << 3 << QList<double>{0, 10, 10, 8010, 10, 10}
+            << wall.arg(8000);
+        QTest::newRow("lag within the tolerance")
+            << counting << qint64(250) << 1 << QList<double>{0, 10, 10, 10, 10, 10} << QString();
+        QTest::newRow("wall clock behind the stamps")
+            << counting << qint64(-500) << 1 << QList<double>{0, 10, 10, 10, 10, 10} << QString();
+        QTest::newRow("free clock shows the silence")
+            << QList<quint32>{10, 20, 30, 8040, 8050, 8060} << qint64(8012) << 1
+            << QList<double>{0, 10, 10, 8010, 10, 10} << QStringLiteral("^12e TS_GAP: .*");
+        QTest::newRow("free clock shows less than the silence")
+            << QList<quint32>{10, 20, 30, 3040, 3050, 3060} << qint64(8010) << 1
+            << QList<double>{0, 10, 10, 8010, 10, 10}
+            << QStringLiteral("^12e (TS_GAP|TS_WALL_CLOCK): .*");
+        QTest::newRow("bad stamp first after the silence")
+            << QList<quint32>{10, 20, 30, 9000, 50, 60} << qint64(8010) << 1
+            << QList<double>{0, 10, 10, 8010, 10, 10} << wall.arg(8000);
+    }
+    void wallClockAfterSilence()
+    {
+        QFETCH(QList<quint32>, deviceTimes);
+        QFETCH(qint64, arrivalAfterMs);
+        QFETCH(int, recordsInRead);
+        QFETCH(QList<double>, stepsMs);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        if (warning.contains(QLatin1String("TS_GAP|")))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+
+        const qint64 anchorMs = 1765550000000;
+        Timebase tb([&] { return anchorMs; });
+        QList<double> stamps = finalStamps(tb, deviceTimes.mid(0, 3), 100);
+        tb.resumedAfterSilence(anchorMs + 20 + arrivalAfterMs, recordsInRead);
+        stamps += finalStamps(tb, deviceTimes.mid(3), 100);
+        double expected = anchorMs / 1000.0;
+        for (int i = 0; i < stamps.size(); ++i) {
+            expected += stepsMs[i] / 1000.0;
+            QVERIFY2(qAbs(stamps[i] - expected) < 1e-6,
+                     qPrintable(QStringLiteral("record %1: %2 ms after the anchor")
+                                    .arg(i)
+                                    .arg((stamps[i] - anchorMs / 1000.0) * 1000.0)));
+        }
     }
 
     // Long runs keep the exact period: no drift of the time and no repeated millisecond,

@@ -31,9 +31,16 @@ struct CheckingSink final : FramerEvents
         if (lost < 1 || lost > 4096)
             qFatal("impossible sequence gap %u", lost);
     }
+    void silenceEnded(qint64 silentMs, qint64, int recordsInRead) override
+    {
+        if (silentMs <= 0 || recordsInRead < 1)
+            qFatal("resumed after %lld ms with %d records", static_cast<long long>(silentMs),
+                   recordsInRead);
+    }
     void chunkReady(const QByteArray& chunk, int chunkSize) override
     {
-        if (chunk.size() != chunkSize || chunk.size() % kRecordSize != 0)
+        // A chunk cut short by a silence holds at least one record.
+        if (chunk.isEmpty() || chunk.size() > chunkSize || chunk.size() % kRecordSize != 0)
             qFatal("chunk of %lld bytes for size %d", static_cast<long long>(chunk.size()),
                    chunkSize);
         // The gate never switches itself on, so a gate still on now was on for every record.

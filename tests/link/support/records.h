@@ -68,6 +68,7 @@ struct FramerRecorder : kolix::link::FramerEvents
     QStringList warnings;
     QList<QByteArray> chunks;
     QList<uint> gaps;
+    QStringList resumes;
 
     void framerLog(const QString& line) override { logs << line; }
     void framerWarning(const QString& text) override { warnings << text; }
@@ -81,6 +82,14 @@ struct FramerRecorder : kolix::link::FramerEvents
     }
     void chunkReady(const QByteArray& chunk, int) override { chunks << chunk; }
     void sequenceGap(uint lost) override { gaps << lost; }
+    void silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsInRead) override
+    {
+        resumes << QStringLiteral("resumed after %1 ms at %2 with %3 records, before chunk %4")
+                       .arg(silentMs)
+                       .arg(arrivalMs)
+                       .arg(recordsInRead)
+                       .arg(chunks.size());
+    }
 
     QByteArray delivered() const
     {

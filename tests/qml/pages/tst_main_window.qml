@@ -198,22 +198,29 @@ Item {
                 { tag: "upload", connected: false, dialog: "connectDialog", button: "uploadToDeviceButton",
                   call: ["connectToDevice", 2] },
                 { tag: "disconnect", connected: true, dialog: "disconnectDialog", button: "confirmDisconnectButton",
-                  call: ["disconnectFromDevice"] }
+                  call: ["disconnectFromDevice"] },
+                // The link gets a lost device back: the window says so, and Disconnect stops it.
+                { tag: "stop reconnecting", connected: false, reconnecting: true, dialog: "disconnectDialog",
+                  button: "confirmDisconnectButton", call: ["disconnectFromDevice"] }
             ]
         }
 
         function test_connectDialogs(data) {
             root.vm.isDeviceConnected = data.connected
+            root.vm.isReconnecting = data.reconnecting === true
+            var inUse = data.connected || data.reconnecting === true
+            compare(findChild(root.window, "reconnectingNotice").visible, data.reconnecting === true)
             var button = findChild(root.window, "connectButton")
-            compare(button.text, data.connected ? "Disconnect" : "Connect")
+            compare(button.text, inUse ? "Disconnect" : "Connect")
             // Dark enough for its white text in either state.
-            verify(Qt.colorEqual(button.backgroundColor, data.connected ? "#C62828" : "#17804C"))
+            verify(Qt.colorEqual(button.backgroundColor, inUse ? "#C62828" : "#17804C"))
             root.vm.clearCalls()
             mouseClick(button)
             var dialog = findChild(root.window, data.dialog)
             tryVerify(function() { return dialog.opened })
             mouseClick(findChild(root.window, data.button))
-            if (data.connected) {
+            root.vm.isReconnecting = false
+            if (inUse) {
                 compare(root.vm.calls, [data.call])
             } else {
                 // The cover shows before the connect, which blocks the window, begins; a

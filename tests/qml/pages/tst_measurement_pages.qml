@@ -197,6 +197,10 @@ Item {
             compare(child("enable10VText").text, "disabled")
             compare(child("firmwareLabel").text, "4.04")
             verify(child("connectCover").visible)
+            // While the link gets the device back the measurement goes on, uncovered.
+            rootQmlWindow.vm.isReconnecting = true
+            verify(!child("connectCover").visible)
+            rootQmlWindow.vm.isReconnecting = false
             rootQmlWindow.vm.isDeviceConnected = true
             verify(!child("connectCover").visible)
         }

@@ -18,11 +18,12 @@ inline QByteArray frame(const char* hex)
 // A device at power-up with its clock under the test's control.
 struct Fixture
 {
-    explicit Fixture(int firmwareId = 404)
-        : core([firmwareId] {
+    explicit Fixture(int firmwareId = 404, DeviceClock clock = DeviceClock::CountsSamples)
+        : core([firmwareId, clock] {
               DeviceSetup s;
               s.identity.firmwareId = firmwareId;
               s.configuration = ConfigurationImage::defaults(firmwareId, 1);
+              s.clock = clock;
               return s;
           }())
     {

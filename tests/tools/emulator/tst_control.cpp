@@ -153,7 +153,8 @@ private slots:
         QProcess proc;
         proc.start(QStringLiteral(KOLIX_EMULATOR_EXE),
                    {QStringLiteral("--link"), link, QStringLiteral("--capture"), capture,
-                    QStringLiteral("--command"), QStringLiteral("firmware 403")});
+                    QStringLiteral("--clock"), QStringLiteral("free"), QStringLiteral("--command"),
+                    QStringLiteral("firmware 403")});
         QVERIFY(proc.waitForStarted(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(proc.canReadLine() || proc.waitForReadyRead(50), kWaitMs);
         QCOMPARE(proc.readLine().trimmed(), (QStringLiteral("PORT ") + link).toUtf8());
@@ -170,7 +171,9 @@ private slots:
             }
             return QString::fromUtf8(proc.readLine().trimmed());
         };
-        QVERIFY(ask("status").startsWith(QLatin1String("OK mode=settings")));
+        const QString status = ask("status");
+        QVERIFY2(status.startsWith(QLatin1String("OK mode=settings")), qPrintable(status));
+        QVERIFY2(status.contains(QLatin1String(" clock=free ")), qPrintable(status));
         QVERIFY(ask("nonsense 1 2").startsWith(QLatin1String("ERR ")));
         QCOMPARE(ask("quit"), QStringLiteral("OK bye"));
         QVERIFY(proc.waitForFinished(kWaitMs));

@@ -7,6 +7,8 @@
 using namespace kolix::emu;
 using namespace kolix::emu::test;
 
+Q_DECLARE_METATYPE(kolix::emu::DeviceClock)
+
 class TestDeviceCore : public QObject
 {
     Q_OBJECT
@@ -172,6 +174,53 @@ private slots:
             QCOMPARE(records[i].sequence, quint16(i));
             QCOMPARE(records[i].deviceTimeMs, quint32(i + 1));
         }
+    }
+
+    // Across a silence and a stop, one device clock counts only the samples made and the
+    // other runs on; either way a sample-clock channel tells when each record was sampled, and
+    // the record index at the start that found the device stopped is known.
+    void clocksAcrossSilenceAndStop_data()
+    {
+        QTest::addColumn<DeviceClock>("clock");
+        QTest::addColumn<quint32>("stepOverSilence"); // device time, last record to next
+        QTest::addColumn<quint32>("stepOverStop");
+        QTest::newRow("counts samples") << DeviceClock::CountsSamples << 1u << 1u;
+        QTest::newRow("free running") << DeviceClock::FreeRunning << 302u << 201u;
+    }
+    void clocksAcrossSilenceAndStop()
+    {
+        QFETCH(DeviceClock, clock);
+        QFETCH(quint32, stepOverSilence);
+        QFETCH(quint32, stepOverStop);
+        Fixture fx(404, clock);
+        fx.core.setWallClockOffsetMs(5000);
+        fx.core.setWaveform(1, Waveform::sampleClock());
+        QList<RecordFields> records = parseRecords(fx.stream(10)); // sampled at 1001..1010 ms
+        QCOMPARE(fx.core.recordIndexAtStart(), quint64(0));
+
+        EmulatorFaults silent;
+        silent.silent = true;
+        fx.core.setFaults(silent);
+        fx.advance(300);
+        fx.core.setFaults({});
+        fx.advance(3); // streams again from 1311 ms: records at 1312 and 1313 ms
+        records += parseRecords(fx.output());
+        fx.send("010000000000");
+        fx.advance(200);
+        fx.send("010000000001"); // at 1513 ms: the next record comes at 1514 ms
+        QCOMPARE(fx.core.recordIndexAtStart(), quint64(12));
+        fx.advance(1);
+        records += parseRecords(fx.output());
+
+        QCOMPARE(records.size(), 13);
+        QCOMPARE(records[10].deviceTimeMs - records[9].deviceTimeMs, stepOverSilence);
+        QCOMPARE(records[11].deviceTimeMs - records[10].deviceTimeMs, 1u);
+        QCOMPARE(records[12].deviceTimeMs - records[11].deviceTimeMs, stepOverStop);
+        const QList<float> sampled{6001, 6010, 6312, 6313, 6514};
+        QCOMPARE((QList<float>{records[0].values[1], records[9].values[1], records[10].values[1],
+                               records[11].values[1], records[12].values[1]}),
+                 sampled);
+        QCOMPARE(Waveform::sampleClockValue(2 * Waveform::kSampleClockModulus + 7), 7.0f);
     }
 
     void calibrationStepsChangeTheirEntry()

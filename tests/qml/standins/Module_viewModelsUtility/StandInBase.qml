@@ -5,6 +5,7 @@ import QtQml
 QtObject {
     property var calls: []
     property bool isDeviceConnected: false
+    property bool isReconnecting: false
 
     function settingsManager() { return testSettings }
 
