@@ -365,22 +365,42 @@ Item {
             spacing: 8
 
             GroupBox {
+                id: statisticsGroup
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // What the boxes and the button need at their narrowest, so that the Info box
-                // gives way before they overlap it.
+                // What the boxes and the title row need at their narrowest, so that the Info
+                // box gives way before they overlap it.
                 Layout.minimumWidth: {
-                    var width = leftPadding + rightPadding + resetStatisticsButton.implicitWidth
+                    var width = 0
                     for (var i = 0; i < statisticsBoxes.count; ++i) {
                         var shown = statisticsBoxes.itemAt(i)
                         if (shown && shown.visible)
                             width += shown.Layout.minimumWidth + statisticsRow.spacing
                     }
-                    return width
+                    return leftPadding + rightPadding + Math.max(width, implicitLabelWidth)
                 }
                 // Narrow frames leave the boxes room at 1200 wide with a larger font.
                 padding: 8
-                label: Text { text: qsTr("Analog Channels"); color: Theme.textColor }
+                spacing: 4
+                // The reset button sits in the title row, after the title: beside the boxes it
+                // would take the width that four boxes need at 1200 wide with a larger font.
+                label: RowLayout {
+                    x: statisticsGroup.leftPadding
+                    width: statisticsGroup.availableWidth
+                    spacing: 12
+                    Text { text: qsTr("Analog Channels"); color: Theme.textColor }
+                    ButtonZEB {
+                        objectName: "resetStatisticsButton"
+                        // One line here; the text keeps the line break it has elsewhere.
+                        text: qsTr("Reset\nStatistics").replace("\n", " ")
+                        imgSource: "qrc:/My_resource/Files/refresh-icon.png"
+                        topPadding: 2
+                        bottomPadding: 2
+                        Layout.preferredHeight: Math.round(26 * Theme.fontSizeMultiplier)
+                        onClicked: measurementPage.viewModel.resetStatistics()
+                    }
+                    Item { Layout.fillWidth: true }
+                }
 
                 RowLayout {
                     id: statisticsRow
@@ -427,15 +447,6 @@ Item {
                         }
                     }
 
-                    ButtonZEB {
-                        id: resetStatisticsButton
-                        objectName: "resetStatisticsButton"
-                        text: qsTr("Reset\nStatistics")
-                        imgSource: "qrc:/My_resource/Files/refresh-icon.png"
-                        iconAboveText: true
-                        Layout.minimumWidth: implicitWidth
-                        onClicked: measurementPage.viewModel.resetStatistics()
-                    }
                     Item { Layout.fillWidth: true }
                 }
             }
