@@ -9,6 +9,8 @@ ComboBox {
     property int buttonWidth: 137
     // 0: the popup is as high as all its rows.
     property int popupMaxHeight: 0
+    // A text longer than the list breaks onto a second line instead of being cut short.
+    property bool wrapText: false
 
     // The text keeps clear of the border and of the arrow, which keeps clear of the border.
     readonly property int textInset: 6
@@ -17,8 +19,8 @@ ComboBox {
     rightPadding: textInset + arrowWidth + textInset
 
     // The widest entry as the list shows it, and in bold as the popup shows the current one.
-    // The list is at least as wide as the first, the popup as the second: entries alike at
-    // their start must still read apart.
+    // The list is at least as wide as the first (unless its text wraps), the popup as the
+    // second: entries alike at their start must still read apart.
     readonly property real widestEntryWidth: widestWith(entryMetrics)
     readonly property real widestBoldEntryWidth: widestWith(boldEntryMetrics)
     function widestWith(metrics) {
@@ -36,8 +38,8 @@ ComboBox {
         font: Qt.font({ bold: true, family: control.font.family, pixelSize: control.font.pixelSize })
     }
 
-    implicitWidth: Math.max(buttonWidth, widestEntryWidth + leftPadding + rightPadding)
-    implicitHeight: 30
+    implicitWidth: wrapText ? buttonWidth : Math.max(buttonWidth, widestEntryWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(30, Math.ceil(contentItem.implicitHeight) + 8)
 
     delegate: ItemDelegate {
         id: row
@@ -104,7 +106,8 @@ ComboBox {
         font: control.font
         color: Theme.inputText
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        wrapMode: control.wrapText ? Text.Wrap : Text.NoWrap
+        elide: control.wrapText ? Text.ElideNone : Text.ElideRight
     }
 
     background: Rectangle {
