@@ -404,6 +404,9 @@ Rectangle {
                     maximumLength: 4
                     enabled: card.poissonTypes.indexOf(card.settings[card.strainName]) >= 0
                     opacity: enabled ? 1.0 : 0.5
+                    // Faded as one picture: faded apart, the text would fade over the faded
+                    // field once more and be lost on the dark card.
+                    layer.enabled: !enabled
                     text: card.settings[card.traverseName]
                     onTextEdited: card.settings[card.traverseName] = text
                     onTextChanged: {
