@@ -505,14 +505,17 @@ Item {
         id: hoverInfo
         objectName: "hoverInfo"
         visible: false
-        width: 150
-        height: 70
+        // 150 x 70, larger where its texts need it (a long name, "Zaman:" in Turkish).
+        readonly property int textMargin: 6
+        width: Math.max(150, Math.ceil(hoverColumn.implicitWidth) + 2 * textMargin)
+        height: Math.max(70, Math.ceil(hoverColumn.implicitHeight) + 2 * textMargin)
         color: Theme.infoBackground
         z: 2
 
         Column {
-            anchors.fill: parent
-            anchors.margins: 4
+            id: hoverColumn
+            x: hoverInfo.textMargin
+            y: hoverInfo.textMargin
             Text { id: hoverName; font.pixelSize: 20; color: Theme.textColor }
             Text { id: hoverTime; font.pixelSize: 15; color: Theme.textColor }
             Text { id: hoverValue; font.pixelSize: 15; color: Theme.textColor }
