@@ -546,8 +546,10 @@ Item {
         title: qsTr("Save File")
         fileMode: FileDialogZEB.SaveFile
         currentFolder: measurementPage.viewModel.getGraphFolderPath()
-        nameFilters: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
-        onAccepted: measurementPage.viewModel.processFileName(selectedFile, nameFilters[selectedNameFilter.index])
+        // The plot names the format by its English filter; the user reads it in the language.
+        readonly property var formats: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
+        nameFilters: ["JPEG (*.jpg)", qsTr("Bitmap (*.bmp)"), "PNG (*.png)", "PDF (*.pdf)"]
+        onAccepted: measurementPage.viewModel.processFileName(selectedFile, formats[selectedNameFilter.index])
     }
 
     // Refreshed a while after connecting: the version is known only once the configuration was read.

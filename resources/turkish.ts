@@ -966,6 +966,14 @@ yüklenecek (yalnızca RAM). Devam edilsin mi?</translation>
             <source>Connecting to device...</source>
             <translation>Cihaza bağlanılıyor...</translation>
         </message>
+        <message>
+            <source>CSV files (*.csv)</source>
+            <translation>CSV dosyaları (*.csv)</translation>
+        </message>
+        <message>
+            <source>INI files (*.ini)</source>
+            <translation>INI dosyaları (*.ini)</translation>
+        </message>
     </context>
     <context>
         <name>measurements</name>
@@ -1066,6 +1074,10 @@ Sıfırla</translation>
         <message>
             <source>Save File</source>
             <translation>Dosyayı Kaydet</translation>
+        </message>
+        <message>
+            <source>Bitmap (*.bmp)</source>
+            <translation>Bit eşlem (*.bmp)</translation>
         </message>
     </context>
     <context>
