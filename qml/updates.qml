@@ -83,6 +83,7 @@ Item {
 
     FileDialogZEB {
         id: firmwareDialog
+        objectName: "firmwareDialog"
         title: qsTr("Choose Firmware Update File")
         fileMode: FileDialogZEB.OpenFile
         currentFolder: updatesPage.viewModel.homeFolderUrl()
