@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -46,7 +47,7 @@ ProgramShell::ProgramShell(QApplication& app, const QString& mainQmlUrl)
     applyUserFont(*m_controller.getSettingsManager());
     QQuickStyle::setStyle(kQuickStyle);
 
-    qmlRegisterSingletonType(QUrl(kThemeUrl), "ThemeModule", 1, 0, "Theme");
+    const int themeType = qmlRegisterSingletonType(QUrl(kThemeUrl), "ThemeModule", 1, 0, "Theme");
     m_engine.addImportPath(QDir(QCoreApplication::applicationDirPath()).filePath("qml"));
     // The statically linked modules live under this prefix, which Qt 6.4 does not search.
     m_engine.addImportPath(kStaticModulesImportPath);
@@ -64,6 +65,15 @@ ProgramShell::ProgramShell(QApplication& app, const QString& mainQmlUrl)
         },
         Qt::QueuedConnection);
     m_engine.load(url);
+
+    // Qt's widget dialogs follow the window's theme and open over it.
+    auto* window = m_engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(m_engine.rootObjects().constFirst());
+    auto* theme = m_engine.singletonInstance<QObject*>(themeType);
+    if (window && theme) {
+        m_widgetDialogLook = std::make_unique<WidgetDialogLook>(*theme, *window);
+    }
 }
 
 } // namespace kolix::app

@@ -3,11 +3,14 @@
 // The program's user interface composed from its parts: the controller, the view models and
 // the QML engine with the main window loaded. The program builds one inside its QApplication;
 // the real-window tests build the same one, so that what they look at is what users see.
+#include "app/widget_dialog_look.h"
 #include "controller/mainwindow.h"
 #include "viewmodels/appvmprovider.h"
 
 #include <QQmlApplicationEngine>
 #include <QString>
+
+#include <memory>
 
 class QApplication;
 
@@ -28,6 +31,8 @@ private:
     MainWindow m_controller;
     AppVMProvider m_provider;
     QQmlApplicationEngine m_engine;
+    // Once the main window stands; gone before the engine.
+    std::unique_ptr<WidgetDialogLook> m_widgetDialogLook;
 };
 
 } // namespace kolix::app

@@ -6,6 +6,7 @@
 #include "plot_timing.h"
 #include "whole_second_ticker.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
@@ -284,6 +285,11 @@ void CustomPlotItem::setupCommonForAllGraphs()
     labelFont.setWeight(QFont::Bold);
     plot->xAxis->setLabelFont(labelFont);
     plot->yAxis->setLabelFont(labelFont);
+    // A value label at the bottom edge reaches half its height below the axis; the time
+    // labels start below that, or the two labels at the corner meet.
+    const int valueLabelReach = (QFontMetrics(plot->yAxis->tickLabelFont()).height() + 1) / 2;
+    plot->xAxis->setTickLabelPadding(
+        std::max(plot->xAxis->tickLabelPadding(), valueLabelReach + 1));
 
     plot->setNotAntialiasedElements(QCP::aeAll);
     for (int i = 0; i < plot->graphCount(); ++i)

@@ -51,6 +51,8 @@ void CustomPlotItem::applyThemeColors()
         axis->setBasePen(QPen(palette.text));
         axis->setTickPen(QPen(palette.text));
         axis->setSubTickPen(QPen(palette.text));
+        axis->grid()->setPen(QPen(palette.grid, 0, Qt::DotLine));
+        axis->grid()->setZeroLinePen(QPen(palette.zeroLine, 0, Qt::SolidLine));
     }
     plot->legend->setBrush(QBrush(palette.legendBackground));
     plot->legend->setTextColor(palette.legendText);

@@ -18,11 +18,23 @@ const SeriesColors& lightSeries()
 
 PlotPalette paletteForTheme(int themeIndex)
 {
+    // The line at 0 stands out from the background by at least 3:1 in either theme; the
+    // grid stays in the background.
     if (themeIndex == 1)
-        return {QColor(255, 255, 255), QColor(26, 26, 26), QColor(255, 255, 255, 230),
-                QColor(26, 26, 26), lightSeries()};
-    return {QColor(49, 54, 59), QColor(Qt::white), QColor(49, 54, 59, 165), QColor(Qt::white),
-            darkSeries()};
+        return {.background = QColor(255, 255, 255),
+                .text = QColor(26, 26, 26),
+                .legendBackground = QColor(255, 255, 255, 230),
+                .legendText = QColor(26, 26, 26),
+                .series = lightSeries(),
+                .grid = QColor(200, 200, 200),
+                .zeroLine = QColor(118, 118, 118)};
+    return {.background = QColor(49, 54, 59),
+            .text = QColor(Qt::white),
+            .legendBackground = QColor(49, 54, 59, 165),
+            .legendText = QColor(Qt::white),
+            .series = darkSeries(),
+            .grid = QColor(200, 200, 200),
+            .zeroLine = QColor(200, 200, 200)};
 }
 
 } // namespace kolix::plot

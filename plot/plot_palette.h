@@ -16,6 +16,9 @@ struct PlotPalette
     QColor legendBackground;
     QColor legendText;
     SeriesColors series;
+    // The dotted grid, and the solid line it draws across at value 0.
+    QColor grid;
+    QColor zeroLine;
 };
 
 const SeriesColors& darkSeries();

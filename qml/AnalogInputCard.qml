@@ -377,14 +377,19 @@ Rectangle {
                 id: strainZone
                 objectName: "strainZone"
                 visible: card.isStrainGage
+                width: parent.width
                 columns: 2
                 rowSpacing: 4
 
-                CardText { text: qsTr("Connection Type:") }
+                // The list takes the zone's whole width, and a name longer than that goes on
+                // a second line: every connection must be told apart by its whole name.
+                CardText { text: qsTr("Connection Type:"); Layout.columnSpan: 2 }
                 ComboBoxZEB {
                     id: strainList
                     objectName: "strainList"
-                    buttonWidth: Math.round(220 * card.sizeFactor)
+                    Layout.columnSpan: 2
+                    Layout.fillWidth: true
+                    wrapText: true
                     model: [qsTr("Quarter Bridge – Axial & Bending"),
                         qsTr("Quarter Bridge - With Dummy Gauge - Axial & Bending"),
                         qsTr("Half Bridge – Poisson – Axial & Bending"), qsTr("Half Bridge - Bending"),
@@ -414,6 +419,9 @@ Rectangle {
                     maximumLength: 4
                     enabled: card.poissonTypes.indexOf(card.settings[card.strainName]) >= 0
                     opacity: enabled ? 1.0 : 0.5
+                    // Faded as one picture: faded apart, the text would fade over the faded
+                    // field once more and be lost on the dark card.
+                    layer.enabled: !enabled
                     text: card.settings[card.traverseName]
                     onTextEdited: card.settings[card.traverseName] = text
                     onTextChanged: {

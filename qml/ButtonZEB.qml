@@ -13,8 +13,6 @@ Button {
 
     scale: control.pressed && control.enabled ? 0.96 : 1.0
 
-    // The icon above the text instead of beside it, for a narrow button.
-    property bool iconAboveText: false
     readonly property font labelFont: Qt.font({ bold: true, family: control.font.family,
                                                 pixelSize: Math.round(14 * Theme.fontSizeMultiplier) })
     // The widest line of the text as broken by hand: the wrapping label would report more.
@@ -30,16 +28,14 @@ Button {
         // From the parts' own sizes: the label's width follows the button's, so the grid's
         // would feed back into itself.
         readonly property real iconWidth: control.imgSource !== "" ? 22 : 0
-        implicitWidth: control.iconAboveText
-                       ? Math.max(iconWidth, control.labelWidth)
-                       : iconWidth + (iconWidth > 0 && control.labelWidth > 0 ? 6 : 0) + control.labelWidth
+        implicitWidth: iconWidth + (iconWidth > 0 && control.labelWidth > 0 ? 6 : 0) + control.labelWidth
         implicitHeight: children[0].implicitHeight
 
         // Icon and text are centred together, not each on its own.
         Grid {
             anchors.centerIn: parent
-            columns: control.iconAboveText ? 1 : 2
-            spacing: control.imgSource !== "" && control.text !== "" ? (control.iconAboveText ? 2 : 6) : 0
+            columns: 2
+            spacing: control.imgSource !== "" && control.text !== "" ? 6 : 0
             horizontalItemAlignment: Grid.AlignHCenter
             verticalItemAlignment: Grid.AlignVCenter
 
@@ -54,7 +50,7 @@ Button {
 
             Text {
                 width: Math.min(implicitWidth, control.availableWidth
-                                - (control.imgSource !== "" && !control.iconAboveText ? 28 : 0))
+                                - (control.imgSource !== "" ? 28 : 0))
                 text: control.text
                 visible: control.text !== ""
                 font: control.labelFont

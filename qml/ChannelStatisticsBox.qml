@@ -119,11 +119,14 @@ Item {
                 Layout.preferredWidth: box.minimumFieldWidth
                 Layout.preferredHeight: box.fieldHeight
             }
-            Text { text: qsTr("Filter:"); color: Theme.textColor }
+            // The list on a row of its own: the longest filter name beside a label would make
+            // every box, and so the page, wider than a small window.
+            Text { text: qsTr("Filter:"); color: Theme.textColor; Layout.columnSpan: 2 }
             ComboBoxZEB {
                 id: filterList
                 objectName: "filterList"
                 buttonWidth: box.minimumFieldWidth
+                Layout.columnSpan: 2
                 Layout.fillWidth: true
                 // The shown choice is never cut short.
                 Layout.minimumWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding

@@ -9,9 +9,37 @@ ComboBox {
     property int buttonWidth: 137
     // 0: the popup is as high as all its rows.
     property int popupMaxHeight: 0
+    // A text longer than the list breaks onto a second line instead of being cut short.
+    property bool wrapText: false
 
-    implicitWidth: buttonWidth
-    implicitHeight: 30
+    // The text keeps clear of the border and of the arrow, which keeps clear of the border.
+    readonly property int textInset: 6
+    readonly property int arrowWidth: 12
+    leftPadding: textInset
+    rightPadding: textInset + arrowWidth + textInset
+
+    // The widest entry as the list shows it, and in bold as the popup shows the current one.
+    // The list is at least as wide as the first (unless its text wraps), the popup as the
+    // second: entries alike at their start must still read apart.
+    readonly property real widestEntryWidth: widestWith(entryMetrics)
+    readonly property real widestBoldEntryWidth: widestWith(boldEntryMetrics)
+    function widestWith(metrics) {
+        var widest = 0
+        for (var i = 0; i < count && model !== undefined; ++i)
+            widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
+        return Math.ceil(widest)
+    }
+    FontMetrics {
+        id: entryMetrics
+        font: control.font
+    }
+    FontMetrics {
+        id: boldEntryMetrics
+        font: Qt.font({ bold: true, family: control.font.family, pixelSize: control.font.pixelSize })
+    }
+
+    implicitWidth: wrapText ? buttonWidth : Math.max(buttonWidth, widestEntryWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(30, Math.ceil(contentItem.implicitHeight) + 8)
 
     delegate: ItemDelegate {
         id: row
@@ -43,9 +71,9 @@ ComboBox {
 
     indicator: Canvas {
         // In the space the control keeps free for it at its right.
-        x: control.width - width - control.padding
+        x: control.width - width - control.textInset
         y: control.topPadding + (control.availableHeight - height) / 2
-        width: 12
+        width: control.arrowWidth
         height: 8
         contextType: "2d"
 
@@ -78,7 +106,8 @@ ComboBox {
         font: control.font
         color: Theme.inputText
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        wrapMode: control.wrapText ? Text.Wrap : Text.NoWrap
+        elide: control.wrapText ? Text.ElideNone : Text.ElideRight
     }
 
     background: Rectangle {
@@ -91,10 +120,14 @@ ComboBox {
 
     popup: Popup {
         y: control.height
-        width: control.width
+        // Each row keeps its text 12 pixels from either side.
+        width: Math.max(control.width, control.widestBoldEntryWidth + leftPadding + rightPadding + 2 * 12)
         implicitHeight: control.popupMaxHeight > 0 ? Math.min(contentItem.implicitHeight, control.popupMaxHeight)
                                                     : contentItem.implicitHeight
         padding: 1
+        // Kept inside the window: moved up or left where it would leave it, and scrolled
+        // where the window is not high enough for all its rows.
+        margins: 0
 
         contentItem: ListView {
             clip: true

@@ -356,6 +356,7 @@ Item {
 
     FileDialogZEB {
         id: calibrationFileDialog
+        objectName: "calibrationFileDialog"
         title: qsTr("Select calibration file")
         fileMode: FileDialogZEB.OpenFile
         nameFilters: [qsTr("Calibration file (*.txt)"), qsTr("All files (*)")]

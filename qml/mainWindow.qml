@@ -539,7 +539,7 @@ ApplicationWindow {
         objectName: "openCsvDialog"
         title: "Open CSV File"
         fileMode: FileDialogZEB.OpenFile
-        nameFilters: ["CSV files (*.csv)"]
+        nameFilters: [qsTr("CSV files (*.csv)")]
         currentFolder: rootQmlWindow.viewModel.getDataFolderPath()
         onAccepted: rootQmlWindow.viewModel.openCSVFile(selectedFile)
     }
@@ -549,7 +549,7 @@ ApplicationWindow {
         objectName: "saveConfigurationDialog"
         title: "Save Configuration"
         fileMode: FileDialogZEB.SaveFile
-        nameFilters: ["INI files (*.ini)"]
+        nameFilters: [qsTr("INI files (*.ini)")]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.saveConfiguration(selectedFile)
     }
@@ -559,7 +559,7 @@ ApplicationWindow {
         objectName: "loadConfigurationDialog"
         title: "Load Configuration"
         fileMode: FileDialogZEB.OpenFile
-        nameFilters: ["INI files (*.ini)"]
+        nameFilters: [qsTr("INI files (*.ini)")]
         currentFolder: rootQmlWindow.viewModel.getConfigurationFolderPath()
         onAccepted: rootQmlWindow.viewModel.loadConfiguration(selectedFile)
     }

@@ -364,22 +364,42 @@ Item {
             spacing: 8
 
             GroupBox {
+                id: statisticsGroup
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // What the boxes and the button need at their narrowest, so that the Info box
-                // gives way before they overlap it.
+                // What the boxes and the title row need at their narrowest, so that the Info
+                // box gives way before they overlap it.
                 Layout.minimumWidth: {
-                    var width = leftPadding + rightPadding + resetStatisticsButton.implicitWidth
+                    var width = 0
                     for (var i = 0; i < statisticsBoxes.count; ++i) {
                         var shown = statisticsBoxes.itemAt(i)
                         if (shown && shown.visible)
                             width += shown.Layout.minimumWidth + statisticsRow.spacing
                     }
-                    return width
+                    return leftPadding + rightPadding + Math.max(width, implicitLabelWidth)
                 }
                 // Narrow frames leave the boxes room at 1200 wide with a larger font.
                 padding: 8
-                label: Text { text: qsTr("Analog Channels"); color: Theme.textColor }
+                spacing: 4
+                // The reset button sits in the title row, after the title: beside the boxes it
+                // would take the width that four boxes need at 1200 wide with a larger font.
+                label: RowLayout {
+                    x: statisticsGroup.leftPadding
+                    width: statisticsGroup.availableWidth
+                    spacing: 12
+                    Text { text: qsTr("Analog Channels"); color: Theme.textColor }
+                    ButtonZEB {
+                        objectName: "resetStatisticsButton"
+                        // One line here; the text keeps the line break it has elsewhere.
+                        text: qsTr("Reset\nStatistics").replace("\n", " ")
+                        imgSource: "qrc:/My_resource/Files/refresh-icon.png"
+                        topPadding: 2
+                        bottomPadding: 2
+                        Layout.preferredHeight: Math.round(26 * Theme.fontSizeMultiplier)
+                        onClicked: measurementPage.viewModel.resetStatistics()
+                    }
+                    Item { Layout.fillWidth: true }
+                }
 
                 RowLayout {
                     id: statisticsRow
@@ -426,15 +446,6 @@ Item {
                         }
                     }
 
-                    ButtonZEB {
-                        id: resetStatisticsButton
-                        objectName: "resetStatisticsButton"
-                        text: qsTr("Reset\nStatistics")
-                        imgSource: "qrc:/My_resource/Files/refresh-icon.png"
-                        iconAboveText: true
-                        Layout.minimumWidth: implicitWidth
-                        onClicked: measurementPage.viewModel.resetStatistics()
-                    }
                     Item { Layout.fillWidth: true }
                 }
             }
@@ -493,14 +504,17 @@ Item {
         id: hoverInfo
         objectName: "hoverInfo"
         visible: false
-        width: 150
-        height: 70
+        // 150 x 70, larger where its texts need it (a long name, "Zaman:" in Turkish).
+        readonly property int textMargin: 6
+        width: Math.max(150, Math.ceil(hoverColumn.implicitWidth) + 2 * textMargin)
+        height: Math.max(70, Math.ceil(hoverColumn.implicitHeight) + 2 * textMargin)
         color: Theme.infoBackground
         z: 2
 
         Column {
-            anchors.fill: parent
-            anchors.margins: 4
+            id: hoverColumn
+            x: hoverInfo.textMargin
+            y: hoverInfo.textMargin
             Text { id: hoverName; font.pixelSize: 20; color: Theme.textColor }
             Text { id: hoverTime; font.pixelSize: 15; color: Theme.textColor }
             Text { id: hoverValue; font.pixelSize: 15; color: Theme.textColor }
@@ -532,8 +546,10 @@ Item {
         title: qsTr("Save File")
         fileMode: FileDialogZEB.SaveFile
         currentFolder: measurementPage.viewModel.getGraphFolderPath()
-        nameFilters: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
-        onAccepted: measurementPage.viewModel.processFileName(selectedFile, nameFilters[selectedNameFilter.index])
+        // The plot names the format by its English filter; the user reads it in the language.
+        readonly property var formats: ["JPEG (*.jpg)", "Bitmap (*.bmp)", "PNG (*.png)", "PDF (*.pdf)"]
+        nameFilters: ["JPEG (*.jpg)", qsTr("Bitmap (*.bmp)"), "PNG (*.png)", "PDF (*.pdf)"]
+        onAccepted: measurementPage.viewModel.processFileName(selectedFile, formats[selectedNameFilter.index])
     }
 
     // Refreshed a while after connecting: the version is known only once the configuration was read.

@@ -69,93 +69,106 @@ Item {
         }
     }
 
-    Row {
-        id: controls
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 10
+    // A group of the controls under the plot; a group moves to the next line as a whole.
+    component ControlGroup: Row {
         height: 44
         spacing: 10
+    }
 
-        Text { text: qsTr("Zoom Axis:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
-        CustomRadioButton {
-            objectName: "zoomY"
-            text: qsTr("Y")
-            anchors.verticalCenter: parent.verticalCenter
-            onCheckedChanged: if (checked) postPlot.setZoomAxis("Y")
-        }
-        CustomRadioButton {
-            objectName: "zoomX"
-            text: qsTr("X")
-            anchors.verticalCenter: parent.verticalCenter
-            onCheckedChanged: if (checked) postPlot.setZoomAxis("X")
-        }
-        CustomRadioButton {
-            objectName: "zoomXY"
-            text: qsTr("X-Y")
-            checked: true
-            anchors.verticalCenter: parent.verticalCenter
-            onCheckedChanged: if (checked) postPlot.setZoomAxis("XY")
-        }
+    // The controls under the plot, going onto a second line where the window is too narrow for
+    // one (Turkish texts at a larger font).
+    Flow {
+        id: controls
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        spacing: 10
 
-        Text { text: qsTr("Signal:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
-        ComboBoxZEB {
-            id: signalList
-            objectName: "signalList"
-            buttonWidth: 120
-            anchors.verticalCenter: parent.verticalCenter
-            model: postPlot.getSignalNamesModel()
-            currentIndex: -1
-            onActivated: function(index) { postPlot.setMaxMinForSelectedSignal(textAt(index)) }
-        }
-
-        Text { text: qsTr("Max:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
-        TextFieldZEB {
-            objectName: "maxField"
-            width: 110
-            readOnly: true
-            text: postPlot.maxValue
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Text { text: qsTr("Min:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
-        TextFieldZEB {
-            objectName: "minField"
-            width: 110
-            readOnly: true
-            text: postPlot.minValue
-            anchors.verticalCenter: parent.verticalCenter
-        }
-
-        ButtonZEB {
-            width: 40
-            height: 40
-            imgSource: "qrc:/My_resource/Files/fullscreen-11-32 (3).png"
-            toolTipVisible: true
-            toolTipText: qsTr("Auto Scale")
-            onClicked: postPlot.autoScalePlot()
-        }
-        ButtonZEB {
-            objectName: "saveGraphButton"
-            width: 40
-            height: 40
-            imgSource: "qrc:/My_resource/Files/save.png"
-            toolTipVisible: true
-            toolTipText: qsTr("Save Graph")
-            onClicked: {
-                if (postPlot.checkIfDataExistsInGraph())
-                    pdfDialog.open()
+        ControlGroup {
+            Text { text: qsTr("Zoom Axis:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+            CustomRadioButton {
+                objectName: "zoomY"
+                text: qsTr("Y")
+                anchors.verticalCenter: parent.verticalCenter
+                onCheckedChanged: if (checked) postPlot.setZoomAxis("Y")
+            }
+            CustomRadioButton {
+                objectName: "zoomX"
+                text: qsTr("X")
+                anchors.verticalCenter: parent.verticalCenter
+                onCheckedChanged: if (checked) postPlot.setZoomAxis("X")
+            }
+            CustomRadioButton {
+                objectName: "zoomXY"
+                text: qsTr("X-Y")
+                checked: true
+                anchors.verticalCenter: parent.verticalCenter
+                onCheckedChanged: if (checked) postPlot.setZoomAxis("XY")
             }
         }
-        ButtonZEB {
-            objectName: "clearButton"
-            width: 40
-            height: 40
-            imgSource: "qrc:/My_resource/Files/close.png"
-            toolTipVisible: true
-            toolTipText: qsTr("Clear")
-            onClicked: {
-                postPlot.clearCurrentGraph()
-                postProcessingPage.refillSignalList()
+        ControlGroup {
+            Text { text: qsTr("Signal:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+            ComboBoxZEB {
+                id: signalList
+                objectName: "signalList"
+                buttonWidth: 120
+                anchors.verticalCenter: parent.verticalCenter
+                model: postPlot.getSignalNamesModel()
+                currentIndex: -1
+                onActivated: function(index) { postPlot.setMaxMinForSelectedSignal(textAt(index)) }
+            }
+        }
+        ControlGroup {
+            Text { text: qsTr("Max:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+            TextFieldZEB {
+                objectName: "maxField"
+                width: 110
+                readOnly: true
+                text: postPlot.maxValue
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text { text: qsTr("Min:"); color: Theme.textColor; anchors.verticalCenter: parent.verticalCenter }
+            TextFieldZEB {
+                objectName: "minField"
+                width: 110
+                readOnly: true
+                text: postPlot.minValue
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        ControlGroup {
+            ButtonZEB {
+                width: 40
+                height: 40
+                imgSource: "qrc:/My_resource/Files/fullscreen-11-32 (3).png"
+                toolTipVisible: true
+                toolTipText: qsTr("Auto Scale")
+                onClicked: postPlot.autoScalePlot()
+            }
+            ButtonZEB {
+                objectName: "saveGraphButton"
+                width: 40
+                height: 40
+                imgSource: "qrc:/My_resource/Files/save.png"
+                toolTipVisible: true
+                toolTipText: qsTr("Save Graph")
+                onClicked: {
+                    if (postPlot.checkIfDataExistsInGraph())
+                        pdfDialog.open()
+                }
+            }
+            ButtonZEB {
+                objectName: "clearButton"
+                width: 40
+                height: 40
+                imgSource: "qrc:/My_resource/Files/close.png"
+                toolTipVisible: true
+                toolTipText: qsTr("Clear")
+                onClicked: {
+                    postPlot.clearCurrentGraph()
+                    postProcessingPage.refillSignalList()
+                }
             }
         }
     }

@@ -104,6 +104,7 @@ Item {
 
     FileDialogZEB {
         id: firmwareDialog
+        objectName: "firmwareDialog"
         title: qsTr("Choose Firmware Update File")
         fileMode: FileDialogZEB.OpenFile
         currentFolder: updatesPage.viewModel.homeFolderUrl()

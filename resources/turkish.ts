@@ -1030,6 +1030,14 @@ Press Disconnect to stop.</source>
             <translation>Cihaza yeniden bağlanılıyor...
 Durdurmak için Bağlantıyı Kes'e basın.</translation>
         </message>
+        <message>
+            <source>CSV files (*.csv)</source>
+            <translation>CSV dosyaları (*.csv)</translation>
+        </message>
+        <message>
+            <source>INI files (*.ini)</source>
+            <translation>INI dosyaları (*.ini)</translation>
+        </message>
     </context>
     <context>
         <name>measurements</name>
@@ -1130,6 +1138,10 @@ Sıfırla</translation>
         <message>
             <source>Save File</source>
             <translation>Dosyayı Kaydet</translation>
+        </message>
+        <message>
+            <source>Bitmap (*.bmp)</source>
+            <translation>Bit eşlem (*.bmp)</translation>
         </message>
     </context>
     <context>

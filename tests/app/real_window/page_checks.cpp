@@ -16,6 +16,8 @@ namespace {
 
 // Less than this much of an overlap or an overhang is antialiasing, not a fault.
 constexpr qreal kTolerancePx = 1.0;
+// Glyphs closer than this to the edge of their box, or to a list's arrow, touch it.
+constexpr qreal kClearancePx = 2.0;
 constexpr double kBodyTextContrast = 4.5;
 constexpr double kLargeTextContrast = 3.0;
 constexpr qreal kLargeTextPx = 24.0;
@@ -337,6 +339,40 @@ QStringList insideWindowAndFrame(const PageView& view)
     return findings;
 }
 
+// Controls that draw a box around their text; the others (check boxes, tabs) draw none.
+bool drawsItsBox(const QQuickItem* control)
+{
+    return inheritsAny(control,
+                       {"QQuickComboBox", "QQuickTextField", "QQuickButton", "QQuickItemDelegate"});
+}
+
+QStringList clearOfEdges(const PageView& view)
+{
+    QStringList findings;
+    for (const ShownText& t : view.texts) {
+        const QQuickItem* box =
+            t.item->inherits("QQuickTextField") ? t.item : frameOf(t.item, view.root);
+        if (box == view.root || (isLeafControl(box) && !drawsItsBox(box)))
+            continue;
+        const QRectF shown = unclippedPart(t.item, t.painted);
+        const QRectF edges = sceneRect(box);
+        if (shown.left() - edges.left() < kClearancePx ||
+            edges.right() - shown.right() < kClearancePx)
+            findings << QStringLiteral("touches the edge of %1 %2: %3")
+                            .arg(describe(box), rectText(edges), describe(t.item));
+        if (!box->inherits("QQuickComboBox"))
+            continue;
+        const auto* arrow = box->property("indicator").value<QQuickItem*>();
+        if (!arrow || !arrow->isVisible())
+            continue;
+        const QRectF arrowRect = sceneRect(arrow);
+        if (shown.right() > arrowRect.left() - kClearancePx && shown.left() < arrowRect.right())
+            findings << QStringLiteral("runs into the arrow %1: %2")
+                            .arg(rectText(arrowRect), describe(t.item));
+    }
+    return findings;
+}
+
 QStringList noOverlap(const PageView& view)
 {
     struct Box
@@ -374,10 +410,12 @@ QStringList readable(const PageView& view)
 {
     QStringList findings;
     for (const ShownText& t : view.texts) {
-        const QRect area =
-            unclippedPart(t.item, t.painted).intersected(view.window).toAlignedRect();
-        if (area.width() < 2 || area.height() < 2)
+        const QRectF shown = unclippedPart(t.item, t.painted).intersected(view.window);
+        // A text partly scrolled out of view is judged where it shows whole: a sliver of it
+        // is mostly background.
+        if (shown.width() < 2 || shown.height() < t.painted.height() - kTolerancePx)
             continue;
+        const QRect area = shown.toAlignedRect();
         const double needed = t.large || !t.enabled ? kLargeTextContrast : kBodyTextContrast;
         const double ratio = renderedContrast(view.frame, area);
         if (ratio < needed)
@@ -389,34 +427,6 @@ QStringList readable(const PageView& view)
                                                          : QString()));
     }
     return findings;
-}
-
-// Texts that stay in English whichever the language: names, units, numbers, file types.
-bool keptInEnglish(const QString& text)
-{
-    static const QSet<QString> kept = {
-        QStringLiteral("KOLIX-9RX"),
-        QStringLiteral("CSV"),
-        QStringLiteral("PNG"),
-        QStringLiteral("JPEG"),
-        QStringLiteral("PDF"),
-        QStringLiteral("USB"),
-        // Their Turkish is the same word.
-        QStringLiteral("Min:"),
-        QStringLiteral("Max:"),
-        // Kept in Turkish in both languages.
-        QStringLiteral("Durum Sorgula"),
-    };
-    if (kept.contains(text))
-        return true;
-    // A text in both languages (the About page) is not left in English.
-    static const QRegularExpression turkishLetter(QStringLiteral("[ğüşıöçĞÜŞİÖÇ]"));
-    if (turkishLetter.match(text).hasMatch())
-        return true;
-    // Without a word of three letters there is nothing to translate (numbers, units, "Ch1").
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
-    static const QRegularExpression rate(QStringLiteral("^[0-9.]+ sps$"));
-    return !word.match(text).hasMatch() || rate.match(text).hasMatch();
 }
 
 const std::initializer_list<const char*> kDeviceWorded = {"statusPanel"};
@@ -440,7 +450,7 @@ QStringList allTurkish(const PageView& view)
                         [&](const QString& typed) { return t.text.contains(typed); }))
             continue;
         const auto english = view.englishTexts->constFind(t.item);
-        if (english == view.englishTexts->constEnd() || *english != t.text || keptInEnglish(t.text))
+        if (english == view.englishTexts->constEnd() || !stillEnglish(*english, t.text))
             continue;
         findings << QStringLiteral("still English: %1").arg(describe(t.item));
     }
@@ -538,11 +548,57 @@ QString describe(const QQuickItem* item)
     return path.join(QStringLiteral(" > "));
 }
 
+namespace {
+
+// Texts that stay in English whichever the language: names, units, numbers, file types.
+bool keptInEnglish(const QString& text)
+{
+    static const QSet<QString> kept = {
+        QStringLiteral("KOLIX-9RX"),
+        QStringLiteral("BIN"),
+        QStringLiteral("CSV"),
+        QStringLiteral("PNG"),
+        QStringLiteral("JPEG"),
+        QStringLiteral("PDF"),
+        QStringLiteral("USB"),
+        // Their Turkish is the same word.
+        QStringLiteral("Min:"),
+        QStringLiteral("Max:"),
+        // Kept in Turkish in both languages.
+        QStringLiteral("Durum Sorgula"),
+    };
+    if (kept.contains(text))
+        return true;
+    // A file type named by its format: "PDF (*.pdf)".
+    static const QRegularExpression formatType(QStringLiteral("^(\\S+) \\(\\*\\.[a-z]+\\)$"));
+    if (const auto type = formatType.match(text);
+        type.hasMatch() && kept.contains(type.captured(1)))
+        return true;
+    // A text in both languages (the About page) is not left in English.
+    static const QRegularExpression turkishLetter(QStringLiteral("[ğüşıöçĞÜŞİÖÇ]"));
+    if (turkishLetter.match(text).hasMatch())
+        return true;
+    // Without a word of three letters there is nothing to translate (numbers, units, "Ch1").
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    static const QRegularExpression rate(QStringLiteral("^[0-9.]+ sps$"));
+    return !word.match(text).hasMatch() || rate.match(text).hasMatch();
+}
+
+} // namespace
+
+bool stillEnglish(const QString& english, const QString& shown)
+{
+    static const QRegularExpression digits(QStringLiteral("[0-9]"));
+    return QString(english).remove(digits) == QString(shown).remove(digits) &&
+           !keptInEnglish(shown);
+}
+
 const QList<PageCheck>& pageChecks()
 {
     static const QList<PageCheck> checks = {
         {"every text whole", textsWhole},
         {"inside the window and its frame", insideWindowAndFrame},
+        {"clear of its box's edges", clearOfEdges},
         {"no overlap", noOverlap},
         {"readable", readable},
         {"no English left in Turkish", allTurkish},

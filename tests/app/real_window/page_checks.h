@@ -15,6 +15,9 @@ class QQuickItem;
 
 namespace kolix::test {
 
+// Far enough apart in luminance to be a dark box on a light page or the other way.
+inline constexpr double kOtherTone = 0.4;
+
 struct ShownText
 {
     QQuickItem* item = nullptr;
@@ -56,6 +59,10 @@ double renderedContrast(const QImage& frame, const QRect& rect);
 // The most common colour in `rect` of `frame`, and a colour's relative luminance (0 to 1).
 QColor dominantColor(const QImage& frame, const QRect& rect);
 double relativeLuminance(QColor color);
+
+// Whether `shown`, in Turkish, is the English `english` left untranslated: the same words
+// (numbers aside, such as a time that moved on) and none that stay English in either language.
+bool stillEnglish(const QString& english, const QString& shown);
 
 // A human-readable name of an item for findings: its object name, text or type, and its parents'.
 QString describe(const QQuickItem* item);

@@ -1,29 +1,38 @@
 // The program in a real window on a virtual X server, connected to the device emulator: every
-// page and dialog in both themes, both languages, two window sizes and a larger font, checked
-// from the item tree against the frame the window really rendered. A screenshot of each state
-// is written beside the test for a person to look through.
+// page and dialog in both themes, both languages, two window sizes and a larger font, and the
+// states users are in on them (recording, a list open, a hover label, Qt's widget dialogs),
+// checked from the item and widget trees against the frame really rendered. A screenshot of
+// each state is written beside the test for a person to look through.
 #include "app/program_shell.h"
 #include "page_checks.h"
 #include "platform/timescale.h"
 #include "plot/customplotitem.h"
+#include "plot_checks.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/main_window_pages.h"
 #include "tools/emulator/device_emulator.h"
+#include "widget_checks.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <memory>
-#include <qcustomplot.h>
 
 namespace {
 
@@ -34,12 +43,13 @@ constexpr double kTimeScale = 0.2;
 constexpr int kExchangeTimeoutMs = 30000;
 constexpr int kFrameTimeoutMs = 5000;
 constexpr int kMaxSettleFrames = 20;
-// Far enough apart in luminance to be a dark box on a light page or the other way.
-constexpr double kOtherTone = 0.4;
+using kolix::test::kOtherTone;
 
 const QString kCalibrationCode = QStringLiteral("8053qpn");
 // As long a channel name as a user may give: it must show whole wherever it appears.
 const QString kLongChannelName = QStringLiteral("Temperatur");
+// What a user writes into the notes of a recording.
+const QString kRecordNote = QStringLiteral("Load cell, 2nd run");
 
 const QSize kSmallest(1200, 719);
 const QSize kLarge(1600, 1000);
@@ -55,13 +65,40 @@ enum class Language
     Turkish = 1
 };
 
-// Every page of the menu; the measurement page is visited while the device streams.
-const char* const kPages[] = {"analogInputs.qml",   "measurements.qml", "recordZEB.qml",
-                              "postProcessing.qml", "appSettings.qml",  "updates.qml",
-                              "about.qml",          "calibration.qml"};
+// Every page of the menu, and after a "+" the states of a page that users are in: a channel
+// configured as a strain gage with its connection list open, recording enabled with the
+// statistics filters at their longest names, a recording in progress, the plot's hover label.
+// The measurement page is visited while the device streams; the post-processing page after a
+// theme switch, and once empty.
+const QStringList kPages = {QStringLiteral("analogInputs.qml"),
+                            QStringLiteral("analogInputs.qml+strainGage"),
+                            QStringLiteral("measurements.qml"),
+                            QStringLiteral("measurements.qml+recordingEnabled"),
+                            QStringLiteral("measurements.qml+recording"),
+                            QStringLiteral("measurements.qml+hoverLabel"),
+                            QStringLiteral("recordZEB.qml"),
+                            QStringLiteral("recordZEB.qml+recordingEnabled"),
+                            QStringLiteral("postProcessing.qml"),
+                            QStringLiteral("appSettings.qml"),
+                            QStringLiteral("updates.qml"),
+                            QStringLiteral("about.qml"),
+                            QStringLiteral("calibration.qml")};
 // The window's dialogs and the start page's message, opened over the start page.
-const char* const kDialogs[] = {"warningDialog", "channelSelectionDialog", "connectDialog",
-                                "disconnectDialog", "flashWrittenMessage"};
+const QStringList kDialogs = {QStringLiteral("warningDialog"),
+                              QStringLiteral("channelSelectionDialog"),
+                              QStringLiteral("connectDialog"), QStringLiteral("disconnectDialog"),
+                              QStringLiteral("flashWrittenMessage")};
+// Qt's widget dialogs the program opens (every file dialog, and the box that ends a firmware
+// update), with the page they are opened from.
+const QList<std::pair<QString, QString>> kWidgetDialogs = {
+    {QStringLiteral("openCsvDialog"), QStringLiteral("analogInputs.qml")},
+    {QStringLiteral("saveConfigurationDialog"), QStringLiteral("analogInputs.qml")},
+    {QStringLiteral("loadConfigurationDialog"), QStringLiteral("analogInputs.qml")},
+    {QStringLiteral("graphSaveDialog"), QStringLiteral("measurements.qml")},
+    {QStringLiteral("pdfDialog"), QStringLiteral("postProcessing.qml")},
+    {QStringLiteral("firmwareDialog"), QStringLiteral("updates.qml")},
+    {QStringLiteral("calibrationFileDialog"), QStringLiteral("calibration.qml")},
+    {QStringLiteral("firmwareInformation"), QStringLiteral("updates.qml")}};
 
 struct State
 {
@@ -92,6 +129,24 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = kExchangeTimeou
     return true;
 }
 
+// Undoes what a row set up, last step first, however the row ends.
+class Undo
+{
+public:
+    Undo() = default;
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    ~Undo()
+    {
+        while (!m_steps.isEmpty())
+            m_steps.takeLast()();
+    }
+    void add(std::function<void()> step) { m_steps << std::move(step); }
+
+private:
+    QList<std::function<void()>> m_steps;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(State)
@@ -105,6 +160,7 @@ class TestRealWindow : public QObject
     QQuickWindow* window = nullptr;
     QFont startFont;
     QHash<QQuickItem*, QString> englishTexts;
+    QHash<QString, QString> englishWidgetTexts;
     QString screenshotDir = QStringLiteral(KOLIX_SCREENSHOT_DIR);
 
     SettingsManager& settings() { return *shell->controller().getSettingsManager(); }
@@ -157,6 +213,53 @@ class TestRealWindow : public QObject
         }
     }
 
+    // The pointer where it covers nothing that reacts to it: the menu below its rows.
+    QPoint restingPointer() const { return QPoint(40, window->height() - 160); }
+
+    // A pointer that comes from elsewhere and stops at `item`'s point `at`.
+    void pointAt(const QQuickItem* item, QPointF at)
+    {
+        QTest::mouseMove(window, restingPointer());
+        QTest::mouseMove(window, item->mapToScene(at).toPoint());
+    }
+
+    // Sets a setting by its name and puts it back when the row ends.
+    void setFor(Undo& undo, const QByteArray& name, const QVariant& value)
+    {
+        QObject* s = &settings();
+        const QVariant before = s->property(name);
+        QVERIFY2(before.isValid(), name.constData());
+        if (before == value)
+            return;
+        s->setProperty(name, value);
+        undo.add([s, name, before] { s->setProperty(name, before); });
+    }
+
+    // The entry of a list that takes the most room in its font, in the language shown.
+    static int widestEntry(QObject* list)
+    {
+        const QFontMetricsF metrics(list->property("font").value<QFont>());
+        int widest = 0;
+        qreal widestAdvance = -1;
+        for (int i = 0; i < list->property("count").toInt(); ++i) {
+            QString text;
+            QMetaObject::invokeMethod(list, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            if (metrics.horizontalAdvance(text) > widestAdvance) {
+                widestAdvance = metrics.horizontalAdvance(text);
+                widest = i;
+            }
+        }
+        return widest;
+    }
+
+    static void clickButton(const QQuickItem* page, const QString& name)
+    {
+        QObject* button = findItem(page, name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY(button->property("enabled").toBool());
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+
     // The page as the service technician sees it: unlocked, with the device's status table.
     bool unlockCalibrationWithStatus(QQuickItem* page)
     {
@@ -195,13 +298,13 @@ class TestRealWindow : public QObject
     }
 
     // Repeated delegates are not the QObject children of their page: search the item tree.
-    static const QQuickItem* findItem(const QQuickItem* root, const QString& name)
+    static QQuickItem* findItem(const QQuickItem* root, const QString& name)
     {
-        if (root->objectName() == name)
-            return root;
         const auto children = root->childItems();
-        for (const QQuickItem* child : children) {
-            if (const QQuickItem* found = findItem(child, name))
+        for (QQuickItem* child : children) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = findItem(child, name))
                 return found;
         }
         return nullptr;
@@ -254,50 +357,261 @@ class TestRealWindow : public QObject
         return window->grabWindow();
     }
 
-    void checkView(PageView view, const QString& name, const State& s, QStringList findings = {})
+    void saveScreenshot(const QImage& frame, const QString& name, const State& s) const
     {
+        QDir().mkpath(screenshotDir);
+        frame.save(screenshotDir + QLatin1Char('/') + stateName(s) + QLatin1Char('-') +
+                   QString(name).remove(QLatin1String(".qml")) + QStringLiteral(".png"));
+    }
+
+    // Renders what is under `root`, keeps a screenshot and returns what the checks found, each
+    // led by the check's name; the plots shown are checked too.
+    QStringList look(QQuickItem* root, const QString& name, const State& s,
+                     QImage* shownFrame = nullptr)
+    {
+        const QImage frame = renderedFrame(root);
+        if (shownFrame)
+            *shownFrame = frame;
+        PageView view = kolix::test::lookAt(root, frame);
         view.name = name;
         view.turkish = s.language == Language::Turkish;
         view.englishTexts = &englishTexts;
-        view.userTexts = {kLongChannelName};
-        QDir().mkpath(screenshotDir);
-        view.frame.save(screenshotDir + QLatin1Char('/') + stateName(s) + QLatin1Char('-') +
-                        QString(name).replace(QLatin1String(".qml"), QString()) +
-                        QStringLiteral(".png"));
+        view.userTexts = {kLongChannelName, kRecordNote};
+        saveScreenshot(frame, name, s);
+        QStringList findings;
         for (const auto& check : kolix::test::pageChecks()) {
             const QStringList found = check.run(view);
             for (const QString& f : found)
                 findings << QStringLiteral("[%1] %2").arg(QLatin1String(check.name), f);
         }
+        QList<const QQuickItem*> plots;
+        findAll(root, "CustomPlotItem", plots);
+        for (const QQuickItem* plot : std::as_const(plots)) {
+            if (plot->isVisible()) {
+                const QStringList found =
+                    kolix::test::tickLabelsApart(*static_cast<const CustomPlotItem*>(plot));
+                for (const QString& f : found)
+                    findings << QStringLiteral("[tick labels apart] %1").arg(f);
+            }
+        }
         if (s.language == Language::English) {
             for (const auto& t : view.texts)
                 englishTexts.insert(t.item, t.text);
         }
-        for (const QString& f : std::as_const(findings))
+        return findings;
+    }
+
+    static void verifyNone(const QStringList& findings)
+    {
+        for (const QString& f : findings)
             qInfo().noquote() << "FINDING" << f;
         QVERIFY2(findings.isEmpty(),
                  qPrintable(QStringLiteral("%1 findings, listed above").arg(findings.size())));
     }
 
-    static void addRows(const char* const* names, std::size_t count, bool dialogs)
+    // ---- the states users are in ------------------------------------------------------
+
+    // Channel 1 measures a strain gage, with the connection whose name is the longest: the
+    // page as the user configured it, then its list open.
+    void lookAtStrainGage(QQuickItem* page, const QString& name, const State& s, Undo& undo,
+                          QStringList& findings)
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<State>("state");
+        setFor(undo, "ain_type_1", 2);
+        setFor(undo, "bridge_type_1", 1);
+        QObject* list = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                list = findItem(page, QStringLiteral("strainList"));
+                return list && list->property("visible").toBool();
+            },
+            kFrameTimeoutMs));
+        setFor(undo, "strain_type_1", widestEntry(list));
+        findings << look(window->contentItem(), name, s);
+
+        auto* popup = list->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        undo.add([popup] {
+            QMetaObject::invokeMethod(popup, "close");
+            waitFor([&] { return !popup->property("visible").toBool(); }, kFrameTimeoutMs);
+        });
+        QVERIFY(waitFor([&] { return popup->property("opened").toBool(); }, kFrameTimeoutMs));
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content && content->parentItem());
+        findings << look(content->parentItem(), name + QStringLiteral("-list"), s);
+    }
+
+    // Recording enabled and a channel chosen for it; on the measurement page every shown
+    // channel's filter at the choice with the longest name.
+    void enableRecording(const QQuickItem* page, Undo& undo)
+    {
+        setFor(undo, "record_enable", true);
+        setFor(undo, "save_ain1_enable", true);
+        if (page->objectName() != QLatin1String("measurements.qml"))
+            return;
+        for (int channel = 1; channel <= 4; ++channel) {
+            const QQuickItem* box = findItem(page, QStringLiteral("statisticsBox%1").arg(channel));
+            QVERIFY(box);
+            if (!box->isVisible())
+                continue;
+            QObject* filter = findItem(box, QStringLiteral("filterList"));
+            QVERIFY(filter);
+            if (filter->property("enabled").toBool())
+                setFor(undo, QByteArray("digital_filter_") + QByteArray::number(channel),
+                       widestEntry(filter));
+        }
+    }
+
+    void startRecording(const QQuickItem* page, Undo& undo)
+    {
+        QObject* model = page->property("viewModel").value<QObject*>();
+        QObject* notes = findItem(page, QStringLiteral("notesArea"));
+        QVERIFY(model && notes);
+        notes->setProperty("text", kRecordNote);
+        clickButton(page, QStringLiteral("saveToFileButton"));
+        // Stopped before the page is left: leaving it would end the recording with a warning.
+        undo.add([page, model] {
+            if (model->property("isRecordingInProgress").toBool())
+                clickButton(page, QStringLiteral("stopSavingButton"));
+        });
+        QVERIFY(waitFor([&] { return model->property("isRecordingInProgress").toBool(); }));
+    }
+
+    // Plotting paused and the pointer resting on the first channel's plot.
+    void showHoverLabel(const QQuickItem* page, Undo& undo)
+    {
+        QObject* model = page->property("viewModel").value<QObject*>();
+        QObject* tabs = findItem(page, QStringLiteral("plotTabs"));
+        const QQuickItem* plot = findItem(page, QStringLiteral("plotCh1"));
+        const QQuickItem* label = findItem(page, QStringLiteral("hoverInfo"));
+        QVERIFY(model && tabs && plot && label);
+        tabs->setProperty("currentIndex", 0);
+        clickButton(page, QStringLiteral("playPauseButton"));
+        undo.add([this, page, model] {
+            QTest::mouseMove(window, restingPointer());
+            if (!model->property("isPlottingActive").toBool())
+                clickButton(page, QStringLiteral("playPauseButton"));
+        });
+        QVERIFY(waitFor([&] { return !model->property("isPlottingActive").toBool(); }));
+        pointAt(plot, QPointF(plot->width() / 2, plot->height() / 2));
+        QVERIFY2(waitFor([&] { return label->isVisible(); }, kFrameTimeoutMs),
+                 "the hover label shows");
+    }
+
+    // Post-processing: the empty plot at the page's first visit, then a recording shown after
+    // a switch of the theme, with the pointer moved across the plot once (which takes the
+    // plotting library's crosshair away, so the plot's own line at 0 shows).
+    void lookAtPostProcessing(QQuickItem* page, const QString& name, const State& s,
+                              QStringList& findings)
+    {
+        auto* plot = page->findChild<CustomPlotItem*>(QStringLiteral("postProcessingPlot"));
+        QVERIFY(plot);
+        if (!plot->checkIfDataExistsInGraph())
+            findings << look(window->contentItem(), name + QStringLiteral("+empty"), s);
+        QVERIFY(showRecordingWithAllSignals(page));
+        settings().set_ui_themeIndex(1 - int(s.theme));
+        renderedFrame(window->contentItem());
+        settings().set_ui_themeIndex(int(s.theme));
+        pointAt(plot, QPointF(plot->width() / 2, plot->height() / 2));
+        QTest::mouseMove(window, restingPointer());
+        QImage frame;
+        findings << look(window->contentItem(), name, s, &frame);
+        for (const QString& f :
+             kolix::test::zeroLineStandsOut(*plot, frame, window->devicePixelRatio()))
+            findings << QStringLiteral("[zero line stands out] %1").arg(f);
+    }
+
+    // ---- widget dialogs -----------------------------------------------------------------
+
+    QStringList lookAtWidgetDialog(const QString& name, QWidget* dialog, const State& s)
+    {
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return {QStringLiteral("dialog %1 not shown").arg(name)};
+        QTest::qWait(50);
+        kolix::test::WidgetView view;
+        view.name = name;
+        view.dialog = dialog;
+        view.frame = dialog->grab().toImage();
+        view.window = window->geometry();
+        view.windowColor = window->color();
+        view.turkish = s.language == Language::Turkish;
+        view.englishTexts = &englishWidgetTexts;
+        // The screen as the user sees it: the dialog where it opened over the window.
+        saveScreenshot(
+            window->screen()
+                ->grabWindow(0, window->x(), window->y(), window->width(), window->height())
+                .toImage(),
+            name, s);
+        return kolix::test::widgetDialogFindings(view);
+    }
+
+    static QFileDialog* shownFileDialog()
+    {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget* widget : widgets) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // The box a finished firmware update shows, looked at while it waits for the user.
+    QStringList lookAtFirmwareInformation(const QQuickItem* page, const State& s)
+    {
+        QStringList findings;
+        bool looked = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* box = nullptr;
+            waitFor(
+                [&] {
+                    box = QApplication::activeModalWidget();
+                    return qobject_cast<QMessageBox*>(box) && box->isVisible();
+                },
+                kFrameTimeoutMs);
+            if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
+                findings = lookAtWidgetDialog(QStringLiteral("firmwareInformation"), box, s);
+                looked = true;
+                messageBox->accept();
+            }
+        });
+        QMetaObject::invokeMethod(&shell->controller(), "process_finish", Q_ARG(int, 0));
+        if (!looked)
+            findings << QStringLiteral("no information box");
+        // The page repeats the loader's line in its own box.
+        QObject* resultBox = page->findChild<QObject*>(QStringLiteral("resultBox"));
+        if (resultBox &&
+            waitFor([&] { return resultBox->property("opened").toBool(); }, kFrameTimeoutMs)) {
+            QMetaObject::invokeMethod(resultBox, "close");
+            waitFor([&] { return !resultBox->property("visible").toBool(); }, kFrameTimeoutMs);
+        }
+        return findings;
+    }
+
+    static QList<State> statesToLookAt(bool dialogs)
+    {
         QList<State> states;
         for (QSize size : {kSmallest, kLarge}) {
+            if (dialogs && size != kSmallest)
+                continue;
             for (Theme theme : {Theme::Dark, Theme::Light}) {
                 for (Language language : {Language::English, Language::Turkish})
                     states << State{size, theme, language, 100};
             }
         }
-        for (Language language : {Language::English, Language::Turkish})
-            states << State{kSmallest, Theme::Dark, language, 120};
-        for (const State& s : states) {
-            if (dialogs && s.size != kSmallest)
-                continue;
-            for (std::size_t i = 0; i < count; ++i)
-                QTest::addRow("%s %s", qPrintable(stateName(s)), names[i])
-                    << QString::fromLatin1(names[i]) << s;
+        for (Theme theme : {Theme::Dark, Theme::Light}) {
+            for (Language language : {Language::English, Language::Turkish})
+                states << State{kSmallest, theme, language, 120};
+        }
+        return states;
+    }
+
+    static void addRows(const QStringList& names, bool dialogs)
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<State>("state");
+        for (const State& s : statesToLookAt(dialogs)) {
+            for (const QString& name : names)
+                QTest::addRow("%s %s", qPrintable(stateName(s)), qPrintable(name)) << name << s;
         }
     }
 
@@ -320,7 +634,7 @@ private slots:
         qunsetenv("KOLIX_PORT");
     }
 
-    void everyPage_data() { addRows(kPages, std::size(kPages), false); }
+    void everyPage_data() { addRows(kPages, false); }
 
     void everyPage()
     {
@@ -329,15 +643,17 @@ private slots:
         apply(state);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, name)));
+        const QString pageName = name.section(QLatin1Char('+'), 0, 0);
+        const QString userState = name.section(QLatin1Char('+'), 1);
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, pageName)));
         auto* page = qobject_cast<QQuickItem*>(shownPage());
         QVERIFY(page);
-        QCOMPARE(page->objectName(), name);
-        if (name == QLatin1String("calibration.qml"))
+        QCOMPARE(page->objectName(), pageName);
+        QStringList findings;
+        Undo undo;
+        if (pageName == QLatin1String("calibration.qml"))
             QVERIFY(unlockCalibrationWithStatus(page));
-        if (name == QLatin1String("postProcessing.qml"))
-            QVERIFY(showRecordingWithAllSignals(page));
-        if (name == QLatin1String("measurements.qml")) {
+        if (pageName == QLatin1String("measurements.qml")) {
             auto* plot = page->findChild<QObject*>(QStringLiteral("plotAll"));
             const QQuickItem* value = findItem(page, QStringLiteral("valueField"));
             QVERIFY(plot && value);
@@ -349,9 +665,25 @@ private slots:
                      }),
                      "the device streams to the plot and the statistics");
         }
-        // The menu and the page area: everything but the window's overlay.
-        const QImage frame = renderedFrame(window->contentItem());
-        checkView(kolix::test::lookAt(window->contentItem(), frame), name, state);
+        if (userState == QLatin1String("recordingEnabled") ||
+            userState == QLatin1String("recording"))
+            enableRecording(page, undo);
+        if (userState == QLatin1String("recording"))
+            startRecording(page, undo);
+        if (userState == QLatin1String("hoverLabel"))
+            showHoverLabel(page, undo);
+        if (QTest::currentTestFailed())
+            return;
+        // The menu and the page area (with what the window's overlay shows over them).
+        if (userState == QLatin1String("strainGage"))
+            lookAtStrainGage(page, name, state, undo, findings);
+        else if (pageName == QLatin1String("postProcessing.qml"))
+            lookAtPostProcessing(page, name, state, findings);
+        else
+            findings << look(window->contentItem(), name, state);
+        if (QTest::currentTestFailed())
+            return;
+        verifyNone(findings);
     }
 
     // The plot tabs not shown are drawn in the theme's own tone, not dark on a light page.
@@ -391,49 +723,7 @@ private slots:
         }
     }
 
-    // The line the post-processing plot draws across at value 0 stands out from the plot's
-    // own background in either theme.
-    void plotZeroLineFollowsTheTheme_data()
-    {
-        QTest::addColumn<State>("state");
-        QTest::newRow("dark") << State{kSmallest, Theme::Dark, Language::English, 100};
-        QTest::newRow("light") << State{kSmallest, Theme::Light, Language::English, 100};
-    }
-
-    void plotZeroLineFollowsTheTheme()
-    {
-        QFETCH(State, state);
-        apply(state);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("postProcessing.qml"))));
-        auto* page = qobject_cast<QQuickItem*>(shownPage());
-        QVERIFY(page && showRecordingWithAllSignals(page));
-        auto* plot = page->findChild<CustomPlotItem*>(QStringLiteral("postProcessingPlot"));
-        QVERIFY(plot);
-        const QImage frame = renderedFrame(window->contentItem());
-        const double dpr = window->devicePixelRatio();
-        const QCPAxisRect* axes = plot->customPlot()->axisRect();
-        const QRect area = QRectF(plot->mapRectToScene(QRectF(axes->rect())).topLeft() * dpr,
-                                  QSizeF(axes->rect().size()) * dpr)
-                               .toAlignedRect()
-                               .adjusted(2, 2, -2, -2);
-        const QColor background = kolix::test::dominantColor(frame, area);
-        const double zeroY =
-            plot->mapToScene(QPointF(0, plot->customPlot()->yAxis->coordToPixel(0.0))).y() * dpr;
-        QVERIFY(area.top() < zeroY && zeroY < area.bottom());
-        // The line may fall on either row next to its coordinate.
-        double best = 1.0;
-        for (const int y : {int(std::floor(zeroY)), int(std::ceil(zeroY))}) {
-            const QColor line =
-                kolix::test::dominantColor(frame, QRect(area.left(), y, area.width(), 1));
-            best = std::max(best, kolix::test::contrastRatio(line, background));
-        }
-        QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("zero line contrast %1").arg(best)));
-    }
-
-    void everyDialog_data() { addRows(kDialogs, std::size(kDialogs), true); }
+    void everyDialog_data() { addRows(kDialogs, true); }
 
     void everyDialog()
     {
@@ -461,23 +751,69 @@ private slots:
         QVERIFY(content);
         QQuickItem* popupItem = content->parentItem();
         QVERIFY(popupItem);
-        const QImage frame = renderedFrame(popupItem);
         // Closed whatever the outcome, so that the next row starts on a bare window.
         const auto closeDialog = qScopeGuard([&] {
             QMetaObject::invokeMethod(dialog, "close");
             waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
         });
+        // Checked while open: the checks read the live geometry.
+        QImage frame;
+        QStringList findings = look(popupItem, name, state, &frame);
         // A dialog is drawn in the theme's own tone: no white box in the dark theme.
         const double dialogTone = toneOf(frame, popupItem);
         const double pageTone = kolix::test::relativeLuminance(window->color());
-        QStringList toneFindings;
         if (std::abs(dialogTone - pageTone) >= kOtherTone)
-            toneFindings << QStringLiteral(
-                                "[in the theme's tone] dialog luminance %1 on a page of %2")
-                                .arg(dialogTone)
-                                .arg(pageTone);
-        // Checked while open: the checks read the live geometry.
-        checkView(kolix::test::lookAt(popupItem, frame), name, state, toneFindings);
+            findings << QStringLiteral("[in the theme's tone] dialog luminance %1 on a page of %2")
+                            .arg(dialogTone)
+                            .arg(pageTone);
+        verifyNone(findings);
+    }
+
+    // Qt's widget dialogs follow the theme and the language as the QML ones do, and open over
+    // the window.
+    void everyWidgetDialog_data()
+    {
+        QStringList names;
+        for (const auto& [name, page] : kWidgetDialogs)
+            names << name;
+        addRows(names, true);
+    }
+
+    void everyWidgetDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(State, state);
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        QString pageName;
+        for (const auto& [dialog, page] : kWidgetDialogs) {
+            if (dialog == name)
+                pageName = page;
+        }
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, pageName)));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+        if (pageName == QLatin1String("calibration.qml"))
+            QVERIFY(unlockCalibrationWithStatus(page));
+        renderedFrame(window->contentItem());
+        if (name == QLatin1String("firmwareInformation")) {
+            verifyNone(lookAtFirmwareInformation(page, state));
+            return;
+        }
+        QObject* dialog = window->findChild<QObject*>(name);
+        if (!dialog)
+            dialog = page->findChild<QObject*>(name);
+        QVERIFY2(dialog, qPrintable(name));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QFileDialog* fileDialog = nullptr;
+        QVERIFY(
+            waitFor([&] { return (fileDialog = shownFileDialog()) != nullptr; }, kFrameTimeoutMs));
+        const auto closeDialog = qScopeGuard([&] {
+            fileDialog->reject();
+            waitFor([&] { return !shownFileDialog(); }, kFrameTimeoutMs);
+        });
+        verifyNone(lookAtWidgetDialog(name, fileDialog, state));
     }
 };
 
