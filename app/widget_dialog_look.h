@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 
+class QFileDialog;
 class QWindow;
 
 namespace kolix::app {
@@ -29,10 +30,14 @@ public:
     WidgetDialogLook(const WidgetDialogLook&) = delete;
     WidgetDialogLook& operator=(const WidgetDialogLook&) = delete;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void applyPalette();
 
 private:
+    void fitFileDialog(QFileDialog& dialog) const;
     void showNotice(kolix::maintenance::NoticeKind kind, const QString& title, const QString& text);
 
     QObject& m_theme;

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cmath>
 #include <functional>
@@ -41,6 +42,8 @@ using kolix::test::PageView;
 constexpr double kTimeScale = 0.2;
 // Generous bounds for a device exchange and a rendered frame under ASan on a loaded machine.
 constexpr int kExchangeTimeoutMs = 30000;
+// An empty folder never fills a list: how long to wait for a folder's files to be listed.
+constexpr int kFolderListedMs = 1000;
 constexpr int kFrameTimeoutMs = 5000;
 constexpr int kMaxSettleFrames = 20;
 using kolix::test::kOtherTone;
@@ -527,6 +530,10 @@ class TestRealWindow : public QObject
     {
         if (!QTest::qWaitForWindowExposed(dialog))
             return {QStringLiteral("dialog %1 not shown").arg(name)};
+        // A file dialog lists its folder from a thread of its own: look once the files are in.
+        if (const auto* files = dialog->findChild<QTreeView*>(); files && files->model())
+            waitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; },
+                    kFolderListedMs);
         QTest::qWait(50);
         kolix::test::WidgetView view;
         view.name = name;

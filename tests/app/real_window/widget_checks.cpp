@@ -3,11 +3,14 @@
 #include "page_checks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QWidget>
 
 namespace kolix::test {
@@ -29,6 +32,7 @@ struct WidgetText
     QRect rect; // where the text is drawn, in the dialog's pixels
     bool fits = true;
     bool enabled = true;
+    bool programText = true; // false where the user's files or Qt's lists are named
 };
 
 QString plain(const QString& text, Qt::TextFormat format)
@@ -72,6 +76,32 @@ QRect rectIn(const QWidget* widget, const QWidget* dialog, const QRect& local)
     return local.translated(widget->mapTo(dialog, QPoint(0, 0)));
 }
 
+// The texts of a list or of a tree's column are whole when its widest row fits the column.
+void addItemViewColumns(const QAbstractItemView* view, const QString& path,
+                        QList<WidgetText>& texts)
+{
+    if (!view->model())
+        return;
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    const int columns = tree ? view->model()->columnCount(view->rootIndex()) : 1;
+    for (int column = 0; column < columns; ++column) {
+        if (tree && tree->isColumnHidden(column))
+            continue;
+        const int width = tree ? tree->columnWidth(column) : view->viewport()->width();
+        const int needed = view->sizeHintForColumn(column);
+        if (needed <= 0)
+            continue;
+        WidgetText shown;
+        shown.path = QStringLiteral("%1[column %2]").arg(path).arg(column);
+        shown.text = view->model()->headerData(column, Qt::Horizontal).toString();
+        if (shown.text.isEmpty())
+            shown.text = view->model()->index(0, column, view->rootIndex()).data().toString();
+        shown.fits = needed <= width;
+        shown.programText = false;
+        texts << shown;
+    }
+}
+
 QList<WidgetText> shownTexts(const QWidget* dialog)
 {
     QList<WidgetText> texts;
@@ -102,6 +132,8 @@ QList<WidgetText> shownTexts(const QWidget* dialog)
             shown.rect = rectIn(w, dialog, field);
             shown.fits = combo->fontMetrics().horizontalAdvance(shown.text) <= field.width();
         } else if (const auto* header = qobject_cast<const QHeaderView*>(w)) {
+            const int margins =
+                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i) || !header->model())
                     continue;
@@ -119,9 +151,15 @@ QList<WidgetText> shownTexts(const QWidget* dialog)
                 section.rect =
                     rectIn(header->viewport(), dialog,
                            rect.intersected(header->viewport()->rect()).adjusted(2, 2, -2, -2));
+                section.fits = header->orientation() != Qt::Horizontal ||
+                               header->fontMetrics().horizontalAdvance(section.text) + margins <=
+                                   header->sectionSize(header->logicalIndex(i));
                 if (!section.text.isEmpty() && !section.rect.isEmpty())
                     texts << section;
             }
+            continue;
+        } else if (const auto* items = qobject_cast<const QAbstractItemView*>(w)) {
+            addItemViewColumns(items, shown.path, texts);
             continue;
         } else {
             continue;
@@ -174,7 +212,7 @@ QStringList widgetDialogFindings(const WidgetView& view)
                             .arg(ratio, 0, 'f', 2)
                             .arg(needed, 0, 'f', 1)
                             .arg(t.path, t.text);
-        if (!view.englishTexts)
+        if (!view.englishTexts || !t.programText)
             continue;
         const QString key = view.name + u'/' + t.path;
         if (!view.turkish) {
