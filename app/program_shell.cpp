@@ -1,6 +1,7 @@
 #include "app/program_shell.h"
 
 #include "app/application_font.h"
+#include "app/quick_renderer.h"
 #include "settings/settingsmanager.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ void applyUserFont(const SettingsManager& settings)
 ProgramShell::ProgramShell(QApplication& app, const QString& mainQmlUrl)
     : m_controller(&app), m_provider(m_controller)
 {
+    chooseQuickRenderer();
     // A restart starts the file this process runs from, whatever it is called on disk.
     m_controller.setApplicationExecutableName(
         QFileInfo(QCoreApplication::applicationFilePath()).fileName());

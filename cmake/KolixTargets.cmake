@@ -19,8 +19,11 @@ function(kolix_add_all_subdirectories)
 endfunction()
 
 # Warning flags for our own sources only (generated Qt code stays out of -Wshadow and friends).
+# A switch that leaves out an enumerator fails the build everywhere, not only with
+# KOLIX_WERROR: the switches over the flows' decisions name every step so that a new one
+# cannot slip into another's branch.
 function(kolix_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=switch)
     if(KOLIX_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -145,8 +145,15 @@ void MainWindow::processConfigurationData(const QByteArray& data)
         endAbortedSession(aborted);
         return;
     }
-    default:
+    case SessionStep::ApplySettings:
+    case SessionStep::TakeTare:
         acceptConfigurationBlock(next, data);
+        return;
+    // An arrival is taken, asked for again or aborted. Should it ever decide one of these,
+    // the block is not taken and the running wait decides.
+    case SessionStep::None:
+    case SessionStep::ExtendWait:
+    case SessionStep::GiveUp:
         return;
     }
 }
@@ -384,7 +391,12 @@ void MainWindow::load_timer_timeout()
     case SessionStep::RetryDownload:
         requestConfigurationAgain(next);
         return;
-    default:
+    case SessionStep::GiveUp:
+    // A wait that ran out has no block to take or reject: anything else ends it as well.
+    case SessionStep::None:
+    case SessionStep::ApplySettings:
+    case SessionStep::TakeTare:
+    case SessionStep::Abort:
         if (next.retriesExhausted) {
             logRetryLimit(next.reason);
         }
@@ -429,8 +441,15 @@ void MainWindow::on_write_flash_pushButton_clicked()
                                    "reconnect (download from device) before saving to permanent "
                                    "memory."));
         return;
-    default:
+    case SaveStep::Send:
         break;
+    // Steps of a save under way: a new request never gets them, and sends nothing.
+    case SaveStep::PollAgain:
+    case SaveStep::PollTimedOut:
+    case SaveStep::ConnectionLost:
+    case SaveStep::ReadBackSoon:
+    case SaveStep::StartReadBack:
+        return;
     }
 
     sendCommandToDevice_StopCommunication();
@@ -471,7 +490,12 @@ void MainWindow::pollFlashWriteCompletion()
         QTimer::singleShot(scaledMs(timing::kFlashPollIntervalMs), this,
                            &MainWindow::pollFlashWriteCompletion);
         return;
-    default:
+    case SaveStep::ReadBackSoon:
+    // Not decided by a poll; should one be, the read-back still tells whether the save holds.
+    case SaveStep::RefuseNotReady:
+    case SaveStep::RefusePoisoned:
+    case SaveStep::Send:
+    case SaveStep::StartReadBack:
         QTimer::singleShot(scaledMs(timing::kReadbackDelayMs), this,
                            &MainWindow::startSaveReadbackVerification);
         return;
@@ -481,12 +505,23 @@ void MainWindow::pollFlashWriteCompletion()
 void MainWindow::startSaveReadbackVerification()
 {
     const bool portOpen = m_serialPort && m_serialPort->isPortOpen();
-    if (m_session.readBackDue(portOpen) == SaveStep::ConnectionLost) {
+    switch (m_session.readBackDue(portOpen)) {
+    case SaveStep::ConnectionLost:
         qWarning() << "GUI: Save verify aborted - port closed";
         emit toggleWidgetInteraction(true, QString());
         emit showWarningMessage(tr("Warning"), tr("Connection lost while saving to permanent "
                                                   "memory.\nPlease reconnect and save again."));
         return;
+    case SaveStep::StartReadBack:
+    // Not decided when the read-back is due; should one be, the read-back still tells whether
+    // the save holds.
+    case SaveStep::RefuseNotReady:
+    case SaveStep::RefusePoisoned:
+    case SaveStep::Send:
+    case SaveStep::PollAgain:
+    case SaveStep::PollTimedOut:
+    case SaveStep::ReadBackSoon:
+        break;
     }
     qInfo() << "GUI: Save verify - config geri-okuma başlatılıyor";
     emit toggleWidgetInteraction(false, tr("Verifying configuration (read-back)..."));

@@ -62,7 +62,8 @@ void MainWindow::saveCalibrationToFlash()
 void MainWindow::onCalibrationDataReceived(QByteArray data)
 {
     const CalibrationStep next = m_calibrationFlow.blockArrived(data).step;
-    if (next == CalibrationStep::BackUpThenUpload) {
+    switch (next) {
+    case CalibrationStep::BackUpThenUpload: {
         const QString path = writeCalibrationBackupFile(data);
         qInfo() << "Pre-upload calibration backup:"
                 << (path.isEmpty() ? QStringLiteral("FAILED") : path);
@@ -79,7 +80,8 @@ void MainWindow::onCalibrationDataReceived(QByteArray data)
         pollCalibrationTxCompletion();
         return;
     }
-    if (next == CalibrationStep::ReadBackMatches || next == CalibrationStep::ReadBackDiffers) {
+    case CalibrationStep::ReadBackMatches:
+    case CalibrationStep::ReadBackDiffers: {
         emit toggleWidgetInteraction(true, QString());
         const bool match = next == CalibrationStep::ReadBackMatches;
         qInfo() << "Calibration read-back verify:" << (match ? "MATCH" : "MISMATCH") << "(rx"
@@ -98,7 +100,22 @@ void MainWindow::onCalibrationDataReceived(QByteArray data)
         }
         return;
     }
-    saveCalibrationToFile(data);
+    case CalibrationStep::SaveToFile:
+    // Not decided on an arrival; should one be, the block is kept as a plain download is.
+    case CalibrationStep::None:
+    case CalibrationStep::RetryDownload:
+    case CalibrationStep::BackupTimedOut:
+    case CalibrationStep::ReadBackTimedOut:
+    case CalibrationStep::DownloadTimedOut:
+    case CalibrationStep::PollAgain:
+    case CalibrationStep::Settle:
+    case CalibrationStep::ConnectionLost:
+    case CalibrationStep::SendingUnverified:
+    case CalibrationStep::FlashSaved:
+    case CalibrationStep::StartReadBack:
+        saveCalibrationToFile(data);
+        return;
+    }
 }
 
 void MainWindow::onCalibrationDownloadTimeout()
@@ -123,7 +140,21 @@ void MainWindow::onCalibrationDownloadTimeout()
         abortCalibrationFlow(tr("Read-back verification timed out: device did not respond.\nDo "
                                 "NOT save to flash; check the device state and try again."));
         break;
-    default:
+    case CalibrationStep::DownloadTimedOut:
+    // Not decided by a timeout (a retry is taken above); should one be, the user is told as
+    // for a plain download.
+    case CalibrationStep::None:
+    case CalibrationStep::SaveToFile:
+    case CalibrationStep::BackUpThenUpload:
+    case CalibrationStep::ReadBackMatches:
+    case CalibrationStep::ReadBackDiffers:
+    case CalibrationStep::RetryDownload:
+    case CalibrationStep::PollAgain:
+    case CalibrationStep::Settle:
+    case CalibrationStep::ConnectionLost:
+    case CalibrationStep::SendingUnverified:
+    case CalibrationStep::FlashSaved:
+    case CalibrationStep::StartReadBack:
         showNotice(NoticeKind::Warning, tr("Timeout"),
                    tr("Calibration data download timed out.\nPlease try again."));
         break;
@@ -143,20 +174,50 @@ void MainWindow::pollCalibrationTxCompletion()
         return;
     case CalibrationStep::Settle:
         QTimer::singleShot(scaledMs(timing::kAfterTxDrainedMs), this, [this] {
-            const CalibrationStep settled = m_calibrationFlow.settled().step;
-            if (settled == CalibrationStep::FlashSaved) {
+            switch (m_calibrationFlow.settled().step) {
+            case CalibrationStep::FlashSaved:
                 emit toggleWidgetInteraction(true, QString());
                 emit calibrationSaveFinished(true,
                                              tr("Calibration saved to device permanent memory."));
-            } else if (settled == CalibrationStep::StartReadBack) {
+                return;
+            case CalibrationStep::StartReadBack:
                 startCalibrationReadback();
+                return;
+            // The upload ended while it settled (an abort has told the user already).
+            case CalibrationStep::None:
+            // Not decided after the settle time.
+            case CalibrationStep::SaveToFile:
+            case CalibrationStep::BackUpThenUpload:
+            case CalibrationStep::ReadBackMatches:
+            case CalibrationStep::ReadBackDiffers:
+            case CalibrationStep::RetryDownload:
+            case CalibrationStep::BackupTimedOut:
+            case CalibrationStep::ReadBackTimedOut:
+            case CalibrationStep::DownloadTimedOut:
+            case CalibrationStep::PollAgain:
+            case CalibrationStep::Settle:
+            case CalibrationStep::ConnectionLost:
+            case CalibrationStep::SendingUnverified:
+                return;
             }
         });
         return;
     case CalibrationStep::ConnectionLost:
         failure = tr("Connection lost while sending.\nPlease reconnect and try again.");
         break;
-    default:
+    case CalibrationStep::SendingUnverified:
+    // Not decided by a poll; should one be, the sending ends unverified.
+    case CalibrationStep::None:
+    case CalibrationStep::SaveToFile:
+    case CalibrationStep::BackUpThenUpload:
+    case CalibrationStep::ReadBackMatches:
+    case CalibrationStep::ReadBackDiffers:
+    case CalibrationStep::RetryDownload:
+    case CalibrationStep::BackupTimedOut:
+    case CalibrationStep::ReadBackTimedOut:
+    case CalibrationStep::DownloadTimedOut:
+    case CalibrationStep::FlashSaved:
+    case CalibrationStep::StartReadBack:
         failure = tr("Sending could not be verified.\nPlease try again.");
         break;
     }

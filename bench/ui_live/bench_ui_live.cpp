@@ -1,8 +1,8 @@
-// The measurement page as users run it: the real main window, view models, controller and
-// plot items in a window on a virtual X server of our own, drawn by Qt Quick's software
-// renderer, fed by the device emulator (a separate process, so that its work is not counted)
-// at 1000 samples per second on four channels. Prints, per phase, the process's CPU seconds
-// (user + system) per wall second after a warm-up, its resident memory, the samples that
+// The measurement page as users run it: the program's own start-up (ProgramShell: controller,
+// view models, main window, and the renderer the program chooses) in a window on a virtual X
+// server of our own, fed by the device emulator (a separate process, so that its work is not
+// counted) at 1000 samples per second on four channels. Prints, per phase, the process's CPU
+// seconds (user + system) per wall second after a warm-up, its resident memory, the samples that
 // reached the page and the frames the window drew per second:
 //   ai1         the first channel's tab, following the data
 //   all         the "All" tab, following
@@ -14,12 +14,11 @@
 // Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (1.5 x the live cap),
 // --quick (2 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
 // --at-cap (only the fill), --screenshots FOLDER (the window at the end of each phase).
+#include "app/program_shell.h"
 #include "controller/devicestreamdata.h"
-#include "controller/mainwindow.h"
 #include "plot/customplotitem.h"
 #include "plot/plot_timing.h"
 #include "private_display.h"
-#include "viewmodels/appvmprovider.h"
 #include "viewmodels/measurementsvm.h"
 
 #include <QApplication>
@@ -28,13 +27,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
 #include <cstdio>
@@ -45,9 +40,6 @@
 #include <qcustomplot.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
-Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
 
 namespace {
 
@@ -127,36 +119,20 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-// The program's GUI half, assembled as the executable assembles it.
+// The program's GUI half, started by the executable's own start-up code.
 struct Program
 {
-    std::unique_ptr<MainWindow> controller;
-    std::unique_ptr<AppVMProvider> provider;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<kolix::app::ProgramShell> shell;
     QQuickWindow* window = nullptr;
 
     bool load()
     {
-        controller = std::make_unique<MainWindow>(nullptr);
-        provider = std::make_unique<AppVMProvider>(*controller);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("appVMProvider"), provider.get());
-        controller->setQmlEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/mainWindow.qml")));
-        if (engine->rootObjects().size() != 1)
+        shell = std::make_unique<kolix::app::ProgramShell>(*qApp);
+        const QList<QObject*> roots = shell->engine().rootObjects();
+        if (roots.size() != 1)
             return false;
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        window = qobject_cast<QQuickWindow*>(roots.constFirst());
         return window != nullptr;
-    }
-
-    ~Program()
-    {
-        engine.reset();
-        // The window hands its scene graph's textures to deferred deletion.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        provider.reset();
-        controller.reset();
     }
 
     QObject* windowViewModel() const { return window->property("viewModel").value<QObject*>(); }
@@ -418,10 +394,7 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", name.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/Theme.qml")), "ThemeModule", 1, 0, "Theme");
 
     if (options.atCapOnly)
         return runAtCap(options);

@@ -1,9 +1,9 @@
-// The program's file dialogs in a real window (an X server of the test's own): a name typed
-// into the dialog the user sees is what gets written or opened.
-#include "controller/mainwindow.h"
+// The program's file dialogs in a real window (an X server of the test's own), started as the
+// program starts it: a name typed into the dialog the user sees is what gets written or opened.
+#include "app/program_shell.h"
 #include "platform/timescale.h"
 #include "tests/controller/fixture/link_sync.h"
-#include "tests/support/main_window_rig.h"
+#include "tests/support/main_window_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,14 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Module_viewModelsUtilityPlugin)
-Q_IMPORT_QML_PLUGIN(Module_customPlotPlugin)
-
-using kolix::test::MainWindowRig;
 
 namespace {
 
@@ -83,8 +77,7 @@ class TestFileDialogs : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> controller;
-    std::unique_ptr<MainWindowRig> mainWindow;
+    std::unique_ptr<kolix::app::ProgramShell> shell;
     QObject* window = nullptr;
     // One folder for every dialog, as a user saves into one place.
     QTemporaryDir folder;
@@ -96,19 +89,13 @@ private slots:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         kolix::platform::setTimeScale(0.05);
-        kolix::test::useProgramStyleAndTheme();
-        controller = std::make_unique<MainWindow>(qApp);
-        kolix::test::syncWithLinkThread(*controller);
-        mainWindow = std::make_unique<MainWindowRig>(*controller);
-        QCOMPARE(mainWindow->engine().rootObjects().size(), 1);
-        window = mainWindow->window();
+        shell = std::make_unique<kolix::app::ProgramShell>(*qApp);
+        kolix::test::syncWithLinkThread(shell->controller());
+        QCOMPARE(shell->engine().rootObjects().size(), 1);
+        window = shell->engine().rootObjects().constFirst();
     }
 
-    void cleanupTestCase()
-    {
-        mainWindow.reset();
-        controller.reset();
-    }
+    void cleanupTestCase() { shell.reset(); }
 
     // Every save dialog writes the typed name; one typed without an extension comes out with
     // the extension of the file type the dialog shows (the first), a typed extension picks the
@@ -211,7 +198,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The dialogs are drawn by a real X server (the test runs under xvfb-run); offscreen never
+    // The dialogs are drawn by a real X server (the test runs under with-xvfb); offscreen never
     // opens them.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
