@@ -232,4 +232,7 @@ T = {
 'it is not a text file.': 'dosya bir metin dosyası değil.',
 'its fourth line holds no column titles (time, sample and four channels).': 'dördüncü satırında sütun başlıkları (zaman, örnek ve dört kanal) yok.',
 'All Signals': 'Tüm Sinyaller',
+'Not all of %1 could be read.': '%1 dosyasının tamamı okunamadı.',
+'Rows left out: %1': 'Dışarıda bırakılan satırlar: %1',
+'Values left out (gaps in the lines): %1': 'Dışarıda bırakılan değerler (çizgilerdeki boşluklar): %1',
 }
