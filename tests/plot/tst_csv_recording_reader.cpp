@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("skipped hour") << QByteArray("2026-03-29T02:30:00.000");
         QTest::newRow("leap day") << QByteArray("2028-02-29T23:59:59.999");
         QTest::newRow("before the epoch") << QByteArray("1969-12-31T23:59:59.999");
+        QTest::newRow("year one") << QByteArray("0001-12-05T17:30:00.000");
+        QTest::newRow("early in year two") << QByteArray("0002-01-01T05:00:00.000");
         QTest::newRow("no such day") << QByteArray("2026-02-30T10:00:00.000");
         QTest::newRow("hour 24") << QByteArray("2026-12-05T24:00:00.000");
         QTest::newRow("without milliseconds") << QByteArray("2026-12-05T17:30:00");
