@@ -1,7 +1,10 @@
 #include "controller/csv_format.h"
 
+#include "protocol/configuration_block.h"
+
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kolix::measurement {
@@ -20,19 +23,28 @@ QString recordingPartPath(const QString& dataFolder, const QString& saveTimeText
 QString singleLine(QString text)
 {
     for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 ||
-            u == 0x2029)
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
             c = QLatin1Char(' ');
     }
     return text;
 }
 
-QString headerField(QString text)
+QString headerNotes(const QString& notes)
 {
-    text = singleLine(std::move(text));
-    text.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return text;
+    qsizetype length = std::min<qsizetype>(notes.size(), kMaxNotesLength);
+    // Never half a surrogate pair at the cut.
+    if (length < notes.size() && length > 0 && notes.at(length - 1).isHighSurrogate())
+        --length;
+    return singleLine(notes.first(length));
+}
+
+QString headerField(const QString& text, int maxLength)
+{
+    // Cut first: a text of any size is never copied whole.
+    return protocol::channelText(
+        singleLine(text.left(maxLength)).replace(QLatin1Char(';'), QLatin1Char(' ')), maxLength);
 }
 
 void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString& notes,
@@ -43,12 +55,13 @@ void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString
     out << QCoreApplication::translate(kContext, QT_TRANSLATE_NOOP("MainWindow", "Save time: "))
         << singleLine(saveTimeText) << '\n';
     out << QCoreApplication::translate(kContext, QT_TRANSLATE_NOOP("MainWindow", "Notes: "))
-        << singleLine(notes) << '\n';
+        << headerNotes(notes) << '\n';
     out << '\n';
     out << QCoreApplication::translate(kContext, QT_TRANSLATE_NOOP("MainWindow", "Time")) << ';'
         << QCoreApplication::translate(kContext, QT_TRANSLATE_NOOP("MainWindow", "Sample"));
     for (int ch = 0; ch < 4; ++ch)
-        out << ';' << headerField(titles.names[ch]) << " [" << headerField(titles.units[ch]) << ']';
+        out << ';' << headerField(titles.names[ch], protocol::kChannelNameLength) << " ["
+            << headerField(titles.units[ch], protocol::kChannelUnitLength) << ']';
     out << '\n';
     out << '\n';
 }

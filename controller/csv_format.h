@@ -28,10 +28,19 @@ struct ChannelTitles
     std::array<QString, 4> units;
 };
 
-// Readers find the column titles on line 4 and split them at ";": text that goes into the
-// header must not carry line breaks, and titles must not carry ";".
+// The most the measurement page takes as notes. Whoever calls, the header holds no more notes
+// than that and no longer names and units than the pages take, so it stays far below the part
+// limit.
+inline constexpr int kMaxNotesLength = 140;
+
+// Readers find the column titles on line 4 and split them at ";", and take a file with a
+// control character in its head for no text file: text that goes into the header carries no
+// control characters (line breaks included) and titles carry no ";".
 QString singleLine(QString text);
-QString headerField(QString text);
+// A column title's name or unit, at most `maxLength` characters.
+QString headerField(const QString& text, int maxLength);
+// Notes as line 2 holds them: one line of at most kMaxNotesLength characters.
+QString headerNotes(const QString& notes);
 
 // The five header lines, after a byte-order mark. The fixed words go through the
 // translation of the controller's context.

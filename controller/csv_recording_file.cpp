@@ -42,7 +42,8 @@ bool CsvRecordingFile::start(const QString& dataFolder, const QDateTime& startTi
     stop();
     m_error.clear();
     m_folder = dataFolder;
-    m_notes = notes;
+    // Kept as the header writes them: notes of any size would be held, and written, whole.
+    m_notes = headerNotes(notes);
     m_part = 0;
     const QString base = measurement::saveTimeText(startTime);
     for (int n = 1; n <= kMaxNameSuffix; ++n) {

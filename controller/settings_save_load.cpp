@@ -290,10 +290,10 @@ void MainWindow::applyBlockToSettings(const ConfigurationImage& image, const QBy
 void MainWindow::extractTextDataFromConfigurationData(const QByteArray& data)
 {
     for (int ch = 1; ch <= 4; ++ch) {
-        setChannelSetting(m_settingsManager, "an_in%1_name", ch, readTextField(data, ch - 1));
+        setChannelSetting(m_settingsManager, "an_in%1_name", ch, readChannelText(data, ch - 1));
     }
     for (int ch = 1; ch <= 4; ++ch) {
-        setChannelSetting(m_settingsManager, "an_in%1_unit", ch, readTextField(data, ch + 3));
+        setChannelSetting(m_settingsManager, "an_in%1_unit", ch, readChannelText(data, ch + 3));
     }
 }
 

@@ -1,6 +1,7 @@
 // Firmware update through the external flash loader: jump to the boot loader, free the port,
 // run the loader with the image and the port, show its last output line.
 #include "controller/mainwindow.h"
+#include "maintenance/firmware_image.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
 #include "platform/flash_loader.h"
@@ -45,8 +46,16 @@ QString MainWindow::flashLoaderMissingText(const QString& unrunnablePath)
 void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
 {
     qInfo().noquote() << "Firmware update file name: " + imagePath;
-    if (!QFileInfo::exists(imagePath)) {
-        qWarning() << "Selected firmware update file does not exist.";
+    // Checked again here, before the device is sent anywhere: the page checked the file when it
+    // was chosen, and it may since have been replaced, emptied or removed.
+    const QString refusal = kolix::maintenance::firmwareImageRefusal(imagePath);
+    if (!refusal.isEmpty()) {
+        if (!QFileInfo::exists(imagePath)) {
+            qWarning() << "Selected firmware update file does not exist.";
+        } else {
+            qWarning().noquote() << "Firmware update refused: " + refusal;
+        }
+        emit updatesPageMessage(tr("Firmware Update"), refusal);
         return;
     }
     const kolix::platform::FlashLoaderLookup loader = kolix::platform::lookUpFlashLoader();

@@ -10,6 +10,7 @@ set(KOLIX_MAINTENANCE_SOURCES
     ${_maint}/calibration_file.cpp
     ${_maint}/calibration_transfer.cpp
     ${_maint}/device_status.cpp
+    ${_maint}/firmware_image.cpp ${_maint}/firmware_image.h
     ${_maint}/firmware_update.cpp
 )
 # The message boxes of the maintenance operations need the widget module.

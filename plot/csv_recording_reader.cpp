@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kolix::plot {
 namespace {
@@ -43,8 +44,14 @@ void CsvRecordingReader::addRow(QByteArrayView line, CsvRecording& into)
     nextField(line, pos); // elapsed seconds: not plotted
     for (int ch = 0; ch < kRecordedChannels; ++ch) {
         const QByteArrayView field = nextField(line, pos);
-        if (selected[size_t(ch)])
-            into.channels[size_t(ch)].append(QCPGraphData(*key, numbers.parse(field)));
+        if (!selected[size_t(ch)])
+            continue;
+        const std::optional<double> value = numbers.parse(field);
+        if (!value)
+            ++into.unreadableValues;
+        // NaN: the graph leaves a gap there.
+        into.channels[size_t(ch)].append(
+            QCPGraphData(*key, value.value_or(std::numeric_limits<double>::quiet_NaN())));
     }
     ++into.rows;
 }
@@ -59,10 +66,15 @@ void CsvRecordingReader::addLine(QByteArrayView line, CsvRecording& into)
     addRow(line, into);
 }
 
-void CsvRecordingReader::refuseLongLine(CsvRecording& into) const
+void CsvRecordingReader::skipLongLine(CsvRecording& into)
 {
-    into.refusal = CsvRecording::Refusal::LineTooLong;
-    into.refusedLine = linesRead + 1;
+    ++linesRead;
+    if (headerLinesLeft > 0) {
+        --headerLinesLeft;
+        return;
+    }
+    ++into.skippedRows;
+    ++into.longRows;
 }
 
 CsvRecording CsvRecordingReader::read(QIODevice& device)
@@ -72,10 +84,13 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
     linesRead = 0;
     timeKeys = LocalTimeKeyDecoder();
     if (!device.isSequential() && device.size() > kMaxFileBytes) {
-        result.refusal = CsvRecording::Refusal::FileTooLarge;
+        result.tooLarge = true;
         return result;
     }
+    // The start of a line that straddles two chunks; never more than the longest line.
     QByteArray pending;
+    // Inside a line longer than that: its bytes are passed over up to its end.
+    bool skipping = false;
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -85,50 +100,43 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
         // A device that keeps giving (a growing file, a pipe) is held to the same bound.
         total += got;
         if (total > kMaxFileBytes) {
-            result.refusal = CsvRecording::Refusal::FileTooLarge;
+            result.tooLarge = true;
             break;
         }
         QByteArrayView data(chunk.constData(), got);
-        if (!pending.isEmpty()) {
-            // Complete the line that straddles two chunks.
-            const qsizetype nl = data.indexOf('\n');
-            if (nl < 0) {
-                if (pending.size() + data.size() > kMaxLineBytes) {
-                    refuseLongLine(result);
-                    break;
-                }
-                pending.append(data);
-                continue;
-            }
-            if (pending.size() + nl > kMaxLineBytes) {
-                refuseLongLine(result);
-                break;
-            }
-            pending.append(data.first(nl));
-            addLine(pending, result);
-            pending.clear();
-            data = data.sliced(nl + 1);
-        }
         while (!data.isEmpty()) {
             const char* hit =
                 static_cast<const char*>(std::memchr(data.data(), '\n', size_t(data.size())));
+            const QByteArrayView piece = hit ? data.first(hit - data.data()) : data;
+            if (!skipping) {
+                if (pending.size() + piece.size() > kMaxLineBytes) {
+                    skipLongLine(result);
+                    pending.clear();
+                    skipping = true;
+                } else if (!hit) {
+                    pending.append(piece);
+                } else if (pending.isEmpty()) {
+                    addLine(piece, result);
+                } else {
+                    pending.append(piece);
+                    addLine(pending, result);
+                    pending.clear();
+                }
+            }
             if (!hit)
                 break;
-            const qsizetype nl = hit - data.data();
-            if (nl > kMaxLineBytes)
-                break;
-            addLine(data.first(nl), result);
-            data = data.sliced(nl + 1);
+            skipping = false;
+            data = data.sliced(piece.size() + 1);
         }
-        if (data.size() > kMaxLineBytes) {
-            refuseLongLine(result);
-            break;
-        }
-        pending.append(data);
     }
     // A last line without its line end (the recorder stopped mid-row) still counts.
-    if (result.refusal == CsvRecording::Refusal::None && !pending.isEmpty())
+    if (!result.tooLarge && !skipping && !pending.isEmpty())
         addLine(pending, result);
+    if (result.tooLarge) {
+        // Refused whole: not a part of any recording.
+        result = CsvRecording();
+        result.tooLarge = true;
+    }
     for (auto& points : result.channels)
         sortByKey(points);
     return result;

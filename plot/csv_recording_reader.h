@@ -19,23 +19,21 @@ struct CsvRecording
 {
     std::array<QVector<QCPGraphData>, kRecordedChannels> channels;
     qsizetype rows = 0;
-    // Rows whose time field is no date-time (a line cut short, a hand-edited line). Keyed
-    // at the epoch they would squeeze the whole recording into a sliver of the axis.
+    // Rows left out: those whose time field is no date-time (a line cut short, a hand-edited
+    // line; keyed at the epoch they would squeeze the whole recording into a sliver of the
+    // axis) and those longer than any row the recorder writes.
     qsizetype skippedRows = 0;
-    // Why reading stopped before the end, if it did; the rows before that are kept.
-    enum class Refusal
-    {
-        None,
-        FileTooLarge, // nothing was read
-        LineTooLong,  // at refusedLine (1-based)
-    };
-    Refusal refusal = Refusal::None;
-    qsizetype refusedLine = 0;
+    qsizetype longRows = 0; // of the skipped rows
+    // Values of chosen channels that hold no number: each is a point without a value, a gap
+    // in its line, never a 0 that looks like a measurement.
+    qsizetype unreadableValues = 0;
+    // A file larger than any part is not read at all.
+    bool tooLarge = false;
 };
 
 // Reads a recording part: five header lines, then rows "time;seconds;ch1;ch2;ch3;ch4" with
-// the time as a local ISO date-time with milliseconds and the values in the given locale.
-// Channel N of the selection fills channels[N-1]; a missing or unreadable value is 0.
+// the time as a local ISO date-time with milliseconds and the values in the given locale or
+// with the other decimal sign. Channel N of the selection fills channels[N-1].
 class CsvRecordingReader
 {
 public:
@@ -54,7 +52,7 @@ public:
 
 private:
     void addLine(QByteArrayView line, CsvRecording& into);
-    void refuseLongLine(CsvRecording& into) const;
+    void skipLongLine(CsvRecording& into);
     static void sortByKey(QVector<QCPGraphData>& points);
 
     LocalTimeKeyDecoder timeKeys;

@@ -17,7 +17,8 @@ class QCPGraph;
 struct QCPRange;
 namespace kolix::plot {
 class LiveGraphData;
-}
+struct CsvRecording;
+} // namespace kolix::plot
 
 // The QML element that draws every time plot: an off-screen QCustomPlot holding one of the
 // graph sets chosen by graphName, fed live by the measurement page or from a recording.
@@ -121,6 +122,9 @@ signals:
     void shouldLabelBeVisibleChanged();
     // The signal list's own entry was retranslated; the graphs' names are the file's.
     void signalNamesModelChanged();
+    // A loaded recording held rows or values that could not be read; the page shows it the
+    // way the controller's warnings are shown.
+    void showWarningMessage(QString aTitle, QString aMessage);
 
 public slots:
     void configureGraphProperties();
@@ -159,11 +163,13 @@ private:
     bool isThereDataInGraphs() const;
     // Joins the value ranges of the visible graphs' points inside the current key range.
     bool visibleValueRange(QCPRange& joined) const;
-    void findMinMax(QCPGraph* graph, double& min, double& max) const;
+    // False, leaving min and max alone, when the graph holds no value.
+    bool findMinMax(QCPGraph* graph, double& min, double& max) const;
     void continueProcessingCSVFile(const QString& aCSVFilePath, const QString& ch1Name,
                                    const QString& ch2Name, const QString& ch3Name,
                                    const QString& ch4Name, bool isCh1Selected, bool isCh2Selected,
                                    bool isCh3Selected, bool isCh4Selected);
+    void reportUnreadableData(const QString& path, const kolix::plot::CsvRecording& recording);
     static QString numberText(double value);
 
     // Replaces the library's replot: the widget is never shown, so its own buffers would only

@@ -4,6 +4,7 @@
 #include "csv_recording_reader.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <qcustomplot.h>
 
 using namespace kolix::plot;
@@ -38,7 +39,7 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
                               {isCh1Selected, isCh2Selected, isCh3Selected, isCh4Selected});
     const CsvRecording recording = reader.read(csvFile);
     csvFile.close();
-    if (recording.refusal == CsvRecording::Refusal::FileTooLarge) {
+    if (recording.tooLarge) {
         // Not a recording part: the plot keeps what it shows.
         qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 not loaded: larger than %2 "
                                                "bytes, the most a recording part holds")
@@ -53,20 +54,30 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
         if (!recording.channels[size_t(i)].isEmpty())
             plot->graph(i)->data()->set(recording.channels[size_t(i)], true);
     }
-    if (recording.skippedRows > 0)
-        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 rows without a valid time "
-                                               "skipped in %2")
-                                    .arg(recording.skippedRows)
-                                    .arg(aCSVFilePath);
-
-    if (recording.refusal == CsvRecording::Refusal::LineTooLong)
-        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 read up to line %2 only: the "
-                                               "line is longer than %3 bytes")
-                                    .arg(aCSVFilePath)
-                                    .arg(recording.refusedLine)
-                                    .arg(CsvRecordingReader::kMaxLineBytes);
 
     setLegendNames(ch1Name, ch2Name, ch3Name, ch4Name, QString());
     plot->rescaleAxes(false);
     scheduleRender();
+    reportUnreadableData(aCSVFilePath, recording);
+}
+
+// What could not be read is left out of the plot, never shown as 0; the user is told how much.
+void CustomPlotItem::reportUnreadableData(const QString& path, const CsvRecording& recording)
+{
+    if (recording.skippedRows == 0 && recording.unreadableValues == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("CustomPlotItem: %1: %2 rows left out (%3 longer than "
+                                           "%4 bytes), %5 values unreadable")
+                                .arg(path)
+                                .arg(recording.skippedRows)
+                                .arg(recording.longRows)
+                                .arg(CsvRecordingReader::kMaxLineBytes)
+                                .arg(recording.unreadableValues);
+    QStringList lines{tr("Not all of %1 could be read.").arg(QFileInfo(path).fileName()),
+                      QString()};
+    if (recording.skippedRows > 0)
+        lines << tr("Rows left out: %1").arg(recording.skippedRows);
+    if (recording.unreadableValues > 0)
+        lines << tr("Values left out (gaps in the lines): %1").arg(recording.unreadableValues);
+    emit showWarningMessage(tr("Warning"), lines.join(QLatin1Char('\n')));
 }

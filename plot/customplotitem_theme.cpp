@@ -4,6 +4,7 @@
 #include "plot_palette.h"
 
 #include <QUrl>
+#include <cmath>
 #include <limits>
 #include <qcustomplot.h>
 
@@ -123,16 +124,26 @@ bool CustomPlotItem::checkIfDataExistsInGraph()
     return isThereDataInGraphs();
 }
 
-void CustomPlotItem::findMinMax(QCPGraph* graph, double& min, double& max) const
+bool CustomPlotItem::findMinMax(QCPGraph* graph, double& min, double& max) const
 {
-    if (!graph || graph->data()->isEmpty())
-        return;
-    min = std::numeric_limits<double>::max();
-    max = -std::numeric_limits<double>::max();
+    if (!graph)
+        return false;
+    double lowest = std::numeric_limits<double>::max();
+    double highest = -std::numeric_limits<double>::max();
+    bool any = false;
     for (const QCPGraphData& point : *graph->data()) {
-        min = std::min(min, point.value);
-        max = std::max(max, point.value);
+        // Gaps (a stream that paused, a value that could not be read) hold no value.
+        if (std::isnan(point.value))
+            continue;
+        lowest = std::min(lowest, point.value);
+        highest = std::max(highest, point.value);
+        any = true;
     }
+    if (any) {
+        min = lowest;
+        max = highest;
+    }
+    return any;
 }
 
 void CustomPlotItem::setMaxMinForSelectedSignal(const QString& aSelectedSignalName)
@@ -159,11 +170,10 @@ void CustomPlotItem::setMaxMinForSelectedSignal(const QString& aSelectedSignalNa
         double highest = -std::numeric_limits<double>::max();
         for (int i = 0; i < plot->graphCount(); ++i) {
             QCPGraph* g = plot->graph(i);
-            if (!g->realVisibility() || g->data()->isEmpty())
-                continue;
             double gMin = 0.0;
             double gMax = 0.0;
-            findMinMax(g, gMin, gMax);
+            if (!g->realVisibility() || !findMinMax(g, gMin, gMax))
+                continue;
             lowest = std::min(lowest, gMin);
             highest = std::max(highest, gMax);
             anyData = true;

@@ -34,6 +34,10 @@ bool digitsAt(QByteArrayView t, int pos, int count, int& value)
     return true;
 }
 
+// Times long before any recording are left to QDateTime: a zone given by a rule alone (a TZ
+// of the POSIX form) never finishes looking for its next transition near the year 1.
+constexpr int kFirstZoneYear = 1900;
+
 struct LocalFields
 {
     int year, month, day, hour, minute, second, ms;
@@ -51,7 +55,7 @@ std::optional<LocalFields> parseFixedForm(QByteArrayView t)
         !digitsAt(t, 17, 2, f.second) || !digitsAt(t, 20, 3, f.ms))
         return std::nullopt;
     // Hour 24 and the like are left to QDateTime's own rules.
-    if (f.month < 1 || f.month > 12 || f.day < 1 ||
+    if (f.year < kFirstZoneYear || f.month < 1 || f.month > 12 || f.day < 1 ||
         f.day > QDate(f.year, f.month, 1).daysInMonth() || f.hour > 23 || f.minute > 59 ||
         f.second > 59)
         return std::nullopt;

@@ -82,6 +82,39 @@ QString readTextField(const QByteArray& block, int field)
     return text;
 }
 
+QString channelText(const QString& text, int maxLength)
+{
+    QString clean;
+    clean.reserve(std::min<qsizetype>(text.size(), maxLength));
+    for (qsizetype i = 0; i < text.size() && clean.size() < maxLength; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // A pair is kept whole or not at all.
+            if (clean.size() + 2 > maxLength) {
+                break;
+            }
+            clean.append(c);
+            clean.append(text.at(++i));
+            continue;
+        }
+        // A NUL or a line break would reach every recording's header, where the readers
+        // take the file for binary or find the column titles on the wrong line.
+        const QChar::Category category = c.category();
+        if (c.isSurrogate() || c.isNonCharacter() || category == QChar::Other_Control ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            continue;
+        }
+        clean.append(c);
+    }
+    return clean;
+}
+
+QString readChannelText(const QByteArray& block, int field)
+{
+    const int maxLength = field < kNameAndUnitFields / 2 ? kChannelNameLength : kChannelUnitLength;
+    return channelText(readTextField(block, field), maxLength);
+}
+
 BlockCheck checkConfigurationBlock(const QByteArray& block)
 {
     if (block.size() != kConfigurationBlockSize) {

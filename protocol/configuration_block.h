@@ -17,6 +17,9 @@ inline constexpr int kTextFieldUnits = kTextFieldBytes / 2;
 inline constexpr int kFloatRegionOffset = 4 * kIntSlotCount;                       // 600
 inline constexpr int kTextRegionOffset = kFloatRegionOffset + 4 * kFloatSlotCount; // 860
 inline constexpr int kNameAndUnitFields = 8; // names of channels 1-4, then their units
+// The longest channel name and unit the pages take (a name fills its field).
+inline constexpr int kChannelNameLength = kTextFieldUnits;
+inline constexpr int kChannelUnitLength = 4;
 
 namespace int_slot {
 inline constexpr int kInputType = 0; // + channel index 0..3, likewise below
@@ -69,6 +72,14 @@ QByteArray textFieldBytes(const QString& text);
 
 // Text field j of a block with trailing U+0000 removed.
 QString readTextField(const QByteArray& block, int field);
+
+// Name or unit field j (0-3 names, 4-7 units) as the program may keep, show and record it: the
+// device's text without control characters, line separators or halves of surrogate pairs, cut
+// to the length the pages take.
+QString readChannelText(const QByteArray& block, int field);
+
+// The same cleaning for any text that is to stand for a channel's name or unit.
+QString channelText(const QString& text, int maxLength);
 
 enum class BlockCheck
 {

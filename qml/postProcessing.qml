@@ -26,6 +26,11 @@ Item {
         graphName: "postProcessing"
         themeIndex: Theme.themeIndex
         Component.onCompleted: set_shouldRefreshPlot(false)
+        // Rows or values of a loaded recording that could not be read are told the way the
+        // program's other warnings are.
+        onShowWarningMessage: function(aTitle, aMessage) {
+            rootQmlWindow.viewModel.showWarningMessage(aTitle, aMessage) // qmllint disable unqualified
+        }
         // A language change renames the list's own entry; the user's choice stays.
         onSignalNamesModelChanged: {
             const chosen = signalList.currentIndex

@@ -235,6 +235,22 @@
             <source>Encoder</source>
             <translation>Enkoder</translation>
         </message>
+        <message>
+            <source>Not all of %1 could be read.</source>
+            <translation>%1 dosyasının tamamı okunamadı.</translation>
+        </message>
+        <message>
+            <source>Rows left out: %1</source>
+            <translation>Dışarıda bırakılan satırlar: %1</translation>
+        </message>
+        <message>
+            <source>Values left out (gaps in the lines): %1</source>
+            <translation>Dışarıda bırakılan değerler (çizgilerdeki boşluklar): %1</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>Uyarı</translation>
+        </message>
     </context>
     <context>
         <name>DisconnectDialog</name>

@@ -1,5 +1,6 @@
 #include "viewmodels/firmware_file_check.h"
 
+#include "maintenance/firmware_image.h"
 #include "viewmodels/local_path.h"
 
 #include <QCoreApplication>
@@ -31,26 +32,9 @@ QVariantMap checkFirmwareFile(const QString& urlOrPath, bool recordingInProgress
             "UpdatesVM",
             "Recording is in progress. Stop the recording before updating the firmware."));
     }
-    if (!isFile) {
-        return refuse(QCoreApplication::translate("UpdatesVM", "Selected file does not exist."));
-    }
-    if (info.suffix().toLower() != QLatin1String("bin")) {
-        return refuse(QCoreApplication::translate("UpdatesVM",
-                                                  "Selected file is not a .bin firmware image."));
-    }
-    if (size < kMinFirmwareImageBytes) {
-        return refuse(QCoreApplication::translate(
-                          "UpdatesVM",
-                          "File is too small for an application image (%1 KB). It may be a "
-                          "bootloader or partial file.")
-                          .arg(sizeKB));
-    }
-    if (size > kMaxFirmwareImageBytes) {
-        return refuse(QCoreApplication::translate(
-                          "UpdatesVM",
-                          "File is larger than the 48 KB application area (%1 KB). This is not a "
-                          "valid KOLIX application image.")
-                          .arg(sizeKB));
+    const QString refusal = kolix::maintenance::firmwareImageRefusal(path);
+    if (!refusal.isEmpty()) {
+        return refuse(refusal);
     }
     result.insert(QStringLiteral("ok"), true);
     return result;

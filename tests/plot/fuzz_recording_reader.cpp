@@ -1,11 +1,13 @@
 // Fuzz entry point for the recording reader with its time and number parsing: whatever bytes a
-// file holds, every channel gets one point per row, the points come out ordered, a refused
-// file yields nothing, and the reader never reads outside what it was given.
+// file holds, every channel gets one point per row, the points come out ordered, each value is
+// a finite number or a counted gap, a refused file yields nothing, and the reader never reads
+// outside what it was given.
 #include "plot/csv_recording_reader.h"
 
 #include <QBuffer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -53,14 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CsvRecording recording = reader.read(buffer);
     check(recording.rows >= 0 && recording.skippedRows >= 0);
     check(recording.rows + recording.skippedRows <= bytes.count('\n') + 1);
-    if (recording.refusal == CsvRecording::Refusal::FileTooLarge)
-        check(bytes.size() > CsvRecordingReader::kMaxFileBytes);
+    check(recording.longRows <= recording.skippedRows);
+    if (recording.tooLarge)
+        check(bytes.size() > CsvRecordingReader::kMaxFileBytes && recording.rows == 0);
+    qsizetype gaps = 0;
     for (size_t ch = 0; ch < recording.channels.size(); ++ch) {
         const auto& points = recording.channels[ch];
         check(points.size() == (selected[ch] ? recording.rows : 0));
         check(std::is_sorted(points.cbegin(), points.cend(),
                              [](const auto& a, const auto& b) { return a.key < b.key; }));
+        // A value is a finite number or a gap, and every gap is counted.
+        for (const auto& p : points) {
+            check(std::isnan(p.value) || std::isfinite(p.value));
+            gaps += std::isnan(p.value) ? 1 : 0;
+        }
     }
+    check(gaps == recording.unreadableValues);
 
     // The same bytes as single rows, straight into the time and number parsing.
     CsvRecording rows;

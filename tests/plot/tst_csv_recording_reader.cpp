@@ -8,8 +8,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 using namespace kolix::plot;
 
@@ -64,6 +66,18 @@ bool sameDouble(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A point without a value: a gap in its graph's line.
+const double kGap = std::numeric_limits<double>::quiet_NaN();
+
+// Values as text, so that gaps compare equal to gaps.
+QStringList texts(const QList<double>& values)
+{
+    QStringList t;
+    for (double v : values)
+        t << QString::number(v, 'g', 17);
+    return t;
+}
+
 } // namespace
 
 class TestCsvRecordingReader : public QObject
@@ -86,6 +100,8 @@ private slots:
         QTest::newRow("skipped hour") << QByteArray("2026-03-29T02:30:00.000");
         QTest::newRow("leap day") << QByteArray("2028-02-29T23:59:59.999");
         QTest::newRow("before the epoch") << QByteArray("1969-12-31T23:59:59.999");
+        QTest::newRow("year one") << QByteArray("0001-12-05T17:30:00.000");
+        QTest::newRow("early in year two") << QByteArray("0002-01-01T05:00:00.000");
         QTest::newRow("no such day") << QByteArray("2026-02-30T10:00:00.000");
         QTest::newRow("hour 24") << QByteArray("2026-12-05T24:00:00.000");
         QTest::newRow("without milliseconds") << QByteArray("2026-12-05T17:30:00");
@@ -176,69 +192,100 @@ private slots:
         QCOMPARE(fresh.secondsSinceEpoch("2026-10-25T02:30:00.500"), 1792888200.5);
     }
 
-    void numbersMatchLocale_data()
+    // Recordings move between machines: whatever the locale, a "." or a "," is the decimal
+    // sign, since with ";" between the fields it can be nothing else, and recordings are
+    // written without group separators. Texts that are no finite number read as nothing.
+    void numbersReadInEveryLocale_data()
     {
         QTest::addColumn<QString>("localeName");
         QTest::addColumn<QString>("text");
-        const QStringList texts{"1.5",
-                                "1,5",
-                                "-2,25",
-                                "-2.25",
-                                "0",
-                                "-0,000",
-                                "12,3456",
-                                "12.3456",
-                                "123456789012345",
-                                "1234567890123456",
-                                "0,1",
-                                "0.1",
-                                "007",
-                                "1.000,5",
-                                "1,000.5",
-                                "1e5",
-                                "",
-                                "abc",
-                                " 1,5",
-                                "12,",
-                                ",5",
-                                "-",
-                                "99999999999999999999999",
-                                "4,9406564584124654"};
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<double>("value");
+        const struct
+        {
+            const char* text;
+            bool readable;
+            double value;
+        } cases[] = {
+            {"1.5", true, 1.5},
+            {"1,5", true, 1.5},
+            {"-2,25", true, -2.25},
+            {"-2.25", true, -2.25},
+            {"0", true, 0.0},
+            {"-0,000", true, -0.0},
+            {"12,3456", true, 12.3456},
+            {"1,234", true, 1.234}, // a decimal comma, never a thousands separator
+            {"1.234", true, 1.234},
+            {"123456789012345", true, 123456789012345.0},
+            {"1234567890123456", true, 1234567890123456.0},
+            {"4,9406564584124654", true, 4.9406564584124654},
+            {"0,1", true, 0.1},
+            {"007", true, 7.0},
+            {"1e5", true, 1e5},
+            {"-1.5e-3", true, -1.5e-3},
+            {" 1,5", true, 1.5},
+            {",5", true, 0.5},
+            {"99999999999999999999999", true, 99999999999999999999999.0},
+            {"1.000,5", false, 0},
+            {"1,000.5", false, 0},
+            {"1,000,000", false, 0},
+            {"", false, 0},
+            {"abc", false, 0},
+            {"-", false, 0},
+            {"1,5x", false, 0},
+            {"nan", false, 0},
+            {"inf", false, 0},
+            {"-inf", false, 0},
+            {"1e999", false, 0},
+        };
         for (const QString locale : {"C", "tr_TR", "de_DE", "en_US", "fr_FR", "ar_EG"})
-            for (const QString& text : texts)
-                QTest::addRow("%s '%s'", qPrintable(locale), qPrintable(text)) << locale << text;
+            for (const auto& c : cases)
+                QTest::addRow("%s '%s'", qPrintable(locale), c.text)
+                    << locale << QString::fromUtf8(c.text) << c.readable << c.value;
     }
-    void numbersMatchLocale()
+    void numbersReadInEveryLocale()
     {
         QFETCH(QString, localeName);
         QFETCH(QString, text);
-        const QLocale locale(localeName);
-        const LocaleNumberParser parser(locale);
-        const double expected = locale.toDouble(text);
-        const double got = parser.parse(text.toUtf8());
-        QVERIFY2(sameDouble(got, expected), qPrintable(QString("%1 vs %2").arg(got).arg(expected)));
+        QFETCH(bool, readable);
+        QFETCH(double, value);
+        const LocaleNumberParser parser{QLocale(localeName)};
+        const std::optional<double> got = parser.parse(text.toUtf8());
+        QCOMPARE(got.has_value(), readable);
+        if (readable)
+            QVERIFY2(sameDouble(*got, value), qPrintable(QString::number(*got, 'g', 17)));
     }
 
-    // What the recorder writes: values with a fixed number of decimals in the system locale.
+    // What the recorder writes, values with a fixed number of decimals in the locale of the
+    // machine that recorded, read back exactly on a machine with any other locale.
     void recordedNumbersReadBackExactly_data()
     {
-        QTest::addColumn<QString>("localeName");
-        QTest::newRow("decimal point") << "C";
-        QTest::newRow("decimal comma") << "tr_TR";
-        QTest::newRow("arabic digits") << "ar_EG";
+        QTest::addColumn<QString>("writtenIn");
+        QTest::addColumn<QString>("readIn");
+        const QStringList locales{"C", "en_US", "tr_TR", "de_DE", "fr_FR"};
+        for (const QString& written : locales)
+            for (const QString& read : locales)
+                QTest::addRow("%s read in %s", qPrintable(written), qPrintable(read))
+                    << written << read;
+        // Digits of its own are read where they were written.
+        QTest::newRow("ar_EG read in ar_EG") << "ar_EG"
+                                             << "ar_EG";
     }
     void recordedNumbersReadBackExactly()
     {
-        QFETCH(QString, localeName);
-        QLocale locale(localeName);
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        const LocaleNumberParser parser(locale);
+        QFETCH(QString, writtenIn);
+        QFETCH(QString, readIn);
+        QLocale writer(writtenIn);
+        writer.setNumberOptions(QLocale::OmitGroupSeparator);
+        const LocaleNumberParser parser{QLocale(readIn)};
         QRandomGenerator rng(1234);
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const double v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-3, 9));
-            const QString text = locale.toString(v, 'f', rng.bounded(0, 8));
-            const double expected = locale.toDouble(text);
-            QVERIFY2(sameDouble(parser.parse(text.toUtf8()), expected), qPrintable(text));
+            const int decimals = rng.bounded(0, 8);
+            const QString text = writer.toString(v, 'f', decimals);
+            const double expected = QString::number(v, 'f', decimals).toDouble();
+            const std::optional<double> got = parser.parse(text.toUtf8());
+            QVERIFY2(got && sameDouble(*got, expected), qPrintable(text));
         }
     }
 
@@ -267,21 +314,31 @@ private slots:
         QTest::newRow("second channel alone")
             << three << ChannelSelection{false, true, false, false} << threeKeys
             << QList<QList<double>>{{}, {2, 2, 2}, {}, {}} << 0;
-        QTest::newRow("channel not recorded reads as zero")
+        QTest::newRow("empty field is a gap")
             << QByteArray("2026-12-05T17:30:00.000;0.000;;7.5;;\n")
             << ChannelSelection{true, true, false, false} << threeKeys.mid(0, 1)
-            << QList<QList<double>>{{0}, {7.5}, {}, {}} << 0;
+            << QList<QList<double>>{{kGap}, {7.5}, {}, {}} << 0;
         QTest::newRow("three fields")
             << QByteArray("2026-12-05T17:30:00.000;0.000;9\n")
             << ChannelSelection{true, true, true, true} << threeKeys.mid(0, 1)
-            << QList<QList<double>>{{9}, {0}, {0}, {0}} << 0;
+            << QList<QList<double>>{{9}, {kGap}, {kGap}, {kGap}} << 0;
+        QTest::newRow("unreadable values are gaps, not zeros")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;1,5;x;nan;1.000,5\n"
+                          "2026-12-05T17:30:00.001;0.001;1.5;2;inf;4\n"
+                          "2026-12-05T17:30:00.002;0.002;1.7;2;-3,75;\n")
+            << ChannelSelection{true, true, true, true} << threeKeys
+            << QList<QList<double>>{{1.5, 1.5, 1.7},
+                                    {kGap, 2, 2},
+                                    {kGap, kGap, -3.75},
+                                    {kGap, 4, kGap}}
+            << 0;
         QTest::newRow("last line cut in its time")
             << three + "2026-12-05T17:3" << ChannelSelection{true, false, false, false} << threeKeys
             << QList<QList<double>>{{1.5, 1.6, 1.7}, {}, {}, {}} << 1;
         QTest::newRow("last line cut in its values, no line end")
             << QByteArray("2026-12-05T17:30:00.000;0.000;1.5;2")
             << ChannelSelection{true, true, true, false} << threeKeys.mid(0, 1)
-            << QList<QList<double>>{{1.5}, {2}, {0}, {}} << 0;
+            << QList<QList<double>>{{1.5}, {2}, {kGap}, {}} << 0;
         QTest::newRow("blank and hand-edited lines skipped")
             << QByteArray("2026-12-05T17:30:00.000;0.000;1\n\nsee above;;5\n")
             << ChannelSelection{true, false, false, false} << threeKeys.mid(0, 1)
@@ -301,11 +358,15 @@ private slots:
         const CsvRecording r = readBytes(kHeader + rows, selected);
         QCOMPARE(r.skippedRows, skipped);
         QCOMPARE(r.rows, keys.size());
+        qsizetype gaps = 0;
         for (int ch = 0; ch < kRecordedChannels; ++ch) {
-            QCOMPARE(valuesOf(r.channels[size_t(ch)]), values[ch]);
+            QCOMPARE(texts(valuesOf(r.channels[size_t(ch)])), texts(values[ch]));
+            gaps += std::count_if(values[ch].cbegin(), values[ch].cend(),
+                                  [](double v) { return std::isnan(v); });
             if (selected[size_t(ch)])
                 QCOMPARE(keysOf(r.channels[size_t(ch)]), keys);
         }
+        QCOMPARE(r.unreadableValues, gaps);
     }
 
     void fewerLinesThanTheHeaderGiveNothing()
@@ -371,42 +432,50 @@ private slots:
     }
 
     // Hostile recording files: a file larger than any part is not read at all; a line longer
-    // than any the recorder writes ends the reading there, keeping the rows before it. Either
-    // way the load is quick and small.
+    // than any the recorder writes is left out and counted, and reading goes on after it.
+    // Either way the load is quick and small.
     void hostileFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("sparseTo"); // > 0: extended with NUL bytes to this size
-        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("tooLarge");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("refusedLine");
+        QTest::addColumn<int>("longRows");
 
-        QByteArray valid = kHeader;
+        QByteArray rows;
         for (int i = 0; i < 3; ++i)
-            valid += "2026-12-05T17:30:00." + QByteArray::number(100 + i) + ";0;1;2;3;4\n";
-        const int tooLarge = int(CsvRecording::Refusal::FileTooLarge);
-        const int tooLong = int(CsvRecording::Refusal::LineTooLong);
+            rows += "2026-12-05T17:30:00." + QByteArray::number(100 + i) + ";0;1;2;3;4\n";
+        const QByteArray valid = kHeader + rows;
         QTest::newRow("rows, then 2 GB of NUL bytes")
-            << valid << (qint64(2) << 30) << tooLarge << 0 << 0;
+            << valid << (qint64(2) << 30) << true << 0 << 0;
         QTest::newRow("rows, then 20 MB of NUL bytes without a line end")
-            << valid << qint64(20) * 1024 * 1024 << tooLong << 3 << 9;
+            << valid << qint64(20) * 1024 * 1024 << false << 3 << 1;
         QTest::newRow("rows, a 1 MB line, rows")
-            << valid + QByteArray(1 << 20, 'x') + "\n" + valid.mid(kHeader.size()) << qint64(0)
-            << tooLong << 3 << 9;
+            << valid + QByteArray(1 << 20, 'x') + "\n" + rows << qint64(0) << false << 6 << 1;
+        QTest::newRow("rows, 3 lines of 300 kB, rows")
+            << valid + (QByteArray(300'000, '7') + "\n").repeated(3) + rows << qint64(0) << false
+            << 6 << 3;
         QTest::newRow("a 1 MB header line")
-            << "Save time: x\nNotes: " + QByteArray(1 << 20, 'n') + "\n"
-            << qint64(0) << tooLong << 0 << 2;
-        QTest::newRow("line just short of the limit")
-            << valid + QByteArray(CsvRecordingReader::kMaxLineBytes, ';') + "\n"
-            << qint64(0) << int(CsvRecording::Refusal::None) << 3 << 0;
+            << "Save time: x\nNotes: " + QByteArray(1 << 20, 'n') + "\n\nT\n\n" + rows << qint64(0)
+            << false << 3 << 0;
+        // A row padded with empty fields up to a length.
+        const auto rowOf = [](qsizetype length) {
+            const QByteArray row = "2026-12-05T17:30:01.000;0;1;2;3;4";
+            return row + QByteArray(length - row.size(), ';') + "\n";
+        };
+        QTest::newRow("row just short of the limit")
+            << valid + rowOf(CsvRecordingReader::kMaxLineBytes) << qint64(0) << false << 4 << 0;
+        QTest::newRow("row one byte over the limit, then rows")
+            << valid + rowOf(CsvRecordingReader::kMaxLineBytes + 1) + rows << qint64(0) << false
+            << 6 << 1;
     }
     void hostileFiles()
     {
         QFETCH(QByteArray, content);
         QFETCH(qint64, sparseTo);
-        QFETCH(int, refusal);
+        QFETCH(bool, tooLarge);
         QFETCH(int, rows);
-        QFETCH(int, refusedLine);
+        QFETCH(int, longRows);
 
         QTemporaryDir dir;
         QFile file(dir.filePath("part.csv"));
@@ -424,9 +493,11 @@ private slots:
                  qPrintable(QString::number(cost.elapsedMs())));
         QVERIFY2(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb,
                  qPrintable(QString::number(cost.peakGrowthMb())));
-        QCOMPARE(int(r.refusal), refusal);
+        QCOMPARE(r.tooLarge, tooLarge);
         QCOMPARE(r.rows, rows);
-        QCOMPARE(r.refusedLine, refusedLine);
+        QCOMPARE(r.longRows, longRows);
+        QCOMPARE(r.skippedRows, longRows);
+        QCOMPARE(r.unreadableValues, 0);
     }
 
     // Rows longer than nothing in particular, enough of them that lines straddle the chunks

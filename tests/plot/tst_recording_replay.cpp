@@ -1,8 +1,10 @@
 // Replaying recordings on the post-processing item, in the system locale the test runs under
 // (ctest runs it once with a decimal point and once with a decimal comma).
+#include "controller/csv_recording_file.h"
 #include "plot_test_support.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +56,16 @@ QList<double> valuesOf(QCPGraph* graph)
     for (const auto& p : *graph->data())
         values << p.value;
     return values;
+}
+
+kolix::measurement::ChannelTitles titles()
+{
+    kolix::measurement::ChannelTitles t;
+    for (int ch = 0; ch < 4; ++ch) {
+        t.names[ch] = QStringLiteral("Channel %1").arg(ch + 1);
+        t.units[ch] = QStringLiteral("V");
+    }
+    return t;
 }
 
 double keyOf(const QDateTime& t)
@@ -112,19 +124,102 @@ private slots:
             QCOMPARE(plot->graph(g)->dataCount(), 0);
     }
 
-    // A row cut short in its time field (the recorder killed mid-line) is left out and
-    // counted, instead of pulling the axis back to 1970.
-    void cutLastLineIsSkipped()
+    // What cannot be read is left out of the plot and the user is told how much, once the
+    // file is loaded: a row cut short in its time field (the recorder killed mid-line) or
+    // longer than any row is left out, instead of pulling the axis back to 1970 or ending the
+    // load there; a value that is no number is a gap in its line, never a 0.
+    void unreadableDataIsToldAndLeftOut_data()
     {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QList<double>>("channel1"); // values after the three good rows
+        QTest::addColumn<QString>("message");        // empty: nothing is said
+        const QByteArray row = "2026-12-05T17:30:00.010;0;";
+        QTest::newRow("all readable") << QByteArray() << QList<double>{} << QString();
+        QTest::newRow("last line cut in its time")
+            << QByteArray("2026-12-05T17:3") << QList<double>{}
+            << "Not all of %1 could be read.\n\nRows left out: 1";
+        QTest::newRow("a row longer than the limit, then a row")
+            << QByteArray(100'000, '1') + "\n" + row + "9;9;9;9\n"
+            << QList<double>{9} << "Not all of %1 could be read.\n\nRows left out: 1";
+        QTest::newRow("values that are no number")
+            << row + "x;9;9;9\n" + row + "9;9;;9\n"
+            << QList<double>{qQNaN(), 9}
+            << "Not all of %1 could be read.\n\nValues left out (gaps in the lines): 2";
+        QTest::newRow("both")
+            << "no time;1;2;3;4\n" + row + "9;nan;9;9\n"
+            << QList<double>{9}
+            << "Not all of %1 could be read.\n\nRows left out: 1\nValues left out (gaps in the "
+               "lines): 1";
+    }
+    void unreadableDataIsToldAndLeftOut()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QList<double>, channel1);
+        QFETCH(QString, message);
         auto item = makePlotItem("postProcessing");
         item->set_shouldRefreshPlot(false);
-        const QString path = writeRecording(dir, "cut.csv", threeRows(), "2026-12-05T17:3");
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^CustomPlotItem: 1 rows without a valid time"));
+        QSignalSpy warnings(item.get(), &CustomPlotItem::showWarningMessage);
+        const QString path = writeRecording(dir, "damaged.csv", threeRows(), tail);
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*damaged"));
         item->processCSVFile(path, "a", "b", "c", "d", true, true, true, true);
         QCustomPlot* plot = item->customPlot();
-        QCOMPARE(plot->graph(0)->dataCount(), 3);
+        QStringList values;
+        for (double v : valuesOf(plot->graph(0)))
+            values << QString::number(v);
+        QStringList expected{"1.5", "1.75", "2"};
+        for (double v : channel1)
+            expected << QString::number(v);
+        QCOMPARE(values, expected);
         QVERIFY(std::abs(plot->xAxis->range().lower - keyOf(kStart)) < 1e-6);
+        if (message.isEmpty()) {
+            QCOMPARE(warnings.size(), 0);
+            return;
+        }
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0], (QVariantList{"Warning", message.arg("damaged.csv")}));
+        // The extremes are those of the values read, whatever the gaps.
+        item->setMaxMinForSelectedSignal("a");
+        QCOMPARE(item->getMaxValue(), QLocale().toString(channel1.contains(9) ? 9 : 2.0));
+    }
+
+    // Recordings move between machines: one made with a decimal comma reads the same on a
+    // machine with a decimal point, and the other way round. (ctest runs this under both.)
+    void recordingFromAnotherLocale_data()
+    {
+        QTest::addColumn<QString>("recordedIn");
+        QTest::newRow("recorded with a decimal comma") << "tr_TR";
+        QTest::newRow("recorded with a decimal point") << "en_US";
+    }
+    void recordingFromAnotherLocale()
+    {
+        QFETCH(QString, recordedIn);
+        QLocale locale(recordedIn);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        kolix::measurement::CsvRecordingFile recording(locale);
+        QVERIFY(QDir().mkpath(dir.filePath(recordedIn)));
+        QVERIFY(recording.start(dir.filePath(recordedIn), kStart, "moved", titles()));
+        const QList<double> written{1234.5678, -0.0625, 12.5, -9999.9999};
+        for (int i = 0; i < written.size(); ++i)
+            recording.writeRow(kStart.toMSecsSinceEpoch() + i, i / 1000.0,
+                               {float(written[i]), 0, float(-written[i]), 0},
+                               {true, false, true, false}, 4);
+        const QString path = recording.fileName();
+        QVERIFY(recording.stop());
+
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        QSignalSpy warnings(item.get(), &CustomPlotItem::showWarningMessage);
+        item->processCSVFile(path, "a", "b", "c", "d", true, false, true, false);
+        QList<double> expected;
+        QList<double> negated;
+        for (double v : written) {
+            expected << QString::number(float(v), 'f', 4).toDouble();
+            negated << QString::number(-float(v), 'f', 4).toDouble();
+        }
+        QCOMPARE(valuesOf(item->customPlot()->graph(0)), expected);
+        QCOMPARE(valuesOf(item->customPlot()->graph(2)), negated);
+        QCOMPARE(warnings.size(), 0);
     }
 
     void unreadableFileKeepsThePlot()

@@ -373,6 +373,40 @@ private slots:
                  false);
     }
 
+    // What a recording holds that cannot be read is said in the warning dialog, once the part
+    // is on the post-processing page.
+    void unreadableRecordingDataIsTold()
+    {
+        QTemporaryDir dir;
+        const QByteArray bytes = "\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: qml\n\n"
+                                 "Time;Sample;Inlet [V];Middle [V];Outlet [V];Exit [V]\n\n"
+                                 "2026-12-05T17:30:00.000;0,000;1,5;;2;\n"
+                                 "2026-12-05T17:30:00.001;0,001;x;;2;\n"
+                                 "2026-12-05T17:3";
+        QFile file(dir.filePath(QStringLiteral("damaged.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        auto* viewModel = window->property("viewModel").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(
+            viewModel, "openCSVFile",
+            Q_ARG(QString, QUrl::fromLocalFile(file.fileName()).toString())));
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("channelSelectionDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        window->findChild<QObject*>(QStringLiteral("channel1Box"))->setProperty("checked", true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*damaged.csv"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+
+        auto* warning = window->findChild<QObject*>(QStringLiteral("warningDialog"));
+        QVERIFY(warning);
+        QTRY_VERIFY(warning->property("opened").toBool());
+        QCOMPARE(warning->property("title").toString(), QStringLiteral("Warning"));
+        QCOMPARE(warning->property("text").toString(),
+                 QStringLiteral("Not all of damaged.csv could be read.\n\nRows left out: 1\n"
+                                "Values left out (gaps in the lines): 1"));
+    }
+
     // A channel switched off on the analog inputs page leaves the recording selection, whether
     // the recording page was never opened, is shown, or was opened and left.
     void switchedOffChannelLeavesTheRecordingSelection_data()

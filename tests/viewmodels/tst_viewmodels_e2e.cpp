@@ -6,6 +6,7 @@
 #include "tests/controller/fixture/firmware_loader_folder.h"
 #include "viewmodels/appvmprovider.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,89 @@ private slots:
         window->disconnectFromDevice();
         QVERIFY(rig.waitFor([&] { return !window->isDeviceConnected(); }));
         QVERIFY(!measurements->isDeviceConnected());
+    }
+
+    // The device's names and units reach the settings, every recording's header and the
+    // post-processing page. Whatever the device holds, they arrive as texts the pages could
+    // have taken, and a recording made with them opens again.
+    void deviceTextsReachRecordingsClean_data()
+    {
+        QTest::addColumn<QString>("name"); // field 0 as the device holds it
+        QTest::addColumn<QString>("unit"); // field 4
+        QTest::addColumn<QString>("keptName");
+        QTest::addColumn<QString>("keptUnit");
+        QTest::newRow("NUL inside the name") << QStringLiteral(u"Ch\0A") << "V"
+                                             << "ChA"
+                                             << "V";
+        QTest::newRow("NULs before the name") << QStringLiteral(u"\0\0\0Load") << "kg"
+                                              << "Load"
+                                              << "kg";
+        QTest::newRow("ten-character unit") << "Load"
+                                            << "0123456789"
+                                            << "Load"
+                                            << "0123";
+        QTest::newRow("line breaks and tab")
+            << QStringLiteral(u"Lo\nad\t1") << QStringLiteral(u"k\rN") << "Load1"
+            << "kN";
+        QTest::newRow("terminal escape and DEL") << QStringLiteral(u"\x1b[2J\x7f") << "V"
+                                                 << "[2J"
+                                                 << "V";
+        QTest::newRow("line separator")
+            << QStringLiteral(u"A\u2028B") << QStringLiteral(u"\u2029m") << "AB"
+            << "m";
+        QTest::newRow("halves of surrogate pairs")
+            << QString(QChar(0xD800)) + "x" << QString(QChar(0xDC00)) + "mV"
+            << "x"
+            << "mV";
+    }
+    void deviceTextsReachRecordingsClean()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        QFETCH(QString, keptName);
+        QFETCH(QString, keptUnit);
+        kolix::emu::EmulatorOptions options;
+        options.configuration = kolix::emu::ConfigurationImage::defaults(404, 0x00012345);
+        options.configuration->setText(0, name);
+        options.configuration->setText(4, unit);
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        AppVMProvider provider(*rig.controller);
+        std::unique_ptr<MainWindowVM> window(provider.newMainWindowVM());
+        QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
+        QCOMPARE(rig.settings().an_in1_name(), keptName);
+        QCOMPARE(rig.settings().an_in1_unit(), keptUnit);
+
+        rig.settings().set_record_enable(true);
+        rig.settings().set_save_ain1_enable(true);
+        QSignalSpy samples(rig.controller.get(), &MainWindow::newValueReceived);
+        window->toggleMeasurementBackend(true);
+        QVERIFY(rig.waitFor([&] { return !samples.isEmpty(); }));
+        const QString data =
+            rig.controller->getDocumentAddress() + "/Dunvarik_Measurement_Technologies/Data";
+        const QStringList earlier = QDir(data).entryList({"*.csv"}, QDir::Files);
+        rig.controller->onSaveFilePushButtonClicked("device texts");
+        QVERIFY(rig.controller->isRecordingInProgress());
+        const qsizetype before = samples.size();
+        QVERIFY(rig.waitFor([&] { return samples.size() >= before + 5; }));
+        rig.controller->onStopSavePushButtonClicked();
+        window->toggleMeasurementBackend(false);
+        QStringList parts = QDir(data).entryList({"*.csv"}, QDir::Files);
+        for (const QString& part : earlier)
+            parts.removeAll(part);
+        QCOMPARE(parts.size(), 1);
+
+        QSignalSpy offered(window.get(), &MainWindowVM::requestForChannelSelectionDialog);
+        QSignalSpy refused(window.get(), &MainWindowVM::showWarningMessage);
+        QSignalSpy ready(window.get(), &MainWindowVM::csvFileReadyToBeProcessed);
+        window->openCSVFile(QUrl::fromLocalFile(data + "/" + parts[0]).toString());
+        QCOMPARE(refused.size(), 0);
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(offered[0][0].toBool(), true);
+        window->setSelectedChannels(true, false, false, false, false);
+        window->handleChannelSelectionResult(true);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready[0][1].toString(), keptName + " [" + keptUnit + "]");
     }
 
     // The whole update as the page drives it: the loader found on PATH, the image checked and

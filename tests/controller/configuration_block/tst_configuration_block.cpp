@@ -120,6 +120,39 @@ private slots:
         QCOMPARE(readTextField(block, 1), QStringLiteral("Channel 2")); // later fields in place
     }
 
+    // Names and units as the program keeps them from a block: what the pages could have
+    // taken, a pair of surrogates whole or not at all.
+    void channelTexts_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("kept");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("name of ten") << 0 << "0123456789"
+                                     << "0123456789";
+        QTest::newRow("unit cut to four") << 4 << "0123456789"
+                                          << "0123";
+        QTest::newRow("pair fits the unit") << 7 << "ab" + clef + "c"
+                                            << "ab" + clef;
+        QTest::newRow("pair would be split") << 7 << "abc" + clef << "abc";
+        QTest::newRow("controls out before the cut")
+            << 5 << QStringLiteral(u"\0\1\2\3kN/m") << "kN/m";
+        QTest::newRow("unpaired low surrogate") << 3 << QString(QChar(0xDC00)) + "T"
+                                                << "T";
+        QTest::newRow("non-character") << 2 << QString(QChar(0xFFFF)) + "T"
+                                       << "T";
+    }
+    void channelTexts()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, kept);
+        std::array<QString, kNameAndUnitFields> fields = texts("Channel 1");
+        fields[size_t(field)] = stored;
+        const QByteArray block = encodeConfigurationBlock({}, fields);
+        QCOMPARE(readChannelText(block, field), kept);
+    }
+
     void scalingDisplay_data()
     {
         QTest::addColumn<uint>("type");

@@ -139,15 +139,35 @@ private slots:
                                                 << "Notes: a;b"
                                                 << "A [V]";
         QTest::newRow("; and LF in name") << ""
-                                          << "Load;cell\n2"
+                                          << "Load;ce\n2"
                                           << "kN"
                                           << "Notes: "
-                                          << "Load cell 2 [kN]";
+                                          << "Load ce 2 [kN]";
         QTest::newRow("; in unit") << ""
                                    << "T"
                                    << "m;s\r"
                                    << "Notes: "
                                    << "T [m s ]";
+        // Texts no page lets through, from the device, a settings file or a plug-in: the
+        // header holds no control character and no more than the pages take, so that it stays
+        // text and far smaller than a part.
+        const QString clef = QString::fromUcs4(U"\U0001D11E"); // two UTF-16 units
+        QTest::newRow("NUL and tab in notes and name") << QStringLiteral(u"a\0b\tc")
+                                                       << QStringLiteral(u"Ch\0\1"
+                                                                         "1")
+                                                       << "V"
+                                                       << "Notes: a b c"
+                                                       << "Ch  1 [V]";
+        QTest::newRow("notes of a megabyte")
+            << QString(1 << 20, u'n') << "A"
+            << "V"
+            << "Notes: " + QString(kMaxNotesLength, u'n') << "A [V]";
+        QTest::newRow("pair at the notes' cut")
+            << QString(kMaxNotesLength - 1, u'n') + clef << "A"
+            << "V"
+            << "Notes: " + QString(kMaxNotesLength - 1, u'n') << "A [V]";
+        QTest::newRow("name of 5000, unit of 10") << "" << QString(5000, u'x') << "0123456789"
+                                                  << "Notes: " << QString(10, u'x') + " [0123]";
     }
     void headerStaysInShape()
     {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,32 +163,71 @@ private slots:
                      QLocale::c().toString(double(i), 'f', 4).toLatin1());
     }
 
-    // A header alone above the limit (a channel name of any length): a part is continued as
-    // long as it holds nothing but its header, so the recording never opens part after part of
-    // headers.
+    // A header alone above the limit (only a limit smaller than any header makes one): a part
+    // is continued as long as it holds nothing but its header, so the recording never opens
+    // part after part of headers.
     void headerAboveTheLimitNeverRollsOverAlone()
     {
-        ChannelTitles longNames = titles();
-        longNames.names[0] = QString(5000, u'n');
         CsvRecordingFile rec(QLocale::c());
-        rec.setPartSizeLimit(1000);
-        QVERIFY(rec.start(m_data, kStart, "notes", longNames));
+        rec.setPartSizeLimit(100);
+        QVERIFY(rec.start(m_data, kStart, "notes", titles()));
+        QVERIFY(QFileInfo(rec.fileName()).size() > 100);
         for (int second = 0; second < 5; ++second)
-            QVERIFY(rec.tick(longNames));
+            QVERIFY(rec.tick(titles()));
         QCOMPARE(rec.partNumber(), 0);
 
         writeRows(rec, 0, 3);
-        QVERIFY(rec.tick(longNames));
+        QVERIFY(rec.tick(titles()));
         QCOMPARE(rec.partNumber(), 1);
         for (int second = 0; second < 5; ++second)
-            QVERIFY(rec.tick(longNames));
+            QVERIFY(rec.tick(titles()));
         QCOMPARE(rec.partNumber(), 1);
         writeRows(rec, 3, 3);
-        QVERIFY(rec.tick(longNames));
+        QVERIFY(rec.tick(titles()));
         QCOMPARE(rec.partNumber(), 2);
         QVERIFY(rec.stop());
         QCOMPARE(QDir(m_data).entryList(QDir::Files).size(), 3);
         QCOMPARE(dataRows(readAll(m_data + "/05.12.2026 17.30.00_Save_part_1.csv")).size(), 4);
+    }
+
+    // Notes, names and units longer than any page takes (from a caller other than the page, a
+    // settings file, the device) would make every part's header larger than the limit: each
+    // part would then roll over at the first tick with a row in it. The header holds what the
+    // pages take, and a recording keeps to one part until its rows fill it.
+    void oversizedHeaderTextsKeepOnePart_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("notes") << QString(5000, u'n') << "A"
+                               << "V";
+        QTest::newRow("name") << "notes" << QString(5000, u'x') << "V";
+        QTest::newRow("unit") << "notes"
+                              << "A" << QString(5000, u'u');
+    }
+    void oversizedHeaderTextsKeepOnePart()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        ChannelTitles t = titles();
+        t.names[1] = name;
+        t.units[1] = unit;
+        CsvRecordingFile rec(QLocale::c());
+        rec.setPartSizeLimit(3000);
+        QVERIFY(rec.start(m_data, kStart, notes, t));
+        for (int second = 0; second < 5; ++second) {
+            writeRows(rec, 3 * second, 3);
+            QVERIFY(rec.tick(t));
+        }
+        QCOMPARE(rec.partNumber(), 0);
+        QVERIFY(rec.stop());
+        const QList<QByteArray> lines =
+            readAll(m_data + "/05.12.2026 17.30.00_Save_part_0.csv").split('\n');
+        QCOMPARE(lines[1], "Notes: " + notes.left(kMaxNotesLength).toUtf8());
+        QCOMPARE(lines[3].split(';').value(3),
+                 (name.left(10) + " [" + unit.left(4) + "]").toUtf8());
+        QCOMPARE(lines.size(), 5 + 15 + 1);
     }
 
     void failuresAreReported_data()

@@ -1,17 +1,20 @@
 // Records from the device emulator through the real link and controller, then reads the CSV
 // parts back. Built twice: with the system language English (all rates, the failure cases)
 // and Turkish (decimal commas, translated header words).
+#include "controller/csv_format.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/controller/fixture/file_size_limit.h"
+#include "tests/support/cost_meter.h"
 #include "tools/emulator/device_emulator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -350,6 +353,53 @@ private slots:
             if (i > 0)
                 QCOMPARE(parts.rows[i][2].toDouble() - parts.rows[i - 1][2].toDouble(), 1.0);
         }
+    }
+
+    // Notes or a channel name far larger than a part (from a caller other than the page, a
+    // damaged settings file): the header holds what the pages take, so the recording stays in
+    // one small part, instead of a new part of the whole header every second.
+    void oversizedHeaderTextsStayOnePart_data()
+    {
+        QTest::addColumn<bool>("inNotes");
+        QTest::newRow("notes of 60 MB") << true;
+        QTest::newRow("channel name of 60 MB") << false;
+    }
+    void oversizedHeaderTextsStayOnePart()
+    {
+        if (m_inTurkish)
+            QSKIP("covered in the English run");
+        QFETCH(bool, inNotes);
+        const QString huge(60'000'000, u'n');
+        const QString name = m_settings->an_in2_name();
+        const auto restore = qScopeGuard([&] { m_settings->set_an_in2_name(name); });
+        if (!inNotes)
+            m_settings->set_an_in2_name(huge);
+        startMeasuring(3); // 100 Hz
+        QSignalSpy samples(m_window, &MainWindow::newValueReceived);
+
+        const kolix::test::CostMeter cost;
+        const QString path = startRecording(inNotes ? huge : QStringLiteral("n"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY2(cost.elapsedMs() < kolix::test::kHostileInputMaxMs,
+                 qPrintable(QString::number(cost.elapsedMs())));
+        // Three save ticks with rows in the part.
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 350, kWaitMs);
+        m_window->onStopSavePushButtonClicked();
+        m_window->on_stop_pushbutton_clicked();
+        QVERIFY2(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb,
+                 qPrintable(QString::number(cost.peakGrowthMb())));
+
+        const CsvParts parts = readParts(path);
+        QCOMPARE(parts.headers.size(), 1);
+        QCOMPARE(parts.rows.size(), samples.size());
+        const QList<QByteArray> header = parts.headers[0].split('\n');
+        QCOMPARE(header[1], inNotes
+                                ? "Notes: " + QByteArray(kolix::measurement::kMaxNotesLength, 'n')
+                                : QByteArray("Notes: n"));
+        QCOMPARE(header[3].split(';').value(3), (inNotes ? name.toUtf8() : QByteArray(10, 'n')) +
+                                                    " [" + m_settings->an_in2_unit().toUtf8() +
+                                                    "]");
+        QVERIFY(QFileInfo(path).size() < 100'000);
     }
 
     // A second recording started right after the first never empties the first file.

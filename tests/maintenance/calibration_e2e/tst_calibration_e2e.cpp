@@ -314,6 +314,12 @@ private slots:
         QTest::newRow("one byte over the limit") << "over" << tooLarge;
         QTest::newRow("named pipe") << "pipe" << notOpened;
         QTest::newRow("endless device") << "device" << notOpened;
+        QTest::newRow("a folder") << "folder" << notOpened;
+        QTest::newRow("another kind of file") << "pdf"
+                                              << "Invalid calibration file (line 1):\n%PDF-1.4";
+        QTest::newRow("one line of 1 MB")
+            << "line"
+            << "Invalid calibration file (line 1):\n" + QString(60, u'7');
     }
     void hostileCalibrationFiles()
     {
@@ -331,6 +337,14 @@ private slots:
             QVERIFY(f.resize(shape == "sparse" ? qint64(2) << 30 : 1024 * 1024 + 1));
         } else if (shape == "pipe") {
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (shape == "folder") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (shape == "pdf" || shape == "line") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(shape == "pdf" ? QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n")
+                                   : QByteArray(1024 * 1024, '7'));
+            f.close();
         } else {
             file = QStringLiteral("/dev/zero");
         }
@@ -343,7 +357,8 @@ private slots:
         QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
-        QCOMPARE(finished.at(0).at(1).toString(), message.arg(file));
+        QCOMPARE(finished.at(0).at(1).toString(),
+                 message.contains("%1") ? message.arg(file) : message);
         QTest::qWait(200);
         QCOMPARE(countFrame(hostFrames(rig.emulator), frameHex("400000000000")), 0);
         QCOMPARE(rig.emulator.calibration(), kolix::emu::defaultCalibrationTable());

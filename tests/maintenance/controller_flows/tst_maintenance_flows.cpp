@@ -10,6 +10,7 @@
 #include "protocol/calibration_block.h"
 #include "tests/controller/fixture/firmware_loader_folder.h"
 #include "tests/controller/fixture/link_sync.h"
+#include "tests/support/cost_meter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kolix::maintenance;
 using namespace kolix::protocol;
@@ -463,16 +465,86 @@ private slots:
         QVERIFY(!QFile::exists(work.filePath("ran.txt")));
     }
 
+    // The page checked the image when it was chosen; by the time the update starts the file
+    // may be another. It is checked again before anything reaches the device: a file that is
+    // no longer an image is refused with the reason, the device stays where it is, the loader
+    // is not run, and it is quick and small whatever the file has become.
+    void imageCheckedAgainWhenTheUpdateStarts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        const QString gone = "Selected file does not exist.";
+        QTest::newRow("replaced by a 3-byte text file")
+            << "text"
+            << "File is too small for an application image (1 KB). It may be a bootloader or "
+               "partial file.";
+        QTest::newRow("replaced by a folder") << "folder" << gone;
+        QTest::newRow("removed") << "removed" << gone;
+        QTest::newRow("grown to 2 GB")
+            << "grown"
+            << "File is larger than the 48 KB application area (2097152 KB). This is not a "
+               "valid KOLIX application image.";
+        QTest::newRow("replaced by a link to an endless device") << "device" << gone;
+        QTest::newRow("replaced by a named pipe") << "pipe" << gone;
+        QTest::newRow("not a .bin file") << "renamed"
+                                         << "Selected file is not a .bin firmware image.";
+    }
+    void imageCheckedAgainWhenTheUpdateStarts()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        kolix::test::FirmwareLoaderFolder loader;
+        QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "fw.bin", '\x5A'));
+        QString image = loader.image;
+        QFile file(image);
+        if (change == "text") {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("hi\n");
+            file.close();
+        } else if (change == "folder") {
+            QVERIFY(file.remove());
+            QVERIFY(QDir().mkpath(image));
+        } else if (change == "removed") {
+            QVERIFY(file.remove());
+        } else if (change == "grown") {
+            QVERIFY(file.resize(qint64(2) << 30));
+        } else if (change == "device") {
+            QVERIFY(file.remove());
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), image));
+        } else if (change == "pipe") {
+            QVERIFY(file.remove());
+            QCOMPARE(::mkfifo(QFile::encodeName(image).constData(), 0600), 0);
+        } else {
+            image += ".txt";
+            QVERIFY(file.rename(image));
+        }
+        QSignalSpy page(controller.get(), &MainWindow::updatesPageMessage);
+        QSignalSpy closed(controller.get(), &MainWindow::serial_close);
+
+        const kolix::test::CostMeter cost;
+        controller->attemptFirmwareUpdate(image);
+        QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
+        QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
+        QCOMPARE(page.size(), 1);
+        QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
+        QCOMPARE(page.at(0).at(1).toString(), reason);
+        QTest::qWait(scaledMs(200) + 100);
+        QVERIFY(written->isEmpty());
+        QVERIFY(closed.isEmpty());
+        QVERIFY(busy->isEmpty());
+        QVERIFY(!QFile::exists(loader.record));
+        QVERIFY(!controller->isWaitingInBootLoader());
+    }
+
     // The delayed port close and loader start belong to the controller: closing the program
     // inside the delay must neither touch the destroyed controller nor start the loader.
     void closingDuringTheUpdateDelay()
     {
         kolix::test::FirmwareLoaderFolder loader;
         QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "fw.bin", '\0'));
-        const QString& tool = loader.tool;
         const QString& record = loader.record;
 
-        controller->attemptFirmwareUpdate(tool); // any existing file serves as the image
+        controller->attemptFirmwareUpdate(loader.image);
         written.reset();
         busy.reset();
         queue.reset();
