@@ -102,6 +102,20 @@ class TestPagesWithViewModels : public QObject
 
     QObject* shownPage() const { return kolix::test::shownPage(window); }
 
+    // Opens a recording as the Open button does; the channel selection it leads to, once it
+    // is open, or null.
+    QObject* openThroughChannelSelection(const QString& path) const
+    {
+        auto* viewModel = window->property("viewModel").value<QObject*>();
+        if (!QMetaObject::invokeMethod(viewModel, "openCSVFile",
+                                       Q_ARG(QString, QUrl::fromLocalFile(path).toString())))
+            return nullptr;
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("channelSelectionDialog"));
+        if (!dialog || !QTest::qWaitFor([dialog] { return dialog->property("opened").toBool(); }))
+            return nullptr;
+        return dialog;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -339,13 +353,8 @@ private slots:
         file.write(bytes);
         file.close();
 
-        auto* viewModel = window->property("viewModel").value<QObject*>();
-        QVERIFY(QMetaObject::invokeMethod(
-            viewModel, "openCSVFile",
-            Q_ARG(QString, QUrl::fromLocalFile(file.fileName()).toString())));
-        auto* dialog = window->findChild<QObject*>(QStringLiteral("channelSelectionDialog"));
+        QObject* dialog = openThroughChannelSelection(file.fileName());
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
         QList<bool> enabled;
         for (int n = 1; n <= 4; ++n)
             enabled << window->findChild<QObject*>(QStringLiteral("channel%1Box").arg(n))
@@ -388,12 +397,8 @@ private slots:
         file.write(bytes);
         file.close();
 
-        auto* viewModel = window->property("viewModel").value<QObject*>();
-        QVERIFY(QMetaObject::invokeMethod(
-            viewModel, "openCSVFile",
-            Q_ARG(QString, QUrl::fromLocalFile(file.fileName()).toString())));
-        auto* dialog = window->findChild<QObject*>(QStringLiteral("channelSelectionDialog"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject* dialog = openThroughChannelSelection(file.fileName());
+        QVERIFY(dialog);
         window->findChild<QObject*>(QStringLiteral("channel1Box"))->setProperty("checked", true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*damaged.csv"));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
