@@ -1,12 +1,16 @@
 #include "app/runguard.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +74,12 @@ private:
     QProcess m_process;
 };
 
+ino_t inodeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 } // namespace
 
 class TestRunGuard : public QObject
@@ -128,6 +138,33 @@ private slots:
         Instance another;
         QCOMPARE(another.verdict(), QByteArray("REFUSED"));
         QVERIFY(next.finishNormally());
+    }
+
+    // The same, once the temporary folder lost the segment's key file (a cleaner of old files
+    // took it): the next start makes the file anew, which the file system likely gives the
+    // freed inode, and so the key of the segment left behind.
+    void admittedAfterFirstIsKilledAndItsKeyFileRemoved()
+    {
+        const QDir temp = QDir::temp();
+        const QStringList keyFilter{QStringLiteral("qipc_sharedmemory_*")};
+        Instance first;
+        QCOMPARE(first.verdict(), QByteArray("RUNNING"));
+        first.killHard();
+        const QStringList keyFiles = temp.entryList(keyFilter, QDir::Files | QDir::System);
+        QCOMPARE(keyFiles.size(), 1);
+        const QString keyFile = temp.filePath(keyFiles.first());
+        const ino_t leftInode = inodeOf(keyFile);
+        QVERIFY(QFile::remove(keyFile));
+
+        Instance next;
+        QCOMPARE(next.verdict(), QByteArray("RUNNING"));
+        Instance another;
+        QCOMPARE(another.verdict(), QByteArray("REFUSED"));
+        QVERIFY(another.finishNormally());
+        const ino_t nextInode = inodeOf(keyFile);
+        QVERIFY(next.finishNormally());
+        if (nextInode != leftInode)
+            QSKIP("the new key file got another inode: the segment left behind was not in the way");
     }
 
     void simultaneousStartsAdmitOne()
