@@ -44,6 +44,8 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
+    // Killed only when a check already failed: a guard killed while it makes its semaphore
+    // leaves it at zero, and every later start with that key waits for it for ever.
     ~Instance()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -66,7 +68,7 @@ public:
     }
     void killHard()
     {
-        m_process.kill(); // SIGKILL: no destructor runs
+        m_process.kill(); // SIGKILL while it waits for its input: no destructor runs
         QVERIFY(m_process.waitForFinished(kWaitMs));
     }
 
@@ -137,6 +139,7 @@ private slots:
         QCOMPARE(next.verdict(), QByteArray("RUNNING"));
         Instance another;
         QCOMPARE(another.verdict(), QByteArray("REFUSED"));
+        QVERIFY(another.finishNormally());
         QVERIFY(next.finishNormally());
     }
 
@@ -182,6 +185,8 @@ private slots:
         }
         QCOMPARE(running, 1);
         QCOMPARE(refused, 5);
+        for (auto& instance : instances)
+            QVERIFY(instance->finishNormally());
     }
 
     void shutDownRequestLetsTheNextInstanceIn()
@@ -192,6 +197,7 @@ private slots:
         {
             Instance refused;
             QCOMPARE(refused.verdict(), QByteArray("REFUSED"));
+            QVERIFY(refused.finishNormally());
         }
         QTest::ignoreMessage(QtInfoMsg, "Deactivating RunGuard...");
         guard.onRequestForShutDown();
