@@ -62,12 +62,25 @@ bool RunGuard::tryToRun()
     m_refusalDetail.clear();
     if (isAnotherRunning())
         return false;
-    const bool locked = memLock.acquire();
-    const bool created = sharedMem.create(kSegmentSize);
-    const QSharedMemory::SharedMemoryError error = sharedMem.error();
-    const QString detail = sharedMem.errorString();
-    if (locked)
-        memLock.release();
+    bool locked = false;
+    QSharedMemory::SharedMemoryError error = QSharedMemory::NoError;
+    QString detail;
+    const auto create = [&] {
+        locked = memLock.acquire();
+        const bool made = sharedMem.create(kSegmentSize);
+        error = sharedMem.error();
+        detail = sharedMem.errorString();
+        if (locked)
+            memLock.release();
+        return made;
+    };
+    bool created = create();
+    // The check cannot find a segment a killed instance left once its key file is gone (a
+    // cleaner of old temporary files took it): the key comes from the file, and the file made
+    // anew by create() often gets the freed inode and so the old key. Now that the file is
+    // there, the check finds such a segment and removes it when nobody holds it.
+    if (!created && error == QSharedMemory::AlreadyExists && !isAnotherRunning())
+        created = create();
     if (!created) {
         release();
         if (error == QSharedMemory::AlreadyExists) {

@@ -368,6 +368,8 @@ private:
     QString flashLoaderPortArgument() const;
     static QString flashLoaderMissingText(const QString& unrunnablePath);
     void onFlashLoaderFailedToStart();
+    void startFlashLoaderOnceThePortIsClosed(const QString& tool, const QStringList& arguments);
+    void startFlashLoader(const QString& tool, const QStringList& arguments);
     void setWaitingInBootLoader(bool waiting);
 
     kolix::maintenance::CalibrationFlow m_calibrationFlow;

@@ -2,6 +2,7 @@
 #include "controller/mainwindow.h"
 
 #include "controller/controller_timing.h"
+#include "link/serial_port.h"
 #include "platform/documents.h"
 #include "platform/timescale.h"
 #include "protocol/device_command.h"
@@ -70,7 +71,10 @@ private:
 void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in)
 {
     Q_UNUSED(buffer_length);
-    set_isDeviceConnected(true);
+    // A chunk takes one queued step more than the link's report of a lost or closed port: one
+    // read just before can come after the report, and must not say connected again.
+    if (m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())
+        set_isDeviceConnected(true);
     if (m_session.awaitingConfiguration() &&
         data_length == kolix::protocol::kConfigurationBlockSize) {
         processConfigurationData(data_in);

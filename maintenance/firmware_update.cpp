@@ -1,6 +1,7 @@
 // Firmware update through the external flash loader: jump to the boot loader, free the port,
 // run the loader with the image and the port, show its last output line.
 #include "controller/mainwindow.h"
+#include "link/serial_port.h"
 #include "maintenance/firmware_image.h"
 #include "maintenance/maintenance_timing.h"
 #include "maintenance/user_notice.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <memory>
 
 using kolix::platform::scaledMs;
 namespace timing = kolix::maintenance::timing;
@@ -85,12 +88,37 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
     QTimer::singleShot(scaledMs(timing::kBeforePortCloseMs), this, [this, tool, arguments] {
         emit serial_close();
         QTimer::singleShot(scaledMs(timing::kBeforeLoaderStartMs), this, [this, tool, arguments] {
-            // Blocked before the start, so a start failure reported at once still re-enables.
-            emit toggleWidgetInteraction(false, tr("Firmware update is in progress. Please wait."));
-            m_isConnectedTimer->stop();
-            m_flashLoaderProcess->start(tool, arguments, QIODevice::ReadWrite);
+            startFlashLoaderOnceThePortIsClosed(tool, arguments);
         });
     });
+}
+
+// The link's thread writes the jump and closes the port after the frames queued before; on a
+// busy machine that may take longer than the wait. A loader started earlier would find the
+// port still taken, or the device not yet in its boot loader.
+void MainWindow::startFlashLoaderOnceThePortIsClosed(const QString& tool,
+                                                     const QStringList& arguments)
+{
+    if (!m_serialPort->isPortOpen()) {
+        startFlashLoader(tool, arguments);
+        return;
+    }
+    auto closed = std::make_shared<QMetaObject::Connection>();
+    *closed = connect(m_serialPort, &serial_port::serial_port_state, this,
+                      [this, closed, tool, arguments](bool open) {
+                          if (open)
+                              return;
+                          disconnect(*closed);
+                          startFlashLoader(tool, arguments);
+                      });
+}
+
+void MainWindow::startFlashLoader(const QString& tool, const QStringList& arguments)
+{
+    // Blocked before the start, so a start failure reported at once still re-enables.
+    emit toggleWidgetInteraction(false, tr("Firmware update is in progress. Please wait."));
+    m_isConnectedTimer->stop();
+    m_flashLoaderProcess->start(tool, arguments, QIODevice::ReadWrite);
 }
 
 // By now the device has taken the jump and the port is closed: the device waits in its boot

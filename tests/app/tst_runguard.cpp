@@ -1,12 +1,16 @@
 #include "app/runguard.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +44,8 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
+    // Killed only when a check already failed: a guard killed while it makes its semaphore
+    // leaves it at zero, and every later start with that key waits for it for ever.
     ~Instance()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -62,13 +68,19 @@ public:
     }
     void killHard()
     {
-        m_process.kill(); // SIGKILL: no destructor runs
+        m_process.kill(); // SIGKILL while it waits for its input: no destructor runs
         QVERIFY(m_process.waitForFinished(kWaitMs));
     }
 
 private:
     QProcess m_process;
 };
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 } // namespace
 
@@ -127,7 +139,35 @@ private slots:
         QCOMPARE(next.verdict(), QByteArray("RUNNING"));
         Instance another;
         QCOMPARE(another.verdict(), QByteArray("REFUSED"));
+        QVERIFY(another.finishNormally());
         QVERIFY(next.finishNormally());
+    }
+
+    // The same, once the temporary folder lost the segment's key file (a cleaner of old files
+    // took it): the next start makes the file anew, which the file system likely gives the
+    // freed inode, and so the key of the segment left behind.
+    void admittedAfterFirstIsKilledAndItsKeyFileRemoved()
+    {
+        const QDir temp = QDir::temp();
+        const QStringList keyFilter{QStringLiteral("qipc_sharedmemory_*")};
+        Instance first;
+        QCOMPARE(first.verdict(), QByteArray("RUNNING"));
+        first.killHard();
+        const QStringList keyFiles = temp.entryList(keyFilter, QDir::Files | QDir::System);
+        QCOMPARE(keyFiles.size(), 1);
+        const QString keyFile = temp.filePath(keyFiles.first());
+        const ino_t leftInode = inodeOf(keyFile);
+        QVERIFY(QFile::remove(keyFile));
+
+        Instance next;
+        QCOMPARE(next.verdict(), QByteArray("RUNNING"));
+        Instance another;
+        QCOMPARE(another.verdict(), QByteArray("REFUSED"));
+        QVERIFY(another.finishNormally());
+        const ino_t nextInode = inodeOf(keyFile);
+        QVERIFY(next.finishNormally());
+        if (nextInode != leftInode)
+            QSKIP("the new key file got another inode: the segment left behind was not in the way");
     }
 
     void simultaneousStartsAdmitOne()
@@ -145,6 +185,8 @@ private slots:
         }
         QCOMPARE(running, 1);
         QCOMPARE(refused, 5);
+        for (auto& instance : instances)
+            QVERIFY(instance->finishNormally());
     }
 
     void shutDownRequestLetsTheNextInstanceIn()
@@ -155,6 +197,7 @@ private slots:
         {
             Instance refused;
             QCOMPARE(refused.verdict(), QByteArray("REFUSED"));
+            QVERIFY(refused.finishNormally());
         }
         QTest::ignoreMessage(QtInfoMsg, "Deactivating RunGuard...");
         guard.onRequestForShutDown();

@@ -176,7 +176,7 @@ void TestSerialPort::timersRunAtTheirPeriods_data()
 }
 
 // The link's periodic work runs from construction on, before any port is opened. The command
-// pump beats only while frames wait: its pace is seen on the wire in the tests below.
+// pump beats only while frames wait: its pace is checked at its beats in the tests below.
 void TestSerialPort::timersRunAtTheirPeriods()
 {
     QFETCH(int, periodMs);
@@ -216,32 +216,65 @@ void TestSerialPort::queuePacesSixBytesPerTick()
 }
 
 // The pump beats only while frames wait: frames queued while it rests still leave one per
-// beat, and it rests again once they are out.
+// beat, and it rests again once they are out. Seen at the pump itself: a beat may come late on a
+// busy machine (and the timer, keeping its beat, the next one sooner), and the threads that write
+// and read the pty may be later still, so no gap between frames on the wire says how the pump
+// beat. What load cannot change is what each beat sent and the period the timer ran at.
 void TestSerialPort::pumpRestsWhileTheQueueIsEmpty()
 {
     Rig rig;
     QVERIFY(rig.ok);
     serial_port& link = *rig.link;
     QVERIFY(rig.open());
+    link.setHeartbeatPaused(true); // only these frames wait
     QTRY_VERIFY_WITH_TIMEOUT(!link.isPumpRunning(), kWaitMs);
     rig.emu->clearCapture();
-    for (int i = 0; i < 5; ++i)
+    const int period = kolix::platform::scaledMs(kolix::link::timing::kPumpIntervalMs);
+    // Frames queued within a beat make the restarted pump's first beat the shorter one.
+    QTest::qWait(period / 2);
+
+    // The pump is the link's timer that the frames start.
+    QList<QTimer*> resting;
+    for (QTimer* timer : link.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (!timer->isActive())
+            resting << timer;
+    }
+    constexpr int kFrames = 5;
+    for (int i = 0; i < kFrames; ++i)
         link.write_serial(serial_port::CMD_WAKE);
     QVERIFY(link.isPumpRunning());
+    QTimer* pump = nullptr;
+    for (QTimer* timer : resting) {
+        if (timer->isActive()) {
+            QVERIFY(!pump);
+            pump = timer;
+        }
+    }
+    QVERIFY(pump);
+    // Connected after the link's own slot: each entry is what a beat left behind.
+    QList<int> leftAfterBeat;
+    QList<int> periodAfterBeat; // -1: the pump rests
+    QObject::connect(pump, &QTimer::timeout, &link, [&] {
+        leftAfterBeat << link.pendingTxBytes();
+        periodAfterBeat << (pump->isActive() ? pump->interval() : -1);
+    });
+
     QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(rig.emu->capturedFrames(), serial_port::CMD_WAKE) >= 5,
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(rig.emu->capturedFrames(), serial_port::CMD_WAKE) >= kFrames,
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!link.isPumpRunning(), kWaitMs);
-    QList<qint64> sentNs;
-    for (const CapturedFrame& f : rig.emu->capturedFrames()) {
-        if (f.bytes == serial_port::CMD_WAKE)
-            sentNs << f.monotonicNs;
+
+    // One frame a beat, at the whole period after the first (which may be shorter, to keep the
+    // beat the pump had), and no beat once the queue is empty.
+    const int frame = int(serial_port::CMD_WAKE.size());
+    QList<int> expectedLeft;
+    QList<int> expectedPeriod;
+    for (int beat = 1; beat <= kFrames; ++beat) {
+        expectedLeft << (kFrames - beat) * frame;
+        expectedPeriod << (beat < kFrames ? period : -1);
     }
-    // A beat may come late on a busy machine, never early: half a beat is a wide margin.
-    const qint64 halfBeatNs = qint64(kolix::link::timing::kPumpIntervalMs) * 1'000'000 / 2;
-    for (qsizetype i = 1; i < sentNs.size(); ++i)
-        QVERIFY2(sentNs.at(i) - sentNs.at(i - 1) >= halfBeatNs,
-                 qPrintable(QString::number(sentNs.at(i) - sentNs.at(i - 1))));
+    QCOMPARE(leftAfterBeat, expectedLeft);
+    QCOMPARE(periodAfterBeat, expectedPeriod);
 }
 
 void TestSerialPort::payloadsStayWholeAndDirectSendsOvertake()

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <memory>
 
@@ -155,9 +156,18 @@ private slots:
 
     // The whole update as the page drives it: the loader found on PATH, the image checked and
     // confirmed, the device sent into its boot loader, the port freed for the loader, the
-    // loader's last line shown, and the port taken again by the next connect.
+    // loader's last line shown, and the port taken again by the next connect. The loader starts
+    // only once the port is closed, however long the link's thread takes to close it on a busy
+    // machine.
+    void firmwareUpdateFromTheUpdatesPage_data()
+    {
+        QTest::addColumn<int>("linkBusyMs");
+        QTest::newRow("link at once") << 0;
+        QTest::newRow("link busy") << 400;
+    }
     void firmwareUpdateFromTheUpdatesPage()
     {
+        QFETCH(int, linkBusyMs);
         kolix::test::FirmwareLoaderFolder loader;
         QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "app v4.05.bin", '\x5A'));
         ControllerRig rig;
@@ -177,6 +187,11 @@ private slots:
 
         const QString url = QUrl::fromLocalFile(loader.image).toString();
         QVERIFY(updates->inspectUpdateFile(url).value("ok").toBool());
+        if (linkBusyMs > 0) {
+            QMetaObject::invokeMethod(
+                rig.link().reader(), [linkBusyMs] { QThread::msleep(ulong(linkBusyMs)); },
+                Qt::QueuedConnection);
+        }
         updates->setUpdateFileName(url);
         QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
         QVERIFY(rig.emulator.inBootLoader());
@@ -226,9 +241,8 @@ private slots:
                         : QFile::setPermissions(loader.tool, QFile::ReadOwner));
         QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
         QVERIFY(rig.emulator.inBootLoader());
-        // The reader reports the closed port from its own thread; the failed start may be
-        // told first.
-        QVERIFY(rig.waitFor([&] { return !rig.link().isPortOpen(); }));
+        // The loader is started only once the port is closed.
+        QVERIFY(!rig.link().isPortOpen());
         QCOMPARE(enabled.last().at(0).toBool(), true);
         QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
         QVERIFY(page.at(0).at(1).toString().contains(

@@ -7,8 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -698,6 +700,45 @@ private slots:
         QVERIFY(rig.waitFor([&] { return !rig.controller->isDeviceConnected(); }, 60000));
         // With the port gone the watchdog gives up instead of waiting again.
         QVERIFY(rig.waitFor([&] { return !watchdog->isActive(); }, 60000));
+        QVERIFY(!rig.controller->isDeviceConnected());
+    }
+
+    // Any chunk says that the device is connected while the link holds the port. In
+    // calibration mode nothing but the link's report says that the port is gone: a chunk read
+    // just before the loss, still on its way to the busy window when the report comes, must
+    // not make the device connected again.
+    void lostDeviceInCalibrationModeStaysLostAfterTheLastChunk()
+    {
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        rig.controller->set_isDeviceConnected(false);
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        rig.link().setCalibrationMode(true);
+        SerialReader* reader = rig.link().reader();
+        std::atomic<int> chunksRead = 0;
+        std::atomic<bool> lost = false;
+        QObject::connect(
+            reader, &SerialReader::packetsReady, reader, [&] { ++chunksRead; },
+            Qt::DirectConnection);
+        QObject::connect(
+            reader, &SerialReader::portLost, reader, [&] { lost = true; }, Qt::DirectConnection);
+        // The window's thread is busy (no events) while the reader reads a chunk, and then
+        // sees the port go.
+        const auto waitOnTheReader = [](const auto& done) {
+            QDeadlineTimer deadline(kolix::test::kExchangeTimeoutMs);
+            while (!done() && !deadline.hasExpired())
+                QThread::msleep(1);
+            return done();
+        };
+        const int before = chunksRead;
+        QVERIFY(waitOnTheReader([&] { return chunksRead > before; }));
+        rig.emulator.unplug();
+        QVERIFY(waitOnTheReader([&] { return bool(lost); }));
+
+        QVERIFY(rig.waitFor([&] { return !rig.controller->isDeviceConnected(); }));
+        QCoreApplication::processEvents();
         QVERIFY(!rig.controller->isDeviceConnected());
     }
 

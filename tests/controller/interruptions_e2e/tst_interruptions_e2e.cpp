@@ -160,15 +160,29 @@ public:
     {
         shownClock.start();
         shown.clear();
+        linkStoppedAtMs = -1;
         auto note = [this] {
-            shown.append({shownClock.elapsed(), controller->isDeviceConnected(),
-                          controller->isReconnecting(), controller->isRecordingInProgress()});
+            const qint64 nowMs = noteLinkState();
+            shown.append({nowMs, controller->isDeviceConnected(), controller->isReconnecting(),
+                          controller->isRecordingInProgress()});
         };
         note();
         for (auto changed :
              {&MainWindow::isDeviceConnectedChanged, &MainWindow::isReconnectingChanged,
               &MainWindow::isRecordingInProgressChanged})
             QObject::connect(controller.get(), changed, controller.get(), note);
+    }
+
+    // Notes whether the link has stopped trying (it no longer sends) and returns the time.
+    // The link stops, then signals it, and the controller's own slots react before any of the
+    // test's: the first to see the link stopped is then a change of the window within that
+    // reaction, which no clock reading taken after the signal would place after the stop.
+    qint64 noteLinkState()
+    {
+        const qint64 nowMs = shownClock.elapsed();
+        if (linkStoppedAtMs < 0 && !link().isConnectEnabled())
+            linkStoppedAtMs = nowMs;
+        return nowMs;
     }
 
     // Milliseconds from watchWhatIsShown() until the window first said it reconnects, or -1.
@@ -203,6 +217,8 @@ public:
     };
     QElapsedTimer shownClock;
     QList<Shown> shown;
+    // When the link was first seen to have stopped trying, or -1.
+    qint64 linkStoppedAtMs = -1;
     QList<Sample> samples;
     QString recordingPath;
 };
@@ -338,12 +354,11 @@ private slots:
         kolix::platform::setTimeScale(kGoneTimeScale);
         QVERIFY(rig.startRecording());
         QSignalSpy gaveUp(&rig.link(), &serial_port::recoveryNeeded);
-        qint64 gaveUpAtMs = -1;
         qint64 toldAtMs = -1;
         QObject::connect(&rig.link(), &serial_port::recoveryNeeded, rig.controller.get(),
-                         [&] { gaveUpAtMs = rig.shownClock.elapsed(); });
+                         [&] { rig.noteLinkState(); });
         QObject::connect(rig.controller.get(), &MainWindow::showWarningMessage,
-                         rig.controller.get(), [&] { toldAtMs = rig.shownClock.elapsed(); });
+                         rig.controller.get(), [&] { toldAtMs = rig.noteLinkState(); });
 
         rig.watchWhatIsShown();
         const qint64 outageStartMs = QDateTime::currentMSecsSinceEpoch();
@@ -360,7 +375,8 @@ private slots:
             rig.controller->disconnectFromDevice();
         } else {
             QVERIFY(rig.waitFor([&] { return !gaveUp.isEmpty(); }, 120000));
-            stoppedAtMs = gaveUpAtMs;
+            stoppedAtMs = rig.linkStoppedAtMs;
+            QVERIFY(stoppedAtMs >= 0);
         }
         // At once: the message, the recording closed, nothing shown as reconnecting.
         QCOMPARE(rig.warnings->size(), 1);

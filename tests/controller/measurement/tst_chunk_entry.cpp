@@ -49,8 +49,8 @@ private slots:
     void cleanup() { m_window.reset(); }
 
     // Bad chunks 6 to 10 ask the link to clear its input; the 11th is logged and the count
-    // starts over. Good chunks in between do not reset it. Any chunk marks the device
-    // connected.
+    // starts over. Good chunks in between do not reset it. None marks the device connected
+    // while the link holds no port: a chunk read before the port went can come after.
     void badChunksAskForAClearInput()
     {
         QSignalSpy clears(m_window.get(), &MainWindow::reset_read_buffer);
@@ -69,8 +69,8 @@ private slots:
                 clearedAt << n;
         }
         QCOMPARE(clearedAt, (QList<int>{6, 7, 8, 9, 10, 17, 18, 19, 20, 21}));
-        QCOMPARE(connected.size(), 1);
-        QVERIFY(m_window->isDeviceConnected());
+        QCOMPARE(connected.size(), 0);
+        QVERIFY(!m_window->isDeviceConnected());
     }
 
     // Live values need a configured device; a fresh controller shows none.
