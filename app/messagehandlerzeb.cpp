@@ -68,6 +68,17 @@ QString MessageHandlerZEB::logFilePath()
            QLatin1Char('/') + kLogFileName;
 }
 
+QString MessageHandlerZEB::lineFor(QtMsgType type, const QString& msg)
+{
+    const char* name = typeName(type);
+    if (!name)
+        throw std::logic_error("Unknown QtMsgType");
+    return QStringLiteral("%1 | %2 | %3 ")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+        .arg(QLatin1String(name), -8, QLatin1Char(' '))
+        .arg(msg);
+}
+
 void MessageHandlerZEB::setupLogFileAndFolder()
 {
     using kolix::platform::ProgramFolder;
@@ -92,15 +103,7 @@ void MessageHandlerZEB::log(QtMsgType type, const QMessageLogContext& context, c
 {
     Q_UNUSED(context);
     const QMutexLocker locker(&m_mutex);
-    const QString time =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const char* name = typeName(type);
-    if (!name)
-        throw std::logic_error("Unknown QtMsgType");
-    const QString line = QStringLiteral("%1 | %2 | %3 ")
-                             .arg(time)
-                             .arg(QLatin1String(name), -8, QLatin1Char(' '))
-                             .arg(msg);
+    const QString line = lineFor(type, msg);
     if (m_logFile.isOpen()) {
         QTextStream file(&m_logFile);
         file << line << "\n";

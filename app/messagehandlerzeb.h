@@ -20,6 +20,10 @@ public:
     // Where the log goes: the Logs folder of the Documents folder tree.
     static QString logFilePath();
 
+    // A message as the log writes it, without the line end: time, type, text. Throws
+    // std::logic_error for a message type Qt does not define.
+    static QString lineFor(QtMsgType type, const QString& msg);
+
     // Writes one line; throws std::logic_error for a message type Qt does not define.
     void log(QtMsgType type, const QMessageLogContext& context, const QString& msg);
 

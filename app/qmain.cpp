@@ -6,7 +6,6 @@
 #include "platform/keep_awake.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +31,7 @@ void reportRefusedStart(const QString& why)
     QFile log(path);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    // The log's own line format: time, type padded to eight, text, a closing blank.
-    const QString line =
-        QStringLiteral("%1 | %2 | %3 \n")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                 QStringLiteral("Warning "), why);
-    log.write(line.toUtf8());
+    log.write((MessageHandlerZEB::lineFor(QtWarningMsg, why) + QLatin1Char('\n')).toUtf8());
 }
 
 } // namespace

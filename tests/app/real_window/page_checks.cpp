@@ -482,6 +482,16 @@ double relativeLuminance(QColor color)
            0.0722 * channel(color.blueF());
 }
 
+QStringList inThemeTone(double dialogTone, QColor windowColor)
+{
+    const double pageTone = relativeLuminance(windowColor);
+    if (std::abs(dialogTone - pageTone) < kOtherTone)
+        return {};
+    return {QStringLiteral("[in the theme's tone] dialog luminance %1 on a page of %2")
+                .arg(dialogTone)
+                .arg(pageTone)};
+}
+
 double contrastRatio(QColor a, QColor b)
 {
     const double la = relativeLuminance(a);

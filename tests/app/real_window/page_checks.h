@@ -59,6 +59,9 @@ double renderedContrast(const QImage& frame, const QRect& rect);
 // The most common colour in `rect` of `frame`, and a colour's relative luminance (0 to 1).
 QColor dominantColor(const QImage& frame, const QRect& rect);
 double relativeLuminance(QColor color);
+// A dialog drawn mostly at luminance `dialogTone` over a window of `windowColor` is in the
+// theme's tone, no white box in the dark theme or the other way; a finding when it is not.
+QStringList inThemeTone(double dialogTone, QColor windowColor);
 
 // Whether `shown`, in Turkish, is the English `english` left untranslated: the same words
 // (numbers aside, such as a time that moved on) and none that stay English in either language.

@@ -99,7 +99,7 @@ QStringList zeroLineStandsOut(const CustomPlotItem& plot, const QImage& frame, q
 {
     QStringList findings;
     const QCustomPlot* customPlot = plot.customPlot();
-    if (!customPlot || !plot.isVisible() || !customPlot->yAxis->range().contains(0.0))
+    if (!customPlot || !plot.isVisible())
         return findings;
     const QRect axes = customPlot->axisRect()->rect();
     const QRect area =
@@ -109,8 +109,10 @@ QStringList zeroLineStandsOut(const CustomPlotItem& plot, const QImage& frame, q
     const QColor background = dominantColor(frame, area);
     const double zeroY =
         plot.mapToScene(QPointF(0, customPlot->yAxis->coordToPixel(0.0))).y() * dpr;
-    if (zeroY <= area.top() || zeroY >= area.bottom())
+    if (zeroY <= area.top() || zeroY >= area.bottom()) {
+        findings << QStringLiteral("value 0 is not inside the plot: %1").arg(plot.objectName());
         return findings;
+    }
     // The line may fall on either row next to its coordinate.
     double best = 1.0;
     for (const int y : {int(std::floor(zeroY)), int(std::ceil(zeroY))}) {

@@ -13,7 +13,8 @@ namespace kolix::test {
 QStringList tickLabelsApart(const CustomPlotItem& plot);
 
 // The line across at value 0 stands out from the plot's own background in `frame`, the
-// window's frame at `dpr` device pixels per scene pixel. Nothing to say when 0 is not shown.
+// window's frame at `dpr` device pixels per scene pixel; a plot that does not show 0 has no
+// such line to look at, which is a finding too.
 QStringList zeroLineStandsOut(const CustomPlotItem& plot, const QImage& frame, qreal dpr);
 
 } // namespace kolix::test

@@ -766,13 +766,7 @@ private slots:
         // Checked while open: the checks read the live geometry.
         QImage frame;
         QStringList findings = look(popupItem, name, state, &frame);
-        // A dialog is drawn in the theme's own tone: no white box in the dark theme.
-        const double dialogTone = toneOf(frame, popupItem);
-        const double pageTone = kolix::test::relativeLuminance(window->color());
-        if (std::abs(dialogTone - pageTone) >= kOtherTone)
-            findings << QStringLiteral("[in the theme's tone] dialog luminance %1 on a page of %2")
-                            .arg(dialogTone)
-                            .arg(pageTone);
+        findings << kolix::test::inThemeTone(toneOf(frame, popupItem), window->color());
         verifyNone(findings);
     }
 

@@ -177,12 +177,8 @@ QStringList widgetDialogFindings(const WidgetView& view)
     QStringList findings;
     const QWidget* dialog = view.dialog;
 
-    const double dialogTone = relativeLuminance(dominantColor(view.frame, view.frame.rect()));
-    const double pageTone = relativeLuminance(view.windowColor);
-    if (std::abs(dialogTone - pageTone) >= kOtherTone)
-        findings << QStringLiteral("[in the theme's tone] dialog luminance %1 on a page of %2")
-                        .arg(dialogTone)
-                        .arg(pageTone);
+    findings << inThemeTone(relativeLuminance(dominantColor(view.frame, view.frame.rect())),
+                            view.windowColor);
 
     const QRect frame = dialog->frameGeometry();
     const QPointF offCentre = QRectF(frame).center() - QRectF(view.window).center();
