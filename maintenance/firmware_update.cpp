@@ -95,7 +95,9 @@ void MainWindow::attemptFirmwareUpdate(const QString& imagePath)
 
 // The link's thread writes the jump and closes the port after the frames queued before; on a
 // busy machine that may take longer than the wait. A loader started earlier would find the
-// port still taken, or the device not yet in its boot loader.
+// port still taken, or the device not yet in its boot loader. A link that never reports the
+// close must neither leave the user waiting nor start the loader at some later, unrelated
+// close: after a bounded wait the loader starts all the same and reports what it finds.
 void MainWindow::startFlashLoaderOnceThePortIsClosed(const QString& tool,
                                                      const QStringList& arguments)
 {
@@ -104,13 +106,16 @@ void MainWindow::startFlashLoaderOnceThePortIsClosed(const QString& tool,
         return;
     }
     auto closed = std::make_shared<QMetaObject::Connection>();
-    *closed = connect(m_serialPort, &serial_port::serial_port_state, this,
-                      [this, closed, tool, arguments](bool open) {
-                          if (open)
-                              return;
-                          disconnect(*closed);
-                          startFlashLoader(tool, arguments);
-                      });
+    // Whichever comes first starts the loader; disconnecting succeeds only once.
+    auto startOnce = [this, closed, tool, arguments] {
+        if (disconnect(*closed))
+            startFlashLoader(tool, arguments);
+    };
+    *closed = connect(m_serialPort, &serial_port::serial_port_state, this, [startOnce](bool open) {
+        if (!open)
+            startOnce();
+    });
+    QTimer::singleShot(scaledMs(timing::kPortClosedWaitMs), this, startOnce);
 }
 
 void MainWindow::startFlashLoader(const QString& tool, const QStringList& arguments)

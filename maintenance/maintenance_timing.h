@@ -24,5 +24,7 @@ inline constexpr int kStatusAfterSettingsModeMs = 200;
 // Firmware update: jump command -> port close -> loader start.
 inline constexpr int kBeforePortCloseMs = 100;
 inline constexpr int kBeforeLoaderStartMs = 100;
+// How long the loader waits for the link to report the port closed before it starts anyway.
+inline constexpr int kPortClosedWaitMs = 3000;
 
 } // namespace kolix::maintenance::timing

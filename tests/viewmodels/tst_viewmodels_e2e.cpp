@@ -2,12 +2,14 @@
 // main window, live values on the analog inputs page, a measurement that feeds the plots and
 // statistics while the measurement page is shown, disconnecting, and the firmware update from
 // the updates page with the flash loader stand-in.
+#include "platform/timescale.h"
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/controller/fixture/firmware_loader_folder.h"
 #include "viewmodels/appvmprovider.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,16 +160,23 @@ private slots:
     // confirmed, the device sent into its boot loader, the port freed for the loader, the
     // loader's last line shown, and the port taken again by the next connect. The loader starts
     // only once the port is closed, however long the link's thread takes to close it on a busy
-    // machine.
+    // machine; a link that never reports the close holds it back only for a bounded wait, and
+    // the loader starts once, not again when the port closes at last.
     void firmwareUpdateFromTheUpdatesPage_data()
     {
         QTest::addColumn<int>("linkBusyMs");
-        QTest::newRow("link at once") << 0;
-        QTest::newRow("link busy") << 400;
+        QTest::addColumn<double>("timeScale");
+        QTest::addColumn<bool>("portFreeAtStart");
+        QTest::newRow("link at once") << 0 << 1.0 << true;
+        QTest::newRow("link busy") << 400 << 1.0 << true;
+        // The program's waits scaled to a tenth: the port's close is waited for 300 ms.
+        QTest::newRow("link stuck past the wait") << 1500 << 0.1 << false;
     }
     void firmwareUpdateFromTheUpdatesPage()
     {
         QFETCH(int, linkBusyMs);
+        QFETCH(double, timeScale);
+        QFETCH(bool, portFreeAtStart);
         kolix::test::FirmwareLoaderFolder loader;
         QVERIFY(loader.setUp(QStringLiteral(KOLIX_FLASH_STANDIN), "app v4.05.bin", '\x5A'));
         ControllerRig rig;
@@ -179,11 +188,15 @@ private slots:
         QVERIFY(rig.connectDeviceAfter([&] { window->connectToDevice(kDownloadFromDevice); }));
         QSignalSpy page(updates.get(), &UpdatesVM::updatesPageMessage);
         bool portFreeAtLoaderStart = false;
+        int loaderStarts = 0;
         connect(window.get(), &MainWindowVM::toggleWidgetInteraction, this, [&](bool enable) {
             if (!enable) {
                 portFreeAtLoaderStart = !rig.link().isPortOpen();
+                ++loaderStarts;
             }
         });
+        kolix::platform::setTimeScale(timeScale);
+        const auto restoreTimeScale = qScopeGuard([] { kolix::platform::setTimeScale(1.0); });
 
         const QString url = QUrl::fromLocalFile(loader.image).toString();
         QVERIFY(updates->inspectUpdateFile(url).value("ok").toBool());
@@ -194,10 +207,13 @@ private slots:
         }
         updates->setUpdateFileName(url);
         QVERIFY(rig.waitFor([&] { return !page.isEmpty(); }));
-        QVERIFY(rig.emulator.inBootLoader());
-        QVERIFY(portFreeAtLoaderStart);
+        QCOMPARE(portFreeAtLoaderStart, portFreeAtStart);
         QCOMPARE(page.at(0).at(0).toString(), "Firmware Update");
         QCOMPARE(page.at(0).at(1).toString(), "Firmware update finished.\n");
+        // A stuck link sends the jump and closes the port late, which starts nothing more.
+        QVERIFY(rig.waitFor([&] { return !rig.link().isPortOpen(); }));
+        QVERIFY(rig.emulator.inBootLoader());
+        QCOMPARE(loaderStarts, 1);
         QCOMPARE(rig.busy->last().at(0).toBool(), true);
         QFile args(loader.record);
         QVERIFY(args.open(QIODevice::ReadOnly));
