@@ -504,7 +504,6 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
 
 void MainWindow::disconnectFromDevice()
 {
-    m_isConnectedTimer->stop();
     stopStreamingAtOnce();
     closeLink(tr("the device was disconnected."));
 }
