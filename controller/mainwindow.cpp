@@ -125,12 +125,8 @@ void MainWindow::setupConnections()
     connect(m_serialPort, SIGNAL(serial_port_state(bool)), this, SLOT(serial_port_warning(bool)));
     // Queued like the chunks, so that it falls between the chunk before the silence and the one
     // after it.
-    connect(
-        m_serialPort, &serial_port::streamResumed, this,
-        [this](qlonglong, qlonglong arrivalMs, int recordsInRead) {
-            noteStreamResumed(arrivalMs, recordsInRead);
-        },
-        Qt::QueuedConnection);
+    connect(m_serialPort, &serial_port::streamResumed, this, &MainWindow::noteStreamResumed,
+            Qt::QueuedConnection);
 
     connect(m_serialPort, &serial_port::recoveryStarted, this,
             [] { qInfo() << "GUI: temporary data stall detected, attempting recovery"; });
@@ -504,7 +500,6 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
 
 void MainWindow::disconnectFromDevice()
 {
-    m_isConnectedTimer->stop();
     stopStreamingAtOnce();
     closeLink(tr("the device was disconnected."));
 }

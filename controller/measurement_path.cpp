@@ -36,8 +36,9 @@ MeasurementPath::Summary MeasurementPath::processChunk(const char* data, qsizety
         const double step = m_timebase.advance(record.deviceTimeMs, frequency);
         if (m_timebase.releasedHeld())
             releaseHeld(sink);
-        const bool startsRecording = sink.recordingOpen() && !m_saveStarted;
-        updateRecordingClock(step, sink.recordingOpen());
+        const bool recordingOpen = sink.recordingOpen();
+        const bool startsRecording = recordingOpen && !m_saveStarted;
+        updateRecordingClock(step, recordingOpen);
 
         if (m_timebase.holding()) {
             m_held = {true, record.values, m_saveTime, startsRecording};

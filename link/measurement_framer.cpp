@@ -148,6 +148,10 @@ void MeasurementFramer::process(qint64 nowMs)
 {
     if (bufferedBytes() >= kRecordSize && bufferedBytes() > kMaxRxBufferBytes)
         discardOversizedBuffer();
+    // Every record of one read arrived at once: only the read's first can end a silence.
+    const bool afterSilence =
+        m_lastRecordMs >= 0 && nowMs - m_lastRecordMs >= timing::kLineSilenceMs;
+    int records = 0;
     while (bufferedBytes() >= kRecordSize) {
         if (!findBoundary())
             break;
@@ -162,7 +166,9 @@ void MeasurementFramer::process(qint64 nowMs)
         }
         if (m_valid.capacity() < m_chunkSize)
             m_valid.reserve(qMax(m_chunkSize, 2 * kRecordSize));
-        noteArrival(nowMs);
+        // What waited goes on before the first record after a silence, alone.
+        if (records++ == 0 && afterSilence)
+            emitWaiting();
         m_valid.append(record, kRecordSize);
         m_head += kRecordSize;
         m_invalidCount = 0;
@@ -173,25 +179,12 @@ void MeasurementFramer::process(qint64 nowMs)
             m_events.framerLog(
                 QStringLiteral("SR PACKET_OK validPackets=%1 bytes").arg(m_valid.size()));
     }
-    if (m_resumedAtMs >= 0) {
-        m_events.silenceEnded(m_silentMs, m_resumedAtMs, m_recordsSinceSilence);
-        m_resumedAtMs = -1;
+    if (records > 0) {
+        if (afterSilence)
+            m_events.silenceEnded(nowMs - m_lastRecordMs, nowMs, records);
+        m_lastRecordMs = nowMs;
     }
     emitChunks();
-}
-
-// The first record after a silence: what waited goes on before it, alone.
-void MeasurementFramer::noteArrival(qint64 nowMs)
-{
-    if (m_resumedAtMs >= 0) {
-        ++m_recordsSinceSilence;
-    } else if (m_lastRecordMs >= 0 && nowMs - m_lastRecordMs >= timing::kLineSilenceMs) {
-        emitWaiting();
-        m_silentMs = nowMs - m_lastRecordMs;
-        m_resumedAtMs = nowMs;
-        m_recordsSinceSilence = 1;
-    }
-    m_lastRecordMs = nowMs;
 }
 
 void MeasurementFramer::emitWaiting()

@@ -100,7 +100,6 @@ private:
     void dropOne();
     bool markerAheadWithinOneRecord() const;
     void checkSequence(const unsigned char* record);
-    void noteArrival(qint64 nowMs);
     void emitChunks();
     void emitWaiting();
     void discardOversizedBuffer();
@@ -114,9 +113,6 @@ private:
     int m_invalidCount = 0;
     qint64 m_lastValidMs = -1;
     qint64 m_lastRecordMs = -1; // across clears and re-opens: a silence spans them
-    qint64 m_silentMs = 0;      // reported with the records of the read that ended it
-    qint64 m_resumedAtMs = -1;
-    int m_recordsSinceSilence = 0;
 
     bool m_crcGate = false;
     quint16 m_lastSeq = 0;

@@ -62,7 +62,7 @@ signals:
     void serial_read_data(qulonglong buffer_length, ushort data_length, QByteArray data_from_uart);
     // The next serial_read_data begins with the first record after a silence of the line,
     // which arrived at `arrivalMs` (milliseconds since the epoch) with `recordsInRead` - 1 more.
-    void streamResumed(qlonglong silentMs, qlonglong arrivalMs, int recordsInRead);
+    void streamResumed(qlonglong arrivalMs, int recordsInRead);
     void serial_port_state(bool state);
     void recoveryStarted();
     void recoveryCompleted(bool success, int durationMs);

@@ -160,7 +160,7 @@ void SerialReader::silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsIn
         writeLog(QStringLiteral("SR STREAM_RESUMED silentMs=%1 recordsInRead=%2")
                      .arg(silentMs)
                      .arg(recordsInRead));
-    emit streamResumed(qlonglong(silentMs), qlonglong(arrivalMs), recordsInRead);
+    emit streamResumed(qlonglong(arrivalMs), recordsInRead);
 }
 
 void SerialReader::clearFramingBuffers()

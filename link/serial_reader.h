@@ -76,7 +76,7 @@ signals:
     void portLost(QString portName, QString errorString, qlonglong lastValidPacketAgeMs);
     void seqGapDetected(uint gapPackets);
     // The next packetsReady begins with the first record after a silence of the line.
-    void streamResumed(qlonglong silentMs, qlonglong arrivalMs, int recordsInRead);
+    void streamResumed(qlonglong arrivalMs, int recordsInRead);
 
 private slots:
     void onReadyRead();

@@ -246,8 +246,7 @@ QString EmulatorControl::status() const
                   .arg(int(m_emu.isHostConnected()))
                   .arg(int(m_emu.inBootLoader()))
                   .arg(int(m_emu.inCalibrationMenu()))
-                  .arg(m_emu.deviceClock() == DeviceClock::FreeRunning ? QStringLiteral("free")
-                                                                       : QStringLiteral("samples"))
+                  .arg(deviceClockName(m_emu.deviceClock()))
                   .arg(m_emu.portPath()));
 }
 

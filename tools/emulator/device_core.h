@@ -38,6 +38,12 @@ enum class DeviceClock
     FreeRunning,
 };
 
+// The clock's name on the command line and in `status`.
+inline QString deviceClockName(DeviceClock clock)
+{
+    return clock == DeviceClock::FreeRunning ? QStringLiteral("free") : QStringLiteral("samples");
+}
+
 struct DeviceIdentity
 {
     int firmwareId = 404;

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         QStringLiteral("clock"),
         QStringLiteral("The device clock: 'samples' counts the records made and stands still "
                        "while the device is silent or stopped (default); 'free' runs on."),
-        QStringLiteral("kind"), QStringLiteral("samples"));
+        QStringLiteral("kind"), deviceClockName(DeviceClock::CountsSamples));
     const QCommandLineOption commandOpt(
         QStringLiteral("command"),
         QStringLiteral("Run a control command before the port is announced (repeatable)."),
@@ -91,9 +91,9 @@ int main(int argc, char** argv)
     options.flashFile = parser.value(flashOpt);
     options.fastMode = parser.isSet(fastOpt);
     const QString clock = parser.value(clockOpt);
-    if (clock == QLatin1String("free")) {
+    if (clock == deviceClockName(DeviceClock::FreeRunning)) {
         options.clock = DeviceClock::FreeRunning;
-    } else if (clock != QLatin1String("samples")) {
+    } else if (clock != deviceClockName(DeviceClock::CountsSamples)) {
         std::fprintf(stderr, "kolix-emulator: --clock takes samples or free\n");
         return 2;
     }

@@ -20,6 +20,7 @@ namespace kolix::test {
 struct TruthRow
 {
     qint64 timeMs = 0;    // the time column
+    double sampleS = 0.0; // the recording clock column
     qint64 sampledMs = 0; // when the device sampled the record, on the wall clock
     qint64 index = 0;     // the device's record index since its power-up
 };
@@ -40,6 +41,7 @@ inline QList<TruthRow> readTruthRows(const QString& path)
         TruthRow row;
         row.timeMs = QDateTime::fromString(QString::fromUtf8(fields[0]), Qt::ISODateWithMs)
                          .toMSecsSinceEpoch();
+        row.sampleS = locale.toDouble(QString::fromUtf8(fields[1]));
         row.index = qRound64(locale.toDouble(QString::fromUtf8(fields[2])));
         const qint64 clock = qRound64(locale.toDouble(QString::fromUtf8(fields[3])));
         // The sampling instant nearest the time column with that remainder.

@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QLocale>
 
 using kolix::emu::DeviceClock;
 using kolix::emu::EmulatorFaults;
@@ -33,36 +31,6 @@ struct Sample
     double time = 0.0; // the sample's stamp, seconds since the epoch
     qint64 wallMs = 0; // the wall clock when it arrived
 };
-
-struct Row
-{
-    qint64 timeMs = 0;    // the time column
-    double sampleS = 0.0; // the recording clock column
-};
-
-QList<Row> readRows(const QString& path)
-{
-    QList<Row> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    const QLocale locale = QLocale::system();
-    for (qsizetype i = 5; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(';');
-        if (fields.size() < 2)
-            continue;
-        const QDateTime time =
-            QDateTime::fromString(QString::fromUtf8(fields[0]), Qt::ISODateWithMs);
-        rows.append({time.toMSecsSinceEpoch(), locale.toDouble(QString::fromUtf8(fields[1]))});
-    }
-    return rows;
-}
-
-QString clockName(DeviceClock clock)
-{
-    return clock == DeviceClock::FreeRunning ? QStringLiteral("free") : QStringLiteral("samples");
-}
 
 // A controller measuring at 1000 Hz with a recording running, every sample noted with the
 // wall clock at its arrival. Channel 1 counts the device's records and channel 2 carries when
@@ -136,7 +104,7 @@ public:
     }
 
     // The time column and the recording clock column tell the same story, row by row.
-    static QString columnFault(const QList<Row>& rows)
+    static QString columnFault(const QList<kolix::test::TruthRow>& rows)
     {
         if (rows.size() < 2)
             return QStringLiteral("only %1 rows").arg(rows.size());
@@ -249,7 +217,7 @@ private slots:
         QTest::addColumn<Interruption>("interruption");
         QTest::addColumn<int>("outageMs");
         QTest::addColumn<double>("timeScale");
-        const QByteArray c = clockName(kClock).toLatin1();
+        const QByteArray c = kolix::emu::deviceClockName(kClock).toLatin1();
         QTest::newRow(c + ", stall") << Interruption::Stall << 4000 << 0.2;
         QTest::newRow(c + ", stall in real time") << Interruption::Stall << 8000 << 1.0;
         QTest::newRow(c + ", replug, clock kept") << Interruption::ReplugKeeping << 2000 << 0.2;
@@ -330,9 +298,8 @@ private slots:
         QVERIFY2(report.faults.isEmpty(), qPrintable(report.faults.join('\n')));
         QVERIFY(qAbs(report.lagAtEndMs) < 1000);
         QCOMPARE(report.rowsLost, 0);
-        const QList<Row> plain = readRows(rig.recordingPath);
-        QVERIFY2(MeasuringRig::columnFault(plain).isEmpty(),
-                 qPrintable(MeasuringRig::columnFault(plain)));
+        QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
+                 qPrintable(MeasuringRig::columnFault(rows)));
     }
 
     // A device gone for good: while the link tries to get it back the window says so and the
@@ -342,7 +309,7 @@ private slots:
     void deviceGoneForGood_data()
     {
         QTest::addColumn<bool>("userStops");
-        const QByteArray c = clockName(kClock).toLatin1();
+        const QByteArray c = kolix::emu::deviceClockName(kClock).toLatin1();
         QTest::newRow(c + ", the link gives up") << false;
         QTest::newRow(c + ", the user disconnects") << true;
     }
@@ -435,7 +402,7 @@ private slots:
         QVERIFY(rig.samples.size() > before);
         QVERIFY2(rig.stampFault(back).isEmpty(), qPrintable(rig.stampFault(back)));
         rig.controller->onStopSavePushButtonClicked();
-        const QList<Row> rows = readRows(rig.recordingPath);
+        const auto rows = kolix::test::readTruthRows(rig.recordingPath);
         QVERIFY2(MeasuringRig::columnFault(rows).isEmpty(),
                  qPrintable(MeasuringRig::columnFault(rows)));
     }
