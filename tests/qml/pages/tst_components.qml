@@ -76,6 +76,31 @@ Item {
             compare(combo.currentIndex, 2)
         }
 
+        // A list is as wide as its widest entry needs, and its popup as the entry needs in
+        // bold, at whatever font size the user picks while it is shown.
+        function test_comboFitsItsWidestEntryAtAnyFontSize() {
+            var combo = createTemporaryObject(comboComponent, root,
+                                              { textRole: "", model: ["a", "an entry far wider than the list"] })
+            var widths = []
+            for (const pixels of [13, 20]) {
+                combo.font.pixelSize = pixels
+                var plain = Qt.createQmlObject("import QtQuick; FontMetrics {}", combo)
+                plain.font = combo.font
+                var bold = Qt.createQmlObject("import QtQuick; FontMetrics {}", combo)
+                bold.font = Qt.font({ bold: true, family: combo.font.family, pixelSize: pixels })
+                var entry = Math.ceil(plain.advanceWidth(combo.textAt(1)))
+                var boldEntry = Math.ceil(bold.advanceWidth(combo.textAt(1)))
+                compare(combo.implicitWidth, Math.max(combo.buttonWidth,
+                                                      entry + combo.leftPadding + combo.rightPadding),
+                        pixels + " px list")
+                compare(combo.popup.width, Math.max(combo.width, boldEntry + combo.popup.leftPadding
+                                                                 + combo.popup.rightPadding + 24),
+                        pixels + " px popup")
+                widths.push(combo.implicitWidth)
+            }
+            verify(widths[1] > widths[0])
+        }
+
         function test_comboArrowFollowsTheme() {
             var combo = createTemporaryObject(comboComponent, root)
             verify(Qt.colorEqual(combo.indicator.arrowColor, "#ADADAD"))
