@@ -135,6 +135,21 @@ Item {
             compare(button.background.opacity, 0.3)
         }
 
+        // A font size picked while the button is shown widens its content as it enlarges its text.
+        function test_buttonWidthFollowsFontSize() {
+            var button = createTemporaryObject(buttonComponent, root, { text: "Reset\nStatistics" })
+            var metrics = Qt.createQmlObject("import QtQuick; FontMetrics {}", button)
+            var widths = []
+            for (const percent of [100, 120]) {
+                testSettings.ui_fontSizeMultiplier = percent
+                metrics.font = button.labelFont
+                compare(button.labelWidth, Math.ceil(metrics.advanceWidth("Statistics")), percent + " %")
+                compare(button.contentItem.implicitWidth, button.labelWidth)
+                widths.push(button.labelWidth)
+            }
+            verify(widths[1] > widths[0])
+        }
+
         // The slowest rate has no filters: a disabled list shows "Disable" and relays 0 once.
         // Only that fall-back and the user's choice are relayed; the bound index is shown.
         function test_statisticsFilterFallsBackWhenDisabled() {
