@@ -56,37 +56,41 @@ void CsvRecordingReader::addRow(QByteArrayView line, CsvRecording& into)
     ++into.rows;
 }
 
+bool CsvRecordingReader::passHeaderLine()
+{
+    if (headerLinesLeft == 0)
+        return false;
+    --headerLinesLeft;
+    return true;
+}
+
 void CsvRecordingReader::addLine(QByteArrayView line, CsvRecording& into)
 {
-    ++linesRead;
-    if (headerLinesLeft > 0) {
-        --headerLinesLeft;
-        return;
-    }
-    addRow(line, into);
+    if (!passHeaderLine())
+        addRow(line, into);
 }
 
 void CsvRecordingReader::skipLongLine(CsvRecording& into)
 {
-    ++linesRead;
-    if (headerLinesLeft > 0) {
-        --headerLinesLeft;
+    if (passHeaderLine())
         return;
-    }
     ++into.skippedRows;
     ++into.longRows;
 }
 
 CsvRecording CsvRecordingReader::read(QIODevice& device)
 {
-    CsvRecording result;
+    // Refused whole: not a part of any recording.
+    const auto tooLarge = [] {
+        CsvRecording refused;
+        refused.tooLarge = true;
+        return refused;
+    };
     headerLinesLeft = kHeaderLines;
-    linesRead = 0;
     timeKeys = LocalTimeKeyDecoder();
-    if (!device.isSequential() && device.size() > kMaxFileBytes) {
-        result.tooLarge = true;
-        return result;
-    }
+    if (!device.isSequential() && device.size() > kMaxFileBytes)
+        return tooLarge();
+    CsvRecording result;
     // The start of a line that straddles two chunks; never more than the longest line.
     QByteArray pending;
     // Inside a line longer than that: its bytes are passed over up to its end.
@@ -99,10 +103,8 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
             break;
         // A device that keeps giving (a growing file, a pipe) is held to the same bound.
         total += got;
-        if (total > kMaxFileBytes) {
-            result.tooLarge = true;
-            break;
-        }
+        if (total > kMaxFileBytes)
+            return tooLarge();
         QByteArrayView data(chunk.constData(), got);
         while (!data.isEmpty()) {
             const char* hit =
@@ -130,13 +132,8 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
         }
     }
     // A last line without its line end (the recorder stopped mid-row) still counts.
-    if (!result.tooLarge && !skipping && !pending.isEmpty())
+    if (!skipping && !pending.isEmpty())
         addLine(pending, result);
-    if (result.tooLarge) {
-        // Refused whole: not a part of any recording.
-        result = CsvRecording();
-        result.tooLarge = true;
-    }
     for (auto& points : result.channels)
         sortByKey(points);
     return result;

@@ -51,6 +51,8 @@ public:
     void addRow(QByteArrayView line, CsvRecording& into);
 
 private:
+    // True, counting it off, while the line is one of the header's.
+    bool passHeaderLine();
     void addLine(QByteArrayView line, CsvRecording& into);
     void skipLongLine(CsvRecording& into);
     static void sortByKey(QVector<QCPGraphData>& points);
@@ -59,7 +61,6 @@ private:
     LocaleNumberParser numbers;
     ChannelSelection selected;
     int headerLinesLeft = kHeaderLines;
-    qsizetype linesRead = 0;
 };
 
 } // namespace kolix::plot

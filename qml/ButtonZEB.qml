@@ -16,8 +16,13 @@ Button {
     readonly property font labelFont: Qt.font({ bold: true, family: control.font.family,
                                                 pixelSize: Math.round(14 * Theme.fontSizeMultiplier) })
     // The widest line of the text as broken by hand: the wrapping label would report more.
-    readonly property real labelWidth: text === "" ? 0 : Math.ceil(Math.max.apply(null,
-        text.split("\n").map(function(line) { return labelMetrics.advanceWidth(line) })))
+    readonly property real labelWidth: {
+        // Read here so that the binding measures again when the font changes: the metrics'
+        // functions alone do not tell it.
+        void labelMetrics.font
+        return text === "" ? 0 : Math.ceil(Math.max.apply(null,
+            text.split("\n").map(function(line) { return labelMetrics.advanceWidth(line) })))
+    }
 
     FontMetrics {
         id: labelMetrics

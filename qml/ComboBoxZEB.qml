@@ -24,6 +24,9 @@ ComboBox {
     readonly property real widestEntryWidth: widestWith(entryMetrics)
     readonly property real widestBoldEntryWidth: widestWith(boldEntryMetrics)
     function widestWith(metrics) {
+        // Read here so that the bindings measure again when the font changes: the metrics'
+        // functions alone do not tell them.
+        void metrics.font
         var widest = 0
         for (var i = 0; i < count && model !== undefined; ++i)
             widest = Math.max(widest, metrics.advanceWidth(textAt(i)))

@@ -76,6 +76,31 @@ Item {
             compare(combo.currentIndex, 2)
         }
 
+        // A list is as wide as its widest entry needs, and its popup as the entry needs in
+        // bold, at whatever font size the user picks while it is shown.
+        function test_comboFitsItsWidestEntryAtAnyFontSize() {
+            var combo = createTemporaryObject(comboComponent, root,
+                                              { textRole: "", model: ["a", "an entry far wider than the list"] })
+            var widths = []
+            for (const pixels of [13, 20]) {
+                combo.font.pixelSize = pixels
+                var plain = Qt.createQmlObject("import QtQuick; FontMetrics {}", combo)
+                plain.font = combo.font
+                var bold = Qt.createQmlObject("import QtQuick; FontMetrics {}", combo)
+                bold.font = Qt.font({ bold: true, family: combo.font.family, pixelSize: pixels })
+                var entry = Math.ceil(plain.advanceWidth(combo.textAt(1)))
+                var boldEntry = Math.ceil(bold.advanceWidth(combo.textAt(1)))
+                compare(combo.implicitWidth, Math.max(combo.buttonWidth,
+                                                      entry + combo.leftPadding + combo.rightPadding),
+                        pixels + " px list")
+                compare(combo.popup.width, Math.max(combo.width, boldEntry + combo.popup.leftPadding
+                                                                 + combo.popup.rightPadding + 24),
+                        pixels + " px popup")
+                widths.push(combo.implicitWidth)
+            }
+            verify(widths[1] > widths[0])
+        }
+
         function test_comboArrowFollowsTheme() {
             var combo = createTemporaryObject(comboComponent, root)
             verify(Qt.colorEqual(combo.indicator.arrowColor, "#ADADAD"))
@@ -108,6 +133,21 @@ Item {
             button.enabled = false
             verify(Qt.colorEqual(texts[0].color, Theme.textColorHint))
             compare(button.background.opacity, 0.3)
+        }
+
+        // A font size picked while the button is shown widens its content as it enlarges its text.
+        function test_buttonWidthFollowsFontSize() {
+            var button = createTemporaryObject(buttonComponent, root, { text: "Reset\nStatistics" })
+            var metrics = Qt.createQmlObject("import QtQuick; FontMetrics {}", button)
+            var widths = []
+            for (const percent of [100, 120]) {
+                testSettings.ui_fontSizeMultiplier = percent
+                metrics.font = button.labelFont
+                compare(button.labelWidth, Math.ceil(metrics.advanceWidth("Statistics")), percent + " %")
+                compare(button.contentItem.implicitWidth, button.labelWidth)
+                widths.push(button.labelWidth)
+            }
+            verify(widths[1] > widths[0])
         }
 
         // The slowest rate has no filters: a disabled list shows "Disable" and relays 0 once.
