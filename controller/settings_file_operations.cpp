@@ -16,8 +16,8 @@
 
 namespace {
 
-const QString kSchemaKey = QStringLiteral("meta/config_schema");
-constexpr int kSchemaVersion = 1;
+using kolix::settings::kSchemaKey;
+using kolix::settings::kSchemaVersion;
 // A number text is shown no longer than the pages' number fields take it.
 constexpr int kShownNumberLength = 10;
 
@@ -35,9 +35,7 @@ std::optional<NonFiniteNumber> firstNonFiniteNumber(const QSettings& store)
         const auto* text = std::get_if<TextSetting>(&setting.value);
         if (!text || !text->number)
             continue;
-        const QString key =
-            groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
-        const QString value = store.value(key).toString();
+        const QString value = store.value(storeKey(setting)).toString();
         if (readsAsNonFiniteNumber(value))
             return NonFiniteNumber{QLatin1String(setting.key), value.left(kShownNumberLength)};
     }

@@ -201,11 +201,15 @@ bool readsAsNonFiniteNumber(const QString& text)
     return ok && !std::isfinite(value);
 }
 
+QString storeKey(const SettingDescriptor& setting)
+{
+    return groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
+}
+
 bool holdsEverySetting(const QSettings& store)
 {
     for (const SettingDescriptor& setting : kTable) {
-        if (!store.contains(groupName(setting.group) + QLatin1Char('/') +
-                            QLatin1String(setting.key)))
+        if (!store.contains(storeKey(setting)))
             return false;
     }
     return true;

@@ -77,6 +77,8 @@ struct SettingDescriptor
 std::span<const SettingDescriptor> settingsTable();
 
 QString groupName(IniGroup group);
+// The setting's key in a settings store: "group/key".
+QString storeKey(const SettingDescriptor& setting);
 
 // Whether `text` reads, in the C locale the program sends typed numbers with, as a number that
 // is not finite: the locale's parser takes "nan", "inf" and "-inf" as numbers, and no device
