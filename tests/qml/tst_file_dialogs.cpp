@@ -4,6 +4,7 @@
 #include "platform/timescale.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/main_window_pages.h"
+#include "tests/support/shown_file_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,14 +23,7 @@
 
 namespace {
 
-QFileDialog* shownFileDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
+using kolix::test::shownFileDialog;
 
 // Chooses the file type (when given), types the name and clicks the accept button, as a user
 // does; the button must say what the dialog is for.

@@ -8,6 +8,7 @@
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/main_window_rig.h"
+#include "tests/support/shown_file_dialogs.h"
 
 #include <QApplication>
 #include <QColor>
@@ -76,18 +77,6 @@ QString installLoader(const QString& folder, bool executable)
     const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
     file.setPermissions(executable ? readWrite | QFile::ExeOwner : readWrite);
     return tool;
-}
-
-QList<QWidget*> openFileDialogs()
-{
-    QList<QWidget*> open;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget* widget : widgets) {
-        if (widget->inherits("QFileDialog") && widget->isVisible()) {
-            open << widget;
-        }
-    }
-    return open;
 }
 
 } // namespace
@@ -570,7 +559,7 @@ private slots:
         QCOMPARE(result->property("title").toString(), "Firmware Update");
         QCOMPARE(result->property("text").toString(), cannotRun);
         QCOMPARE(status->property("text").toString(), cannotRun);
-        QVERIFY(openFileDialogs().isEmpty());
+        QVERIFY(kolix::test::shownFileDialogs().isEmpty());
         QVERIFY(QMetaObject::invokeMethod(result, "close"));
         QTRY_VERIFY(!result->property("visible").toBool());
 
@@ -581,9 +570,9 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
         QCOMPARE(status->property("text").toString(), "Flash loader: " + tool);
         QVERIFY(!result->property("visible").toBool());
-        QTRY_COMPARE(openFileDialogs().size(), 1);
-        const auto dialogs = openFileDialogs();
-        for (QWidget* dialog : dialogs) {
+        QTRY_COMPARE(kolix::test::shownFileDialogs().size(), 1);
+        const auto dialogs = kolix::test::shownFileDialogs();
+        for (QFileDialog* dialog : dialogs) {
             dialog->close();
         }
     }

@@ -11,6 +11,7 @@
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/link_sync.h"
 #include "tests/support/main_window_pages.h"
+#include "tests/support/shown_file_dialogs.h"
 #include "tools/emulator/device_emulator.h"
 #include "widget_checks.h"
 
@@ -552,16 +553,6 @@ class TestRealWindow : public QObject
         return kolix::test::widgetDialogFindings(view);
     }
 
-    static QFileDialog* shownFileDialog()
-    {
-        const auto widgets = QApplication::topLevelWidgets();
-        for (QWidget* widget : widgets) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    }
-
     // The box a finished firmware update shows, looked at while it waits for the user.
     QStringList lookAtFirmwareInformation(const QQuickItem* page, const State& s)
     {
@@ -808,11 +799,11 @@ private slots:
         QVERIFY2(dialog, qPrintable(name));
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QFileDialog* fileDialog = nullptr;
-        QVERIFY(
-            waitFor([&] { return (fileDialog = shownFileDialog()) != nullptr; }, kFrameTimeoutMs));
+        QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
+                        kFrameTimeoutMs));
         const auto closeDialog = qScopeGuard([&] {
             fileDialog->reject();
-            waitFor([&] { return !shownFileDialog(); }, kFrameTimeoutMs);
+            waitFor([&] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs);
         });
         verifyNone(lookAtWidgetDialog(name, fileDialog, state));
     }
