@@ -17,7 +17,7 @@ QString firmwareImageRefusal(const QString& path)
                                            "Selected file is not a .bin firmware image.");
     }
     const qint64 size = info.size();
-    const int sizeKB = static_cast<int>((size + 1023) / 1024);
+    const int sizeKB = sizeInKB(size);
     if (size < kMinFirmwareImageBytes) {
         return QCoreApplication::translate(
                    "UpdatesVM", "File is too small for an application image (%1 KB). It may be a "

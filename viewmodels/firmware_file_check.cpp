@@ -15,7 +15,7 @@ QVariantMap checkFirmwareFile(const QString& urlOrPath, bool recordingInProgress
     const QFileInfo info(path);
     const bool isFile = info.exists() && info.isFile();
     const qint64 size = isFile ? info.size() : 0;
-    const int sizeKB = static_cast<int>((size + 1023) / 1024);
+    const int sizeKB = kolix::maintenance::sizeInKB(size);
 
     QVariantMap result;
     result.insert(QStringLiteral("ok"), false);
