@@ -187,6 +187,7 @@ void SerialReader::openPort(QString portName, int baudRate)
     m_lossPending = false;
     m_readErrorStreak = 0;
     m_unconfirmed.clear();
+    m_portWanted = true;
     m_uart->setPortName(portName);
     m_uart->setBaudRate(baudRate, QSerialPort::AllDirections);
     if (!m_uart->open(QIODevice::ReadWrite)) {
@@ -215,6 +216,7 @@ void SerialReader::closePort()
 {
     if (!m_uart)
         return;
+    m_portWanted = false;
     if (m_uart->isOpen()) {
         if (m_uart->bytesToWrite() > 0)
             m_uart->flush();
@@ -654,6 +656,10 @@ void SerialReader::checkPortStatus()
         }
         return;
     }
+    // A port never opened, or closed on purpose, was not lost: a report of it would reach the
+    // GUI thread only after a later open and set a recovery on the port just opened.
+    if (!m_portWanted)
+        return;
     if (m_port_closed) {
         if (++m_closed_check_count >= kClosedChecksPerNotice) {
             writeLog(QStringLiteral("SR PORT_STILL_CLOSED duration=%1s port=%2")

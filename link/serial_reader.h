@@ -118,6 +118,9 @@ private:
     kolix::link::MeasurementFramer m_framer; // m_rx_buffer, m_valid_buffer and the checks
     QDateTime m_last_rx_time;
     QTimer* m_port_check_timer = nullptr;
+    // The link asked for the port to be open (an open was tried and no close asked for since):
+    // only then is a closed port a lost one.
+    bool m_portWanted = false;
     bool m_port_closed = false;
     QDateTime m_port_closed_since;
     int m_closed_check_count = 0;

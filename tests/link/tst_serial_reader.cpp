@@ -55,6 +55,8 @@ private slots:
     void readErrorsLoseThePortOnlyWhenItIsGone_data();
     void readErrorsLoseThePortOnlyWhenItIsGone();
     void healthCheckReportsClosedPortsAndStalls();
+    void healthCheckReportsNoPortTheLinkDidNotWant_data();
+    void healthCheckReportsNoPortTheLinkDidNotWant();
     void flushAndSnapshot();
     void hardResetOnAPtyKeepsThePort();
 };
@@ -393,9 +395,11 @@ void TestSerialReader::healthCheckReportsClosedPortsAndStalls()
 {
     setTimeScale(0.01); // checks every 100 ms, stall after 50 ms
     {
+        // The link wants a port that does not open.
         SerialReader reader;
         QSignalSpy lost(&reader, &SerialReader::portLost);
         LogTail log(readerLog());
+        reader.openPort(QStringLiteral("/nonexistent/ttyKOLIX"), 921600);
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
         const auto timers = reader.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
         QVERIFY(std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
@@ -417,6 +421,33 @@ void TestSerialReader::healthCheckReportsClosedPortsAndStalls()
         QTRY_VERIFY_WITH_TIMEOUT(stall.size() >= 1, kWaitMs);
         QVERIFY(stall.at(0).at(0).toLongLong() > 50);
     }
+}
+
+void TestSerialReader::healthCheckReportsNoPortTheLinkDidNotWant_data()
+{
+    QTest::addColumn<bool>("openedAndClosed");
+    QTest::newRow("never opened") << false;
+    QTest::newRow("closed on purpose") << true;
+}
+
+// Such a report would reach the link only after its next open, and set a recovery on the
+// port it has just opened.
+void TestSerialReader::healthCheckReportsNoPortTheLinkDidNotWant()
+{
+    QFETCH(bool, openedAndClosed);
+    setTimeScale(0.01); // checks every 100 ms
+    PtyPair pty;
+    SerialReader reader;
+    QSignalSpy lost(&reader, &SerialReader::portLost);
+    LogTail log(readerLog());
+    if (openedAndClosed) {
+        reader.openPort(pty.portPath(), 921600);
+        QVERIFY(reader.isPortOpen());
+        reader.closePort();
+    }
+    QTest::qWait(500); // several checks
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(log.count(QStringLiteral("SR PORT_CLOSED")), 0);
 }
 
 void TestSerialReader::flushAndSnapshot()

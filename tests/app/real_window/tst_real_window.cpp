@@ -194,10 +194,15 @@ class TestRealWindow : public QObject
 
     void apply(const State& s)
     {
-        if (settings().ui_fontSizeMultiplier() != s.fontPercent) {
-            // A new font size takes full effect at the next start: store it and start again.
-            settings().set_ui_fontSizeMultiplier(s.fontPercent);
-            settings().saveSettings();
+        // A new font size takes full effect at the next start: store it and start again. A
+        // start whose connect failed (its row failed for it) is made again, so that the states
+        // after it are looked at on a connected device rather than all failing for that one.
+        const bool newFont = settings().ui_fontSizeMultiplier() != s.fontPercent;
+        if (newFont || !shell->controller().isDeviceConnected()) {
+            if (newFont) {
+                settings().set_ui_fontSizeMultiplier(s.fontPercent);
+                settings().saveSettings();
+            }
             window = nullptr;
             shell.reset();
             englishTexts.clear();

@@ -332,6 +332,42 @@ private slots:
         QCOMPARE(countFrames(hostFrames(rig.emulator, before), frameHex("310000000002")), 0);
     }
 
+    // The link's port check runs while nothing is open yet and its report reaches the GUI
+    // thread only after the connect opened the port: a port that was never open was not lost,
+    // and nothing may go to get it back, whether the block is still awaited then or not.
+    void aPortCheckBeforeTheConnectStartsNoRecovery_data()
+    {
+        QTest::addColumn<int>("replyDelayMs");
+        QTest::newRow("block at once") << 0;
+        QTest::newRow("block after the recovery's first step") << 400;
+    }
+
+    void aPortCheckBeforeTheConnectStartsNoRecovery()
+    {
+        QFETCH(int, replyDelayMs);
+        EmulatorOptions options = optionsWith(deviceImage(404));
+        if (replyDelayMs > 0) {
+            options.faults.reply = EmulatorFaults::Reply::Late;
+            options.faults.replyOpcode = 0x31;
+            options.faults.replyCount = 1;
+            options.faults.replyDelayMs = replyDelayMs;
+        }
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        QSignalSpy recoveries(&rig.link(), &serial_port::recoveryStarted);
+        QSignalSpy reconnecting(&rig.link(), &serial_port::reconnectingChanged);
+        SerialReader* reader = rig.link().reader();
+        QVERIFY(QMetaObject::invokeMethod(reader, "checkPortStatus", Qt::BlockingQueuedConnection));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QVERIFY(rig.connectDevice(kDownload));
+        // Longer than the recovery's first steps would take.
+        QTest::qWait(2 * replyDelayMs + 500);
+        QCOMPARE(recoveries.size(), 0);
+        QCOMPARE(reconnecting.size(), 0);
+        QVERIFY(rig.link().isPortOpen());
+        QVERIFY(rig.emulator.isStreaming());
+    }
+
     void silentDeviceIsGivenUp()
     {
         EmulatorOptions options;
