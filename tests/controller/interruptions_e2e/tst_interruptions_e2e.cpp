@@ -277,7 +277,9 @@ private slots:
         const qint64 reconnectingAfterMs = rig.reconnectingShownAfterMs();
         if (interruption != Interruption::Stall || timeScale < 1.0)
             QVERIFY(reconnectingAfterMs >= 0);
-        QVERIFY(!rig.controller->isReconnecting());
+        // A device that kept its clock streams again while the link's init sequence still runs
+        // (it restarts the stream): the link says it reconnects until that sequence is done.
+        QVERIFY(rig.waitFor([&] { return !rig.controller->isReconnecting(); }, 30000));
         QVERIFY(rig.controller->isDeviceConnected());
         const qint64 startIndex = qint64(rig.emulator.recordIndexAtStart());
         rig.controller->onStopSavePushButtonClicked(); // the user's Stop: no message
