@@ -179,7 +179,7 @@ private slots:
             << true
             << "KOLIX-9RX does not start: another instance is already running on this "
                "computer.";
-        // System V keys are made from a file in the temporary folder, which here is a file.
+        // The guard's lock file is made in the temporary folder, which here is a file.
         QTest::newRow("the guard cannot be checked")
             << false
             << "KOLIX-9RX does not start: it could not check whether another instance "
