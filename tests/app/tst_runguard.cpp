@@ -123,7 +123,13 @@ bool shareTemporaryFolderWithOtherUsers()
         return false;
     }
     qputenv("TMPDIR", QFile::encodeName(shared));
-    return true;
+    Instance probe(QStringLiteral("may another user run this binary"), User::Other);
+    if (probe.verdict() != "RUNNING") {
+        QTest::qSkip("another user may not run this test's binary where it lies", __FILE__,
+                     __LINE__);
+        return false;
+    }
+    return probe.finishNormally();
 }
 
 // Where the guard keeps its lock, in this process's temporary folder.
