@@ -4,13 +4,16 @@
 #include "app/program_shell.h"
 #include "app/runguard.h"
 #include "platform/keep_awake.h"
+#include "platform/termination_signals.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,24 @@ void reportRefusedStart(const QString& why)
     log.write((MessageHandlerZEB::lineFor(QtWarningMsg, why) + QLatin1Char('\n')).toUtf8());
 }
 
+// Asked to end by the system, a terminal or the user, the program closes as its window's close
+// does: device stopped, recording closed, settings saved; then the guard goes with the rest.
+void closeOnTerminationSignals(const kolix::platform::TerminationSignals& terminationSignals,
+                               MainWindow& controller)
+{
+    QObject::connect(&terminationSignals, &kolix::platform::TerminationSignals::received,
+                     &controller, [&controller, closing = false](int signalNumber) mutable {
+                         if (std::exchange(closing, true))
+                             return;
+                         qInfo().noquote()
+                             << "Signal"
+                             << kolix::platform::TerminationSignals::nameOf(signalNumber)
+                             << "received: closing the program";
+                         controller.onExitGUIHandler();
+                         controller.finalizeClosing();
+                     });
+}
+
 } // namespace
 
 int qMain(int argc, char** argv)
@@ -48,6 +69,11 @@ int qMain(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(kOrganizationName);
     QCoreApplication::setApplicationName(kApplicationName);
+    // From here a signal waits for the event loop instead of ending the program where it stands.
+    const kolix::platform::TerminationSignals terminationSignals;
+    if (!terminationSignals.isActive())
+        qWarning().noquote() << "Termination signals are not caught:"
+                             << terminationSignals.errorString();
     // Neither the system nor the display may sleep during a measurement.
     kolix::platform::KeepAwake keepAwake(kApplicationName,
                                          QStringLiteral("Acquiring data from the device"));
@@ -55,5 +81,6 @@ int qMain(int argc, char** argv)
     kolix::app::ProgramShell shell(app);
     QObject::connect(&shell.controller(), &MainWindow::shutDownRunGuard, &guard,
                      [&guard] { guard.onRequestForShutDown(); });
+    closeOnTerminationSignals(terminationSignals, shell.controller());
     return QApplication::exec();
 }

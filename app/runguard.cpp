@@ -2,10 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr qsizetype kSegmentSize = 8;
+QString lockFilePath(const QString& sharedmemKey)
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kolix9rx-%1.lock").arg(sharedmemKey));
+}
 
 } // namespace
 
@@ -18,9 +24,8 @@ QString generateKeyHash(const QString& key, const QString& salt)
 }
 
 RunGuard::RunGuard(const QString& key)
-    : key(key), memLockKey(generateKeyHash(key, QStringLiteral("_memLockKey"))),
-      sharedmemKey(generateKeyHash(key, QStringLiteral("_sharedmemKey"))), sharedMem(sharedmemKey),
-      memLock(memLockKey, 1, QSystemSemaphore::Open)
+    : key(key), sharedmemKey(generateKeyHash(key, QStringLiteral("_sharedmemKey"))),
+      instanceLock(lockFilePath(sharedmemKey))
 {
 }
 
@@ -32,67 +37,30 @@ RunGuard::~RunGuard()
 
 bool RunGuard::isAnotherRunning()
 {
-    if (sharedMem.isAttached())
-        return false;
-    // Without the lock the check still holds: creating the segment is exclusive.
-    const bool locked = memLock.acquire();
-    bool attached = sharedMem.attach();
-    if (attached) {
-        // A segment left by a killed instance has nobody attached, and detaching from it
-        // removes it; only when it is still there after that does a live instance hold it.
-        sharedMem.detach();
-        attached = sharedMem.attach();
-        if (attached)
-            sharedMem.detach();
-    }
-    // A segment this user may not even look at was made by another user's instance.
-    const bool othersHold = !attached && sharedMem.error() == QSharedMemory::PermissionDenied;
-    if (locked)
-        memLock.release();
-    if (attached)
-        m_refusal = Refusal::AnotherInstance;
-    else if (othersHold)
-        m_refusal = Refusal::OtherUsersInstance;
-    return attached || othersHold;
+    return instanceLock.isHeldElsewhere();
 }
 
 bool RunGuard::tryToRun()
 {
     m_refusal = Refusal::None;
     m_refusalDetail.clear();
-    if (isAnotherRunning())
-        return false;
-    bool locked = false;
-    QSharedMemory::SharedMemoryError error = QSharedMemory::NoError;
-    QString detail;
-    const auto create = [&] {
-        locked = memLock.acquire();
-        const bool made = sharedMem.create(kSegmentSize);
-        error = sharedMem.error();
-        detail = sharedMem.errorString();
-        if (locked)
-            memLock.release();
-        return made;
-    };
-    bool created = create();
-    // The check cannot find a segment a killed instance left once its key file is gone (a
-    // cleaner of old temporary files took it): the key comes from the file, and the file made
-    // anew by create() often gets the freed inode and so the old key. Now that the file is
-    // there, the check finds such a segment and removes it when nobody holds it.
-    if (!created && error == QSharedMemory::AlreadyExists && !isAnotherRunning())
-        created = create();
-    if (!created) {
-        release();
-        if (error == QSharedMemory::AlreadyExists) {
-            m_refusal = Refusal::AnotherInstance;
-        } else {
-            m_refusal = Refusal::GuardUnavailable;
-            m_refusalDetail =
-                locked ? detail : detail + QStringLiteral("; ") + memLock.errorString();
-        }
+    // The lock is the check: taking it fails while another instance holds it, and two starts
+    // at the same moment cannot both take it.
+    switch (instanceLock.tryLock()) {
+    case kolix::platform::InstanceLock::Result::Acquired:
+        return true;
+    case kolix::platform::InstanceLock::Result::HeldElsewhere: {
+        const auto holder = instanceLock.holderUid();
+        m_refusal = holder && *holder != ::geteuid() ? Refusal::OtherUsersInstance
+                                                     : Refusal::AnotherInstance;
         return false;
     }
-    return true;
+    case kolix::platform::InstanceLock::Result::Failed:
+        m_refusal = Refusal::GuardUnavailable;
+        m_refusalDetail = instanceLock.errorString();
+        return false;
+    }
+    return false;
 }
 
 QString RunGuard::refusalText() const
@@ -117,11 +85,7 @@ QString RunGuard::refusalText() const
 
 void RunGuard::release()
 {
-    const bool locked = memLock.acquire();
-    if (sharedMem.isAttached())
-        sharedMem.detach();
-    if (locked)
-        memLock.release();
+    instanceLock.unlock();
 }
 
 void RunGuard::onRequestForShutDown()

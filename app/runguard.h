@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QSharedMemory>
-#include <QString>
-#include <QSystemSemaphore>
+#include "platform/instance_lock.h"
 
-// Admits one running instance per machine: a named shared-memory segment marks the running
-// instance, a named system semaphore serialises the check between starting processes.
+#include <QObject>
+#include <QString>
+
+// Admits one running instance per machine, whichever user starts it: the instance holds a
+// lock on a file in the temporary folder that every user may open. The kernel lets go of the
+// lock when the process ends, however it ends, so an instance killed by a signal keeps nobody
+// out.
 class RunGuard : public QObject
 {
     Q_OBJECT
@@ -35,11 +37,9 @@ private:
     };
 
     const QString key;
-    const QString memLockKey;
+    // Names the lock file; the key of the shared segment the guard once was.
     const QString sharedmemKey;
-
-    QSharedMemory sharedMem;
-    QSystemSemaphore memLock;
+    kolix::platform::InstanceLock instanceLock;
 
     Refusal m_refusal = Refusal::None;
     QString m_refusalDetail;

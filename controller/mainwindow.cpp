@@ -472,6 +472,13 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
                            "\"%1\"). Add it, for example with\n    sudo usermod -aG %1 $USER\n"
                            "then log out and log in again.")
                             .arg(group);
+            } else if (const QString node = kolix::platform::deviceNodePath(name);
+                       !node.isEmpty()) {
+                // Joining the node's group would not help, or would give far more than a port.
+                text += QStringLiteral("\n\n") +
+                        tr("Your user account may not use this port. Ask the administrator of "
+                           "this computer for read and write access to %1.")
+                            .arg(node);
             }
         }
         emit showWarningMessage(tr("Warning"), text);

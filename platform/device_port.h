@@ -25,9 +25,19 @@ std::optional<DevicePort> findDevicePort(quint16 productId = kDeviceProductId);
 // case). Under KOLIX_PORT the override path counts as enumerated while it exists.
 bool isPortEnumerated(const QString& portName);
 
-// The group whose members may open the device node at `path` (on Linux the node's owning
-// group, "dialout" for USB serial adapters on Debian), to tell a user refused the port what to
-// join; empty where the system grants port access otherwise or the node is not there.
+// The device node `path` leads to (a stable symlink names the node it points to), whose mode
+// decides who may open it; empty where it is not there.
+QString deviceNodePath(const QString& path);
+
+// Whether joining `group` would let a user open a device node of `mode` (its permission bits)
+// that the system refuses them: the group may read and write the node while others may not,
+// the user is not in the group yet, and it is no administrative group, whose membership gives
+// far more than a port.
+bool isGroupWorthJoining(uint mode, const QString& group, bool alreadyMember);
+
+// The group a user refused the device node at `path` can join to use it ("dialout" for USB
+// serial adapters on Debian), where joining it helps; empty where it would not, where the
+// system grants port access otherwise, or where the node is not there.
 QString portAccessGroup(const QString& path);
 
 } // namespace kolix::platform

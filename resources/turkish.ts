@@ -663,6 +663,10 @@ Changes made while the program runs are lost when it closes.</source>
 %1
 Program çalışırken yapılan değişiklikler program kapandığında kaybolur.</translation>
         </message>
+        <message>
+            <source>Your user account may not use this port. Ask the administrator of this computer for read and write access to %1.</source>
+            <translation>Kullanıcı hesabınız bu portu kullanamıyor. Bu bilgisayarın yöneticisinden %1 için okuma ve yazma izni isteyin.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -252,6 +252,7 @@ T = {
 'Firmware update program %1 was found but cannot be run: it is not executable.\nMake it executable or run installer again.': 'Yazılım güncelleme programı %1 bulundu ancak çalıştırılamıyor: çalıştırma izni yok.\nÇalıştırılabilir yapın ya da kurulumu yeniden çalıştırın.',
 # A device port refused for lack of permission.
 'Your user account may not use this port: on Linux it must belong to the group that owns the serial device (dialout on Debian; here "%1"). Add it, for example with\n    sudo usermod -aG %1 $USER\nthen log out and log in again.': 'Kullanıcı hesabınız bu portu kullanamıyor: Linux\'ta hesabın seri cihazın sahibi olan gruba üye olması gerekir (Debian\'da dialout; burada "%1"). Hesabı gruba ekleyin, örneğin\n    sudo usermod -aG %1 $USER\nardından oturumu kapatıp yeniden açın.',
+'Your user account may not use this port. Ask the administrator of this computer for read and write access to %1.': 'Kullanıcı hesabınız bu portu kullanamıyor. Bu bilgisayarın yöneticisinden %1 için okuma ve yazma izni isteyin.',
 'Not all of %1 could be read.': '%1 dosyasının tamamı okunamadı.',
 'Rows left out: %1': 'Dışarıda bırakılan satırlar: %1',
 'Values left out (gaps in the lines): %1': 'Dışarıda bırakılan değerler (çizgilerdeki boşluklar): %1',

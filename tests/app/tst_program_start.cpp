@@ -1,9 +1,11 @@
 // The program's start-up and teardown, run as a child process the way a user starts it: the
 // real start-up code with a stand-in main window that closes itself, a main window that does
-// not load, and a start while another instance runs.
+// not load, a start while another instance runs, and a recording program asked to end by a
+// signal.
 #include "app/messagehandlerzeb.h"
 #include "app/runguard.h"
 #include "tests/support/nested_binary_value.h"
+#include "tools/emulator/device_emulator.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kRunTimeoutMs = 120000;
 // How long the running program is watched for late warnings once its main window exists.
 constexpr int kSettleMs = 2000;
+// A recording's header block.
+constexpr qsizetype kCsvHeaderLines = 5;
 // The user and group that stand for another user of the machine.
 constexpr uid_t kNobody = 65534;
 
@@ -88,6 +93,33 @@ QStringList unexpectedWarnings(const QStringList& lines)
         }
     }
     return out;
+}
+
+QString programFolder(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           "/Dunvarik_Measurement_Technologies/" + name;
+}
+
+// The lines of the one recording in `data` (its first part), and whether it ends on a whole line.
+struct Recording
+{
+    QStringList lines;
+    bool endsOnWholeLine = false;
+};
+
+Recording readRecording(const QDir& data)
+{
+    const QStringList parts = data.entryList({"*_Save_part_0.csv"}, QDir::Files);
+    if (parts.size() != 1) {
+        return {};
+    }
+    QFile file(data.filePath(parts.first()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return {QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts), bytes.endsWith('\n')};
 }
 
 QStringList readLogFile(const QString& path = MessageHandlerZEB::logFilePath())
@@ -179,7 +211,7 @@ private slots:
             << true
             << "KOLIX-9RX does not start: another instance is already running on this "
                "computer.";
-        // System V keys are made from a file in the temporary folder, which here is a file.
+        // The guard's lock file is made in the temporary folder, which here is a file.
         QTest::newRow("the guard cannot be checked")
             << false
             << "KOLIX-9RX does not start: it could not check whether another instance "
@@ -318,11 +350,94 @@ private slots:
         readLines();
         const QStringList unexpected = unexpectedWarnings(out);
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
-        // A program that was killed does not keep the next one out; taking the guard here also
-        // clears the marker the killed process left behind.
+        // Ended by SIGTERM, it closed without a warning and lets the next start in.
         RunGuard next(QStringLiteral("YPDXHISV 6958"));
         QVERIFY(next.tryToRun());
 #endif
+    }
+
+    // Asked to end by the system, a terminal or its user while it records, the program closes
+    // as its window's close does: the device stopped, the recording closed on a whole row, the
+    // settings saved and the guard let go of.
+    void aSignalEndsTheProgramThroughItsClosing_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+
+    void aSignalEndsTheProgramThroughItsClosing()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        kolix::emu::DeviceEmulator emulator;
+        QVERIFY2(emulator.start(), qPrintable(emulator.errorString()));
+        QDir data(programFolder("Data"));
+        QVERIFY(data.removeRecursively());
+        const QString ini = programFolder("Configuration/KOLIX-9RX.ini");
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KOLIX_PORT", emulator.portPath());
+        environment.insert("KOLIX_TIME_SCALE", "0.2");
+        process.setProcessEnvironment(environment);
+        // Started in the background by a shell without job control, this test ignores SIGINT,
+        // and the program would inherit that.
+        process.setChildProcessModifier([] {
+            for (const int caught : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(caught, SIG_DFL);
+        });
+        process.start(KOLIX_RECORDING_SHELL, {});
+        const auto stopOnFailure = qScopeGuard([&] {
+            process.kill();
+            process.waitForFinished(kRunTimeoutMs);
+        });
+        QStringList out;
+        const auto readLines = [&] {
+            while (process.canReadLine())
+                out << QString::fromUtf8(process.readLine()).chopped(1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (readLines(), find(out, "recording") >= 0 || process.state() == QProcess::NotRunning),
+            kRunTimeoutMs);
+        QVERIFY2(process.state() == QProcess::Running, qPrintable(out.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(readRecording(data).lines.size() > kCsvHeaderLines + 2,
+                                 kRunTimeoutMs);
+        // The settings are written when the program closes, and only then.
+        QFile::remove(ini);
+        QVERIFY(emulator.isStreaming());
+
+        QVERIFY(::kill(static_cast<pid_t>(process.processId()), signalNumber) == 0);
+        QVERIFY(process.waitForFinished(kRunTimeoutMs));
+        readLines();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        qsizetype at = 0;
+        for (const QString& text :
+             {"Signal " + name + " received: closing the program",
+              QString("Starting onExitGUIHandler..."), QString("Completed onExitGUIHandler."),
+              QString("Finalizing the closing process..."),
+              QString("DTOR --> MainWindow, COMPLETED")}) {
+            const qsizetype next = find(out, text, at);
+            QVERIFY2(next >= 0,
+                     qPrintable("missing or out of order: " + text + "\n" + out.join('\n')));
+            at = next + 1;
+        }
+        QVERIFY(process.readAllStandardError().contains("DTOR --> RunGuard, COMPLETED"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!emulator.isStreaming(), kRunTimeoutMs);
+        QVERIFY(QFileInfo::exists(ini));
+        const Recording recorded = readRecording(data);
+        QVERIFY(recorded.endsOnWholeLine);
+        QVERIFY(recorded.lines.size() > kCsvHeaderLines + 2);
+        const qsizetype fields = recorded.lines[kCsvHeaderLines].count(';');
+        QVERIFY(fields > 0);
+        QCOMPARE(recorded.lines.last().count(';'), fields);
+
+        RunGuard next(QStringLiteral("YPDXHISV 6958"));
+        QVERIFY(next.tryToRun());
     }
 
     void exportsTheModuleRegistrations()

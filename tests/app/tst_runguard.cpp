@@ -4,18 +4,30 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 30000;
 const QString kKey = QStringLiteral("YPDXHISV 6958");
+// The user that stands for another user of the machine.
+constexpr uid_t kNobody = 65534;
+
+enum class User
+{
+    This,
+    Other
+};
 
 // A second process of this binary that tries to run under the key: prints RUNNING and holds
 // the guard until its stdin closes, or prints REFUSED and ends.
@@ -37,15 +49,23 @@ int guardChild(const QString& key)
 class Instance
 {
 public:
-    explicit Instance(const QString& key = kKey)
+    explicit Instance(const QString& key = kKey, User user = User::This)
     {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--guard-child"), key});
+        QStringList arguments{QCoreApplication::applicationFilePath(),
+                              QStringLiteral("--guard-child"), key};
+        if (user == User::Other) {
+            const QString id = QString::number(kNobody);
+            arguments =
+                QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--"} + arguments;
+            m_process.setProgram(QStringLiteral("setpriv"));
+        } else {
+            m_process.setProgram(arguments.takeFirst());
+        }
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
-    // Killed only when a check already failed: a guard killed while it makes its semaphore
-    // leaves it at zero, and every later start with that key waits for it for ever.
+    // Killed only when a check already failed.
     ~Instance()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -66,20 +86,56 @@ public:
         return m_process.waitForFinished(kWaitMs) &&
                m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
-    void killHard()
+    void killHard() { killWith(SIGKILL); }
+    // While it waits for its input: no destructor runs, as the guard child catches nothing.
+    void killWith(int signalNumber)
     {
-        m_process.kill(); // SIGKILL while it waits for its input: no destructor runs
+        QVERIFY(::kill(static_cast<pid_t>(m_process.processId()), signalNumber) == 0);
         QVERIFY(m_process.waitForFinished(kWaitMs));
+        QCOMPARE(m_process.exitStatus(), QProcess::CrashExit);
     }
 
 private:
     QProcess m_process;
 };
 
-ino_t inodeOf(const QString& path)
+// Points the temporary folder of this process and of the children it starts at a folder that
+// every user reaches, as /tmp is, so that a guard child of another user meets this one's.
+// Skips where a child cannot be started as another user.
+bool shareTemporaryFolderWithOtherUsers()
 {
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        QTest::qSkip("starting a guard child as another user needs root and setpriv", __FILE__,
+                     __LINE__);
+        return false;
+    }
+    const QString world = qEnvironmentVariable("KOLIX_TEST_WORLD");
+    if (world.isEmpty()) {
+        QTest::qSkip("the test runs outside run-isolated", __FILE__, __LINE__);
+        return false;
+    }
+    const QString shared = world + "/shared";
+    if (!QDir().mkpath(shared) ||
+        !QFile::setPermissions(world, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ExeGroup | QFile::ExeOther) ||
+        ::chmod(QFile::encodeName(shared).constData(), 01777) != 0) {
+        QTest::qFail("the shared temporary folder could not be made", __FILE__, __LINE__);
+        return false;
+    }
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    Instance probe(QStringLiteral("may another user run this binary"), User::Other);
+    if (probe.verdict() != "RUNNING") {
+        QTest::qSkip("another user may not run this test's binary where it lies", __FILE__,
+                     __LINE__);
+        return false;
+    }
+    return probe.finishNormally();
+}
+
+// Where the guard keeps its lock, in this process's temporary folder.
+QString lockFilePath()
+{
+    return QDir::temp().filePath("kolix9rx-" + generateKeyHash(kKey, "_sharedmemKey") + ".lock");
 }
 
 } // namespace
@@ -127,8 +183,8 @@ private slots:
         QVERIFY(afterOrderlyExit.finishNormally());
     }
 
-    // A crashed instance leaves its segment behind with nobody attached; the next start
-    // must not mistake it for a running instance.
+    // A crashed instance leaves its lock file behind; the next start must not mistake it for a
+    // running instance.
     void admittedAfterFirstIsKilled()
     {
         Instance first;
@@ -143,31 +199,97 @@ private slots:
         QVERIFY(next.finishNormally());
     }
 
-    // The same, once the temporary folder lost the segment's key file (a cleaner of old files
-    // took it): the next start makes the file anew, which the file system likely gives the
-    // freed inode, and so the key of the segment left behind.
-    void admittedAfterFirstIsKilledAndItsKeyFileRemoved()
+    // The same, once the temporary folder lost the lock file (a cleaner of old files took it):
+    // the next start makes it anew.
+    void admittedAfterFirstIsKilledAndItsLockFileRemoved()
     {
-        const QDir temp = QDir::temp();
-        const QStringList keyFilter{QStringLiteral("qipc_sharedmemory_*")};
         Instance first;
         QCOMPARE(first.verdict(), QByteArray("RUNNING"));
         first.killHard();
-        const QStringList keyFiles = temp.entryList(keyFilter, QDir::Files | QDir::System);
-        QCOMPARE(keyFiles.size(), 1);
-        const QString keyFile = temp.filePath(keyFiles.first());
-        const ino_t leftInode = inodeOf(keyFile);
-        QVERIFY(QFile::remove(keyFile));
+        QVERIFY(QFile::remove(lockFilePath()));
 
         Instance next;
         QCOMPARE(next.verdict(), QByteArray("RUNNING"));
         Instance another;
         QCOMPARE(another.verdict(), QByteArray("REFUSED"));
         QVERIFY(another.finishNormally());
-        const ino_t nextInode = inodeOf(keyFile);
         QVERIFY(next.finishNormally());
-        if (nextInode != leftInode)
-            QSKIP("the new key file got another inode: the segment left behind was not in the way");
+    }
+
+    // Something else under the lock file's name is told as a guard that cannot be checked, at
+    // once: a start neither waits on a FIFO nor follows a link.
+    void aLockFileThatIsNoPlainFileIsTold_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("symbolic link") << "link";
+    }
+
+    void aLockFileThatIsNoPlainFileIsTold()
+    {
+        QFETCH(QString, kind);
+        const QString path = lockFilePath();
+        const QByteArray name = QFile::encodeName(path);
+        const auto cleanUp = qScopeGuard([&] {
+            ::unlink(name.constData());
+            ::rmdir(name.constData());
+        });
+        ::unlink(name.constData()); // the file earlier instances left
+        if (kind == "fifo")
+            QVERIFY(::mkfifo(name.constData(), 0666) == 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(QDir::temp().filePath("elsewhere"), path));
+
+        RunGuard guard(kKey);
+        QVERIFY(!guard.tryToRun());
+        QVERIFY(!guard.isAnotherRunning());
+        QVERIFY2(guard.refusalText().startsWith("KOLIX-9RX does not start: it could not check "
+                                                "whether another instance is running (" +
+                                                path + ": "),
+                 qPrintable(guard.refusalText()));
+        QTest::ignoreMessage(QtInfoMsg, "DTOR --> RunGuard, COMPLETED");
+    }
+
+    // Whoever's instance ended by a signal, and whoever starts next on the machine: what the
+    // ended instance left behind keeps nobody out, and the next instance keeps others out.
+    void noUserIsKeptOutByAnInstanceEndedByASignal_data()
+    {
+        QTest::addColumn<User>("first");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<User>("next");
+        QTest::newRow("own, SIGTERM, other") << User::This << int(SIGTERM) << User::Other;
+        QTest::newRow("own, SIGKILL, other") << User::This << int(SIGKILL) << User::Other;
+        QTest::newRow("other, SIGTERM, own") << User::Other << int(SIGTERM) << User::This;
+        QTest::newRow("other, SIGKILL, own") << User::Other << int(SIGKILL) << User::This;
+        QTest::newRow("other, SIGKILL, other") << User::Other << int(SIGKILL) << User::Other;
+        QTest::newRow("own, SIGTERM, own") << User::This << int(SIGTERM) << User::This;
+    }
+
+    void noUserIsKeptOutByAnInstanceEndedByASignal()
+    {
+        QFETCH(User, first);
+        QFETCH(int, signalNumber);
+        QFETCH(User, next);
+        const QByteArray ownTemp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", ownTemp); });
+        if (!shareTemporaryFolderWithOtherUsers())
+            return;
+        {
+            Instance ended(kKey, first);
+            QCOMPARE(ended.verdict(), QByteArray("RUNNING"));
+            ended.killWith(signalNumber);
+        }
+        Instance admitted(kKey, next);
+        QCOMPARE(admitted.verdict(), QByteArray("RUNNING"));
+        for (const User user : {User::This, User::Other}) {
+            Instance refused(kKey, user);
+            QCOMPARE(refused.verdict(), QByteArray("REFUSED"));
+            QVERIFY(refused.finishNormally());
+        }
+        QVERIFY(admitted.finishNormally());
     }
 
     void simultaneousStartsAdmitOne()

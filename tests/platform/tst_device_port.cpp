@@ -96,6 +96,36 @@ private slots:
         QVERIFY(QFile::remove(link));
     }
 
+    // A user refused a device node is sent to join its group only where that gives access and
+    // gives no more than the port.
+    void groupWorthJoining_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("alreadyMember");
+        QTest::addColumn<bool>("worthJoining");
+        QTest::newRow("group reads and writes") << 0660u << "dialout" << false << true;
+        QTest::newRow("owner alone") << 0600u << "dialout" << false << false;
+        QTest::newRow("group reads only") << 0640u << "dialout" << false << false;
+        QTest::newRow("group writes only") << 0620u << "dialout" << false << false;
+        QTest::newRow("others already may") << 0666u << "dialout" << false << false;
+        QTest::newRow("others read, group writes too") << 0664u << "uucp" << false << true;
+        QTest::newRow("already a member") << 0660u << "dialout" << true << false;
+        QTest::newRow("no group name") << 0660u << QString() << false << false;
+        QTest::newRow("character device type bits") << 020660u << "dialout" << false << true;
+        for (const char* administrative : {"root", "wheel", "sudo", "admin", "adm", "tty", "disk"})
+            QTest::addRow("%s", administrative) << 0660u << administrative << false << false;
+    }
+
+    void groupWorthJoining()
+    {
+        QFETCH(uint, mode);
+        QFETCH(QString, group);
+        QFETCH(bool, alreadyMember);
+        QFETCH(bool, worthJoining);
+        QCOMPARE(isGroupWorthJoining(mode, group, alreadyMember), worthJoining);
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_port;
