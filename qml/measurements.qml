@@ -257,6 +257,7 @@ Item {
                     }
                     ButtonGroup { id: zoomAxisGroup }
                     CustomRadioButton {
+                        id: zoomY
                         objectName: "zoomY"
                         text: qsTr("Y")
                         ButtonGroup.group: zoomAxisGroup
@@ -567,6 +568,11 @@ Item {
         function onMeasurementStarted() {
             for (var i = 0; i < measurementPage.plots.length; ++i)
                 measurementPage.plots[i].clearPreviousData()
+        }
+        // Following zooms on Y only: the x range is the following window.
+        function onIsPlottingActiveChanged() {
+            if (measurementPage.viewModel.isPlottingActive)
+                zoomY.checked = true
         }
         function onShouldRefreshPlotChanged(aNewStatus) {
             for (var i = 0; i < measurementPage.plots.length; ++i)

@@ -726,6 +726,113 @@ private slots:
         }
     }
 
+    // Paused on the measurement page, then something else happens: the play button, the time
+    // slider, the zoom-axis choice, "Save Graphic" and the plots show one state, the one the
+    // event leaves. Playing zooms on Y only, since the following window holds the x range.
+    void onePauseState_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("another page and back") << QStringLiteral("page") << true;
+        QTest::newRow("language switched") << QStringLiteral("language") << false;
+        QTest::newRow("theme switched") << QStringLiteral("theme") << false;
+        QTest::newRow("recording started") << QStringLiteral("recordingStart") << true;
+        QTest::newRow("recording stopped") << QStringLiteral("recordingStop") << false;
+        QTest::newRow("reconnected") << QStringLiteral("reconnect") << true;
+    }
+
+    void onePauseState()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, playing);
+        const State state{kSmallest, Theme::Dark, Language::English, 100};
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        const QString measurements = QStringLiteral("measurements.qml");
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, measurements)));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+        QObject* model = page->property("viewModel").value<QObject*>();
+        QVERIFY(model);
+        Undo undo;
+        undo.add([this, model] {
+            apply(State{kSmallest, Theme::Dark, Language::English, 100});
+            QMetaObject::invokeMethod(window, "navigateToPage",
+                                      Q_ARG(QVariant, QStringLiteral("measurements.qml")));
+            if (!model->property("isPlottingActive").toBool())
+                model->setProperty("isPlottingActive", true);
+        });
+        QVERIFY(waitFor([&] { return model->property("isPlottingActive").toBool(); }));
+        if (event == QLatin1String("recordingStart") || event == QLatin1String("recordingStop"))
+            enableRecording(page, undo);
+        if (event == QLatin1String("recordingStop"))
+            startRecording(page, undo);
+        clickButton(page, QStringLiteral("playPauseButton"));
+        QVERIFY(waitFor([&] { return !model->property("isPlottingActive").toBool(); }));
+
+        if (event == QLatin1String("page")) {
+            kolix::test::showPage(window, QStringLiteral("recordZEB.qml"));
+            renderedFrame(window->contentItem());
+            kolix::test::showPage(window, measurements);
+        } else if (event == QLatin1String("language")) {
+            apply(State{kSmallest, Theme::Dark, Language::Turkish, 100});
+        } else if (event == QLatin1String("theme")) {
+            apply(State{kSmallest, Theme::Light, Language::English, 100});
+        } else if (event == QLatin1String("recordingStart")) {
+            startRecording(page, undo);
+        } else if (event == QLatin1String("recordingStop")) {
+            clickButton(page, QStringLiteral("stopSavingButton"));
+        } else if (event == QLatin1String("reconnect")) {
+            shell->controller().disconnectFromDevice();
+            QSignalSpy completed(&shell->controller(),
+                                 &MainWindow::configurationProcessingCompleted);
+            shell->controller().onConnectToDeviceButtonClicked(1);
+            QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
+            QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shownPage(), page);
+        const QImage frame = renderedFrame(window->contentItem());
+        saveScreenshot(frame, QStringLiteral("measurements-paused-then-") + event, state);
+
+        QStringList findings;
+        const bool shownPlaying = model->property("isPlottingActive").toBool();
+        if (shownPlaying != playing)
+            findings << QStringLiteral("the page is %1, not %2")
+                            .arg(shownPlaying ? QStringLiteral("playing")
+                                              : QStringLiteral("paused"),
+                                 playing ? QStringLiteral("playing") : QStringLiteral("paused"));
+        const QString icon =
+            findItem(page, QStringLiteral("playPauseButton"))->property("imgSource").toString();
+        if (icon.endsWith(QLatin1String("Pause.png")) != shownPlaying)
+            findings << QStringLiteral("the button shows %1").arg(icon);
+        for (const char* pausedOnly :
+             {"timeSlider", "zoomY", "zoomX", "zoomXY", "saveGraphicButton"}) {
+            const QQuickItem* control = findItem(page, QLatin1String(pausedOnly));
+            QVERIFY(control);
+            if (control->isEnabled() == shownPlaying)
+                findings << QStringLiteral("%1 is %2")
+                                .arg(QLatin1String(pausedOnly), control->isEnabled()
+                                                                    ? QStringLiteral("enabled")
+                                                                    : QStringLiteral("disabled"));
+        }
+        if (shownPlaying && !findItem(page, QStringLiteral("zoomY"))->property("checked").toBool())
+            findings << QStringLiteral("playing zooms on more than Y");
+        for (const char* name : {"plotCh1", "plotCh2", "plotCh3", "plotCh4", "plotAll"}) {
+            const auto* plot =
+                static_cast<const CustomPlotItem*>(findItem(page, QLatin1String(name)));
+            QVERIFY(plot);
+            if (plot->isFollowing() != shownPlaying)
+                findings << QStringLiteral("%1 %2 the newest data")
+                                .arg(QLatin1String(name), plot->isFollowing()
+                                                              ? QStringLiteral("follows")
+                                                              : QStringLiteral("does not follow"));
+        }
+        verifyNone(findings);
+    }
+
     void everyDialog_data() { addRows(kDialogs, true); }
 
     void everyDialog()
