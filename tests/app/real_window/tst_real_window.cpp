@@ -54,6 +54,11 @@ const QString kCalibrationCode = QStringLiteral("8053qpn");
 const QString kLongChannelName = QStringLiteral("Temperatur");
 // What a user writes into the notes of a recording.
 const QString kRecordNote = QStringLiteral("Load cell, 2nd run");
+// As long a note as a recording keeps, with the words a user writes.
+const QString kLongRecordNote =
+    QStringLiteral("Load cell 2 on the press frame, preload 20 kN, room at 23 C, bridge "
+                   "excitation 5 V, second run after re-zeroing; operator checked cables.")
+        .left(140);
 
 const QSize kSmallest(1200, 719);
 const QSize kLarge(1600, 1000);
@@ -80,6 +85,8 @@ const QStringList kPages = {QStringLiteral("analogInputs.qml"),
                             QStringLiteral("measurements.qml+recordingEnabled"),
                             QStringLiteral("measurements.qml+recording"),
                             QStringLiteral("measurements.qml+hoverLabel"),
+                            QStringLiteral("measurements.qml+hoverLabelAtCorner"),
+                            QStringLiteral("measurements.qml+longNote"),
                             QStringLiteral("recordZEB.qml"),
                             QStringLiteral("recordZEB.qml+recordingEnabled"),
                             QStringLiteral("postProcessing.qml"),
@@ -385,7 +392,7 @@ class TestRealWindow : public QObject
         view.name = name;
         view.turkish = s.language == Language::Turkish;
         view.englishTexts = &englishTexts;
-        view.userTexts = {kLongChannelName, kRecordNote};
+        view.userTexts = {kLongChannelName, kRecordNote, kLongRecordNote};
         saveScreenshot(frame, name, s);
         QStringList findings;
         for (const auto& check : kolix::test::pageChecks()) {
@@ -486,8 +493,9 @@ class TestRealWindow : public QObject
         QVERIFY(waitFor([&] { return model->property("isRecordingInProgress").toBool(); }));
     }
 
-    // Plotting paused and the pointer resting on the first channel's plot.
-    void showHoverLabel(const QQuickItem* page, Undo& undo)
+    // Plotting paused and the pointer resting on the first channel's plot, at `at` of its
+    // width and height.
+    void showHoverLabel(const QQuickItem* page, Undo& undo, QPointF at = QPointF(0.5, 0.5))
     {
         QObject* model = page->property("viewModel").value<QObject*>();
         QObject* tabs = findItem(page, QStringLiteral("plotTabs"));
@@ -502,9 +510,60 @@ class TestRealWindow : public QObject
                 clickButton(page, QStringLiteral("playPauseButton"));
         });
         QVERIFY(waitFor([&] { return !model->property("isPlottingActive").toBool(); }));
-        pointAt(plot, QPointF(plot->width() / 2, plot->height() / 2));
+        pointAt(plot, QPointF(plot->width() * at.x(), plot->height() * at.y()));
         QVERIFY2(waitFor([&] { return label->isVisible(); }, kFrameTimeoutMs),
                  "the hover label shows");
+    }
+
+    // The hover label lies within the plot it tells about, wherever the pointer rests.
+    static QStringList hoverLabelInsidePlot(const QQuickItem* page)
+    {
+        const QQuickItem* plot = findItem(page, QStringLiteral("plotCh1"));
+        const QQuickItem* label = findItem(page, QStringLiteral("hoverInfo"));
+        if (!plot || !label)
+            return {QStringLiteral("no plot or hover label")};
+        const QRectF plotRect = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height()));
+        const QRectF labelRect =
+            label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        if (plotRect.adjusted(-1, -1, 1, 1).contains(labelRect))
+            return {};
+        return {QStringLiteral("hover label at (%1,%2 %3x%4) leaves the plot (%5,%6 %7x%8)")
+                    .arg(labelRect.x())
+                    .arg(labelRect.y())
+                    .arg(labelRect.width())
+                    .arg(labelRect.height())
+                    .arg(plotRect.x())
+                    .arg(plotRect.y())
+                    .arg(plotRect.width())
+                    .arg(plotRect.height())};
+    }
+
+    // A note as long as a recording keeps: it wraps inside its field, and the column beside
+    // the plots keeps the width it had without it.
+    QStringList writeLongNote(const QQuickItem* page, Undo& undo)
+    {
+        auto* notes = findItem(page, QStringLiteral("notesArea"));
+        const QQuickItem* plots = findItem(page, QStringLiteral("plotArea"));
+        if (!notes || !plots)
+            return {QStringLiteral("no notes field or plot area")};
+        renderedFrame(window->contentItem());
+        const qreal notesWidth = notes->width();
+        const qreal plotsWidth = plots->width();
+        const QString before = notes->property("text").toString();
+        notes->setProperty("text", kLongRecordNote);
+        undo.add([notes, before] { notes->setProperty("text", before); });
+        renderedFrame(window->contentItem());
+        QStringList findings;
+        if (std::abs(notes->width() - notesWidth) > 1 || std::abs(plots->width() - plotsWidth) > 1)
+            findings << QStringLiteral("the note widens its field from %1 to %2, the plots go "
+                                       "from %3 to %4 wide")
+                            .arg(notesWidth)
+                            .arg(notes->width())
+                            .arg(plotsWidth)
+                            .arg(plots->width());
+        if (notes->property("contentWidth").toReal() > notes->width() + 1)
+            findings << QStringLiteral("the note does not wrap inside its field");
+        return findings;
     }
 
     // Post-processing: the empty plot at the page's first visit, then a recording shown after
@@ -675,6 +734,13 @@ private slots:
             startRecording(page, undo);
         if (userState == QLatin1String("hoverLabel"))
             showHoverLabel(page, undo);
+        // Near the plot's lower right corner, where the label would run over the controls.
+        if (userState == QLatin1String("hoverLabelAtCorner")) {
+            showHoverLabel(page, undo, QPointF(0.97, 0.95));
+            findings << hoverLabelInsidePlot(page);
+        }
+        if (userState == QLatin1String("longNote"))
+            findings << writeLongNote(page, undo);
         if (QTest::currentTestFailed())
             return;
         // The menu and the page area (with what the window's overlay shows over them).
