@@ -17,13 +17,23 @@ Dialog {
     width: 400
     height: 250
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
+    onOpened: keys.focusFirst([downloadButton])
+
+    DialogKeys {
+        id: keys
+        dialog: connectDialog
+        buttons: [downloadButton, uploadButton]
+        defaultButton: downloadButton
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 12
 
         ButtonZEB {
+            id: downloadButton
             objectName: "downloadFromDeviceButton"
             text: qsTr("Download from device")
             Layout.preferredWidth: 240
@@ -34,6 +44,7 @@ Dialog {
             }
         }
         ButtonZEB {
+            id: uploadButton
             objectName: "uploadToDeviceButton"
             text: qsTr("Upload to device")
             Layout.preferredWidth: 240

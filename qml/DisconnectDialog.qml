@@ -16,17 +16,29 @@ Dialog {
     width: 400
     height: 250
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
+    onOpened: keys.focusFirst([confirmButton])
+
+    DialogKeys {
+        id: keys
+        dialog: disconnectDialog
+        buttons: [cancelButton, confirmButton]
+        defaultButton: confirmButton
+    }
 
     RowLayout {
         anchors.centerIn: parent
         spacing: 12
 
         ButtonZEB {
+            id: cancelButton
+            objectName: "cancelDisconnectButton"
             text: qsTr("Cancel")
             onClicked: disconnectDialog.close()
         }
         ButtonZEB {
+            id: confirmButton
             objectName: "confirmDisconnectButton"
             text: qsTr("Confirm")
             onClicked: {

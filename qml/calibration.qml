@@ -276,6 +276,11 @@ Item {
                 echoMode: TextInput.Password
                 onTextEdited: passwordMessage.text = ""
                 onAccepted: calibrationPage.checkPassword(text)
+                // Escape takes back what was typed.
+                Keys.onEscapePressed: {
+                    text = ""
+                    passwordMessage.text = ""
+                }
             }
             ButtonZEB {
                 objectName: "passwordOkButton"
@@ -311,6 +316,11 @@ Item {
         width: 430
         height: 250
         modal: true
+        focus: true
+        palette.highlight: Theme.focusMark
+        onOpened: confirmKeys.focusFirst([standardButton(Dialog.Ok)])
+
+        DialogKeys { id: confirmKeys; dialog: confirmDialog }
 
         Text {
             id: confirmText
@@ -339,6 +349,11 @@ Item {
         width: 470
         height: 250
         modal: true
+        focus: true
+        palette.highlight: Theme.focusMark
+        onOpened: resultKeys.focusFirst([standardButton(Dialog.Ok)])
+
+        DialogKeys { id: resultKeys; dialog: resultDialog }
 
         Text {
             id: resultText
