@@ -90,10 +90,11 @@ Item {
             compare(testSettings.sensor_V, 1)
             compare(sensor.currentIndex, 1)
             sensor.activated(0)
-            // The language goes to the controller whether or not a device is there.
+            // The language is a setting whether or not a device is there; its change, not the
+            // page, loads the translation (the window's view model follows it), so only once.
             child("languageList").activated(1)
             compare(testSettings.appLanguage, 1)
-            compare(callsNamed("requestToChangeLanguage").length, 1)
+            compare(callsNamed("requestToChangeLanguage").length, 0)
             child("languageList").activated(0)
             var expected = data.connected ? 1 : 0
             compare(callsNamed("notifyDeviceAboutSensorVoltageChange").length, 2 * expected)
