@@ -53,6 +53,9 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     focus: true
     palette.highlight: Theme.focusMark
+    // OK looks greyed while it waits for a channel.
+    palette.disabled.button: Theme.backgroundColor
+    palette.disabled.buttonText: Theme.textColorHint
 
     DialogKeys { id: keys; dialog: channelSelectionDialog }
 

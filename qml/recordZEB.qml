@@ -71,6 +71,8 @@ Item {
                 }
                 CustomCheckBox {
                     objectName: "saveTemperatureBox"
+                    // In line with the channel boxes above it.
+                    leftPadding: 2
                     text: qsTr("Internal Temperature")
                     checked: recordingPage.settings.save_temperature_enable
                     onToggled: recordingPage.settings.save_temperature_enable = checked
