@@ -14,8 +14,9 @@ Dialog {
     title: qsTr("Choose connection type")
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 400
-    height: 250
+    // The size at the normal font, larger with a larger one.
+    width: Math.round(400 * Theme.fontSizeMultiplier)
+    height: Math.round(250 * Theme.fontSizeMultiplier)
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
@@ -36,7 +37,7 @@ Dialog {
             id: downloadButton
             objectName: "downloadFromDeviceButton"
             text: qsTr("Download from device")
-            Layout.preferredWidth: 240
+            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
             onClicked: {
                 console.log("Downloading configuration from device.")
                 connectDialog.close()
@@ -47,7 +48,7 @@ Dialog {
             id: uploadButton
             objectName: "uploadToDeviceButton"
             text: qsTr("Upload to device")
-            Layout.preferredWidth: 240
+            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
             onClicked: {
                 console.log("Uploading configuration to device.")
                 connectDialog.close()

@@ -13,8 +13,9 @@ Dialog {
     title: qsTr("Disconnect from device")
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 400
-    height: 250
+    // The size at the normal font, larger with a larger one.
+    width: Math.round(400 * Theme.fontSizeMultiplier)
+    height: Math.round(250 * Theme.fontSizeMultiplier)
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }

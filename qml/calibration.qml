@@ -313,8 +313,8 @@ Item {
         objectName: "confirmDialog"
         onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
-        width: 430
-        height: 250
+        width: Math.round(430 * Theme.fontSizeMultiplier)
+        height: Math.round(250 * Theme.fontSizeMultiplier)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
@@ -346,8 +346,8 @@ Item {
         objectName: "resultDialog"
         onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
-        width: 470
-        height: 250
+        width: Math.round(470 * Theme.fontSizeMultiplier)
+        height: Math.round(250 * Theme.fontSizeMultiplier)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
