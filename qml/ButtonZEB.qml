@@ -73,6 +73,18 @@ Button {
         radius: 4
         color: control.hovered ? Qt.lighter(control.backgroundColor, 1.5) : control.backgroundColor
         opacity: control.enabled ? 1.0 : 0.3
+
+        // The keyboard focus, drawn around the button: on its own colour no mark would show.
+        Rectangle {
+            objectName: "focusMark"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusMark
+            visible: control.visualFocus
+        }
     }
 
     ToolTipZEB {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ThemeModule 1.0
 import "standardButtonTexts.js" as StandardButtonTexts
 
 // Asks which of the channels a measurement file holds are to be loaded; channels the file
@@ -29,12 +30,34 @@ Dialog {
         channel4Box.checked = false
     }
 
-    onAboutToShow: StandardButtonTexts.refresh(channelSelectionDialog)
+    // Loading no channel would show an empty plot: OK waits for a ticked one.
+    readonly property bool anyChannelChosen: channel1Box.checked || channel2Box.checked
+                                             || channel3Box.checked || channel4Box.checked
+
+    function enableOk() {
+        var ok = standardButton(Dialog.Ok)
+        if (ok)
+            ok.enabled = anyChannelChosen
+    }
+
+    onAnyChannelChosenChanged: enableOk()
+    onAboutToShow: {
+        StandardButtonTexts.refresh(channelSelectionDialog)
+        enableOk()
+    }
+    onOpened: keys.focusFirst([standardButton(Dialog.Ok), channel1Box, channel2Box, channel3Box, channel4Box])
     title: qsTr("Select channels to load")
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
+    focus: true
+    palette.highlight: Theme.focusMark
+    // OK looks greyed while it waits for a channel.
+    palette.disabled.button: Theme.backgroundColor
+    palette.disabled.buttonText: Theme.textColorHint
+
+    DialogKeys { id: keys; dialog: channelSelectionDialog }
 
     ColumnLayout {
         CustomCheckBox { id: channel1Box; objectName: "channel1Box"; text: qsTr("Channel 1") }

@@ -14,19 +14,30 @@ Dialog {
     title: qsTr("Choose connection type")
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 400
-    height: 250
+    // The size at the normal font, larger with a larger one.
+    width: Math.round(400 * Theme.fontSizeMultiplier)
+    height: Math.round(250 * Theme.fontSizeMultiplier)
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
+    onOpened: keys.focusFirst([downloadButton])
+
+    DialogKeys {
+        id: keys
+        dialog: connectDialog
+        buttons: [downloadButton, uploadButton]
+        defaultButton: downloadButton
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 12
 
         ButtonZEB {
+            id: downloadButton
             objectName: "downloadFromDeviceButton"
             text: qsTr("Download from device")
-            Layout.preferredWidth: 240
+            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
             onClicked: {
                 console.log("Downloading configuration from device.")
                 connectDialog.close()
@@ -34,9 +45,10 @@ Dialog {
             }
         }
         ButtonZEB {
+            id: uploadButton
             objectName: "uploadToDeviceButton"
             text: qsTr("Upload to device")
-            Layout.preferredWidth: 240
+            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
             onClicked: {
                 console.log("Uploading configuration to device.")
                 connectDialog.close()

@@ -15,7 +15,9 @@ CheckBox {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: 3
         color: control.enabled ? Theme.inputBackground : Theme.disabledBorder
-        border.color: Theme.inputBorder
+        // The keyboard focus shows as a stronger border.
+        border.color: control.visualFocus ? Theme.buttonBackground : Theme.inputBorder
+        border.width: control.visualFocus ? 3 : 1
 
         Rectangle {
             anchors.centerIn: parent

@@ -13,7 +13,9 @@ RadioButton {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: 13
         color: Theme.inputBackground
-        border.color: Theme.inputBorder
+        // The keyboard focus shows as a stronger border.
+        border.color: control.visualFocus ? Theme.buttonBackground : Theme.inputBorder
+        border.width: control.visualFocus ? 3 : 1
 
         Rectangle {
             anchors.centerIn: parent

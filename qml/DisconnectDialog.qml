@@ -13,20 +13,33 @@ Dialog {
     title: qsTr("Disconnect from device")
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 400
-    height: 250
+    // The size at the normal font, larger with a larger one.
+    width: Math.round(400 * Theme.fontSizeMultiplier)
+    height: Math.round(250 * Theme.fontSizeMultiplier)
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
+    onOpened: keys.focusFirst([confirmButton])
+
+    DialogKeys {
+        id: keys
+        dialog: disconnectDialog
+        buttons: [cancelButton, confirmButton]
+        defaultButton: confirmButton
+    }
 
     RowLayout {
         anchors.centerIn: parent
         spacing: 12
 
         ButtonZEB {
+            id: cancelButton
+            objectName: "cancelDisconnectButton"
             text: qsTr("Cancel")
             onClicked: disconnectDialog.close()
         }
         ButtonZEB {
+            id: confirmButton
             objectName: "confirmDisconnectButton"
             text: qsTr("Confirm")
             onClicked: {

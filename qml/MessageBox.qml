@@ -13,9 +13,14 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(470, parent ? parent.width : 470)
+    width: Math.min(Math.round(470 * Theme.fontSizeMultiplier), parent ? parent.width : 470)
     modal: true
+    focus: true
+    palette.highlight: Theme.focusMark
     standardButtons: Dialog.Ok
+    onOpened: keys.focusFirst([standardButton(Dialog.Ok)])
+
+    DialogKeys { id: keys; dialog: box }
 
     Text {
         anchors.fill: parent

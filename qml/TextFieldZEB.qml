@@ -10,6 +10,8 @@ TextField {
     property real lastTapTime: 0
 
     selectByMouse: true
+    // Tab passes over a field that only shows a value.
+    activeFocusOnTab: !readOnly
     // The stock hint is the text colour at half strength: too faint on a white field.
     placeholderTextColor: Theme.inputPlaceholder
 

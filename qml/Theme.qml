@@ -23,6 +23,8 @@ QtObject {
         property color inputText
         property color inputBorder
         property color inputPlaceholder
+        // A field that shows what it holds but takes no typing just now.
+        property color inputReadOnlyBackground
         property color comboHighlight
         property color buttonBackground
         property color buttonText
@@ -64,6 +66,7 @@ QtObject {
         inputText: "#000000"
         inputBorder: "#808080"
         inputPlaceholder: "#595959"
+        inputReadOnlyBackground: "#404142"
         comboHighlight: "#dddedf"
         buttonBackground: "#0168B8"
         buttonText: "#FFFFFF"
@@ -105,6 +108,7 @@ QtObject {
         inputText: "#1A1A1A"
         inputBorder: "#9AA0A6"
         inputPlaceholder: "#595959"
+        inputReadOnlyBackground: "#DDE1E6"
         comboHighlight: "#dddedf"
         buttonBackground: "#0168B8"
         buttonText: "#FFFFFF"
@@ -147,6 +151,10 @@ QtObject {
     readonly property color inputText: p.inputText
     readonly property color inputBorder: p.inputBorder
     readonly property color inputPlaceholder: p.inputPlaceholder
+    readonly property color inputReadOnlyBackground: p.inputReadOnlyBackground
+    // The mark around the control that has the keyboard focus: the text colour stands out on
+    // every background of either theme.
+    readonly property color focusMark: p.textColor
     readonly property color comboHighlight: p.comboHighlight
     readonly property color buttonBackground: p.buttonBackground
     readonly property color buttonText: p.buttonText

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ThemeModule 1.0
 import "standardButtonTexts.js" as StandardButtonTexts
 
 // A modal warning with the no-entry sign; it stays up until the user confirms it.
@@ -24,7 +25,13 @@ Dialog {
     // Tall enough for a message that names a file path.
     height: Math.max(200, warningText.implicitHeight + 130)
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Only the keyboard's Escape closes it as OK does; a click beside it does not.
+    closePolicy: Popup.CloseOnEscape
+    focus: true
+    palette.highlight: Theme.focusMark
+    onOpened: keys.focusFirst([standardButton(Dialog.Ok)])
+
+    DialogKeys { id: keys; dialog: warningDialog }
 
     RowLayout {
         anchors.fill: parent

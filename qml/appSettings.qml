@@ -117,10 +117,9 @@ Item {
             objectName: "languageList"
             model: ["English", "Türkçe"]
             currentIndex: settingsPage.settings.appLanguage
-            onActivated: function(index) {
-                settingsPage.settings.appLanguage = index
-                settingsPage.viewModel.requestToChangeLanguage()
-            }
+            // The window's view model loads the language the setting names, from here as from
+            // an imported configuration.
+            onActivated: function(index) { settingsPage.settings.appLanguage = index }
         }
 
         Text { text: qsTr("Theme:"); color: Theme.textColor }

@@ -276,6 +276,11 @@ Item {
                 echoMode: TextInput.Password
                 onTextEdited: passwordMessage.text = ""
                 onAccepted: calibrationPage.checkPassword(text)
+                // Escape takes back what was typed.
+                Keys.onEscapePressed: {
+                    text = ""
+                    passwordMessage.text = ""
+                }
             }
             ButtonZEB {
                 objectName: "passwordOkButton"
@@ -308,9 +313,14 @@ Item {
         objectName: "confirmDialog"
         onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
-        width: 430
-        height: 250
+        width: Math.round(430 * Theme.fontSizeMultiplier)
+        height: Math.round(250 * Theme.fontSizeMultiplier)
         modal: true
+        focus: true
+        palette.highlight: Theme.focusMark
+        onOpened: confirmKeys.focusFirst([standardButton(Dialog.Ok)])
+
+        DialogKeys { id: confirmKeys; dialog: confirmDialog }
 
         Text {
             id: confirmText
@@ -336,9 +346,14 @@ Item {
         objectName: "resultDialog"
         onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
-        width: 470
-        height: 250
+        width: Math.round(470 * Theme.fontSizeMultiplier)
+        height: Math.round(250 * Theme.fontSizeMultiplier)
         modal: true
+        focus: true
+        palette.highlight: Theme.focusMark
+        onOpened: resultKeys.focusFirst([standardButton(Dialog.Ok)])
+
+        DialogKeys { id: resultKeys; dialog: resultDialog }
 
         Text {
             id: resultText

@@ -48,13 +48,26 @@ Item {
             hoverInfo.visible = false
             return
         }
-        var mapped = plot.mapToItem(plotArea, point.x, point.y)
-        hoverInfo.x = mapped.x + 7
-        hoverInfo.y = mapped.y + 20
         hoverName.text = displayName(plots.indexOf(plot) + 1)
         hoverTime.text = qsTr("Time:") + " " + valueX
         hoverValue.text = qsTr("Value:") + " " + valueY
+        // Beside the cursor, on its other side where the box would leave the plot.
+        var cursor = plot.mapToItem(hoverInfo.parent, point.x, point.y)
+        var bounds = plot.mapToItem(hoverInfo.parent, 0, 0, plot.width, plot.height)
+        hoverInfo.x = besideCursor(cursor.x, hoverOffset.x, hoverInfo.width, bounds.x, bounds.x + bounds.width)
+        hoverInfo.y = besideCursor(cursor.y, hoverOffset.y, hoverInfo.height, bounds.y, bounds.y + bounds.height)
         hoverInfo.visible = true
+    }
+
+    readonly property point hoverOffset: Qt.point(7, 20)
+
+    // Where a box of `size` starts at `offset` past the cursor along one axis: after it where
+    // it fits before `high`, else as far before it, and never outside `low` .. `high`.
+    function besideCursor(cursor, offset, size, low, high) {
+        var start = cursor + offset
+        if (start + size > high)
+            start = cursor - offset - size
+        return Math.max(low, Math.min(start, high - size))
     }
 
     component PlotTab: TabButton {
@@ -257,6 +270,7 @@ Item {
                     }
                     ButtonGroup { id: zoomAxisGroup }
                     CustomRadioButton {
+                        id: zoomY
                         objectName: "zoomY"
                         text: qsTr("Y")
                         ButtonGroup.group: zoomAxisGroup
@@ -334,22 +348,35 @@ Item {
                     onClicked: graphSaveDialog.open()
                 }
                 Text { text: qsTr("Record Notes:"); color: Theme.textColor }
-                TextArea {
-                    id: notesArea
-                    objectName: "notesArea"
+                ScrollView {
+                    objectName: "notesScroll"
                     Layout.fillWidth: true
+                    // The column's width is set by its buttons: a long note wraps inside the
+                    // field instead of widening the column, and scrolls where it is taller.
+                    Layout.preferredWidth: 0
                     Layout.preferredHeight: 170
-                    wrapMode: TextEdit.Wrap
-                    color: Theme.inputText
-                    background: Rectangle {
-                        color: Theme.inputBackground
-                        border.color: Theme.inputBorder
-                        radius: 2
-                    }
-                    // Notes longer than the recording header takes are cut.
-                    onTextChanged: {
-                        if (length > measurementPage.notesLimit)
-                            text = text.substring(0, measurementPage.notesLimit)
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                    TextArea {
+                        id: notesArea
+                        objectName: "notesArea"
+                        wrapMode: TextEdit.Wrap
+                        // The header of a running recording holds the notes it started with:
+                        // they stay as they are until it stops.
+                        readOnly: measurementPage.viewModel.isRecordingInProgress
+                        activeFocusOnTab: !readOnly
+                        color: readOnly ? Theme.textColor : Theme.inputText
+                        background: Rectangle {
+                            color: notesArea.readOnly ? Theme.inputReadOnlyBackground : Theme.inputBackground
+                            border.color: notesArea.activeFocus ? Theme.buttonBackground : Theme.inputBorder
+                            border.width: notesArea.activeFocus ? 2 : 1
+                            radius: 2
+                        }
+                        // Notes longer than the recording header takes are cut.
+                        onTextChanged: {
+                            if (length > measurementPage.notesLimit)
+                                text = text.substring(0, measurementPage.notesLimit)
+                        }
                     }
                 }
                 Item { Layout.fillHeight: true }
@@ -567,6 +594,11 @@ Item {
         function onMeasurementStarted() {
             for (var i = 0; i < measurementPage.plots.length; ++i)
                 measurementPage.plots[i].clearPreviousData()
+        }
+        // Following zooms on Y only: the x range is the following window.
+        function onIsPlottingActiveChanged() {
+            if (measurementPage.viewModel.isPlottingActive)
+                zoomY.checked = true
         }
         function onShouldRefreshPlotChanged(aNewStatus) {
             for (var i = 0; i < measurementPage.plots.length; ++i)

@@ -50,8 +50,10 @@ Item {
             objectName: "saveSignalSelection"
             title: qsTr("Save Signal Selection")
             visible: enableRecording.checked
-            width: 280
-            height: 110
+            // 280 x 110 at the normal font, and as large as its boxes where a larger font or a
+            // longer translation needs more.
+            width: Math.max(Math.round(280 * Theme.fontSizeMultiplier), implicitWidth)
+            height: Math.max(Math.round(110 * Theme.fontSizeMultiplier), implicitHeight)
 
             label: Text {
                 text: qsTr("Save Signal Selection")
@@ -69,6 +71,8 @@ Item {
                 }
                 CustomCheckBox {
                     objectName: "saveTemperatureBox"
+                    // In line with the channel boxes above it.
+                    leftPadding: 2
                     text: qsTr("Internal Temperature")
                     checked: recordingPage.settings.save_temperature_enable
                     onToggled: recordingPage.settings.save_temperature_enable = checked

@@ -1,6 +1,7 @@
 #include "mainwindowvm.h"
 
 #include "controller/mainwindow.h"
+#include "settings/settingsmanager.h"
 #include "viewmodels/csv_prescan.h"
 #include "viewmodels/local_path.h"
 #include "viewmodels/recording_check.h"
@@ -20,6 +21,10 @@ MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
             &MainWindowVM::onControllerConnectionChanged);
     connect(m_controller, &MainWindow::isReconnectingChanged, this,
             &MainWindowVM::isReconnectingChanged);
+    // The texts follow the language setting whoever changes it: the settings page or an
+    // imported configuration.
+    connect(m_controller->getSettingsManager(), &SettingsManager::appLanguageChanged, this,
+            [this] { m_controller->onRequestToChangeLanguage(); });
     qInfo() << "CTOR --> MainWindowVM, COMPLETED";
 }
 

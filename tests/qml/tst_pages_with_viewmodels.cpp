@@ -454,6 +454,36 @@ private slots:
         QCOMPARE(window->property("color").value<QColor>(), QColor(QStringLiteral("#F0F1F3")));
     }
 
+    // A configuration file written in the other language brings that language with it: the
+    // texts shown follow at once, as after a choice on the settings page.
+    void importedLanguageReachesTheTexts()
+    {
+        mainWindow = std::make_unique<MainWindowRig>(*controller,
+                                                     MainWindowRig::Retranslation::ByController);
+        window = mainWindow->window();
+        QVERIFY(window);
+        SettingsManager& s = *controller->getSettingsManager();
+        const auto english = qScopeGuard([&] {
+            s.set_appLanguage(0);
+            controller->onRequestToChangeLanguage();
+        });
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("turkish.ini"));
+        s.set_appLanguage(1);
+        controller->saveConfigurationToFile(file);
+        s.set_appLanguage(0);
+        auto* connectButton = findItem(window->property("contentItem").value<QObject*>(),
+                                       QStringLiteral("connectButton"));
+        QVERIFY(connectButton);
+        QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+
+        auto* viewModel = window->property("viewModel").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(viewModel, "loadConfiguration",
+                                          Q_ARG(QString, QUrl::fromLocalFile(file).toString())));
+        QCOMPARE(s.appLanguage(), 1);
+        QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Bağlan"));
+    }
+
     // "Update Firmware" is enabled when a flash loader is there and a device is connected;
     // otherwise the page says why not and what to do: install a missing loader, or mend one
     // that may not be run (which the button's press looks at again).

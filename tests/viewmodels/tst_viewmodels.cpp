@@ -37,7 +37,12 @@ void captureLog(QtMsgType type, const QMessageLogContext& context, const QString
     }
 }
 
+// Something the controller does by itself, seen by the pages.
+using ControllerEvent = std::function<void(MainWindow&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(ControllerEvent)
 
 class ViewModelsTest : public QObject
 {
@@ -379,6 +384,39 @@ private slots:
         MainWindowVM window(*m_controller);
         window.setProperty("isDeviceConnected", true);
         QVERIFY(m_controller->isDeviceConnected());
+    }
+
+    // Paused, then something restarts the plots or shows playing: the page's play state and
+    // what the plots do stay one.
+    void playingAndFollowingAreOneState_data()
+    {
+        QTest::addColumn<ControllerEvent>("event");
+        QTest::newRow("measurement run started (page shown again)")
+            << ControllerEvent([](MainWindow& m) { m.on_start_pushbutton_clicked(); });
+        QTest::newRow("recording started")
+            << ControllerEvent([](MainWindow& m) { m.onSaveFilePushButtonClicked(QString()); });
+        QTest::newRow("connected (configuration applied)")
+            << ControllerEvent([](MainWindow& m) { m.set_isPlottingActive(true); });
+    }
+
+    void playingAndFollowingAreOneState()
+    {
+        QFETCH(ControllerEvent, event);
+        MeasurementsVM measurements(*m_controller);
+        // Paused as the page's button does it.
+        measurements.set_isPlottingActive(true);
+        measurements.set_isPlottingActive(false);
+        measurements.set_shouldRefreshPlot(false);
+        QSignalSpy plotting(&measurements, &MeasurementsVM::isPlottingActiveChanged);
+        QSignalSpy following(&measurements, &MeasurementsVM::shouldRefreshPlotChanged);
+
+        event(*m_controller);
+
+        QVERIFY(measurements.isPlottingActive());
+        QVERIFY(m_controller->shouldRefreshPlot());
+        QCOMPARE(plotting.size(), 1);
+        QCOMPARE(following.size(), 1);
+        QCOMPARE(following.first().first().toBool(), true);
     }
 
     void measurementBackendFollowsThePage()

@@ -111,16 +111,6 @@ bool drawsABox(const QQuickItem* item)
     return fill.alpha() > 0 || bordered;
 }
 
-// What a text or control sits in: the nearest control or drawn box above it.
-const QQuickItem* frameOf(const QQuickItem* item, const QQuickItem* root)
-{
-    for (const QQuickItem* it = item->parentItem(); it; it = it->parentItem()) {
-        if (it == root || isLeafControl(it) || drawsABox(it))
-            return it;
-    }
-    return root;
-}
-
 bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
 {
     for (const QQuickItem* it = item->parentItem(); it; it = it->parentItem()) {
@@ -128,6 +118,38 @@ bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
             return true;
     }
     return false;
+}
+
+// A group or frame that draws its box as a background beside `content` holds it; a group's
+// title is not held by it.
+bool framedBy(const QQuickItem* frame, const QQuickItem* content)
+{
+    if (!frame->inherits("QQuickFrame"))
+        return false;
+    const auto* background = frame->property("background").value<QQuickItem*>();
+    const auto* inside = frame->property("contentItem").value<QQuickItem*>();
+    return background && background->isVisible() && drawsABox(background) && inside &&
+           (content == inside || isAncestor(inside, content));
+}
+
+// What a text or control sits in: the nearest control, drawn box or frame above it.
+const QQuickItem* frameOf(const QQuickItem* item, const QQuickItem* root)
+{
+    for (const QQuickItem* it = item->parentItem(); it; it = it->parentItem()) {
+        if (it == root || isLeafControl(it) || drawsABox(it) || framedBy(it, item))
+            return it;
+    }
+    return root;
+}
+
+// Where a frame's box is drawn: a group's below its title, anything else's over all of it.
+QRectF drawnBox(const QQuickItem* frame)
+{
+    if (frame->inherits("QQuickFrame")) {
+        if (const auto* background = frame->property("background").value<QQuickItem*>())
+            return sceneRect(background);
+    }
+    return sceneRect(frame);
 }
 
 const QQuickItem* leafControlAbove(const QQuickItem* item)
@@ -327,7 +349,7 @@ QStringList insideWindowAndFrame(const PageView& view)
             return;
         }
         const QQuickItem* frame = frameOf(item, view.root);
-        const QRectF frameRect = sceneRect(frame);
+        const QRectF frameRect = drawnBox(frame);
         if (!inside(frameRect, shown))
             findings << QStringLiteral("out of its frame %1 %2: %3")
                             .arg(describe(frame), rectText(frameRect), describe(item));
@@ -355,7 +377,7 @@ QStringList clearOfEdges(const PageView& view)
         if (box == view.root || (isLeafControl(box) && !drawsItsBox(box)))
             continue;
         const QRectF shown = unclippedPart(t.item, t.painted);
-        const QRectF edges = sceneRect(box);
+        const QRectF edges = drawnBox(box);
         if (shown.left() - edges.left() < kClearancePx ||
             edges.right() - shown.right() < kClearancePx)
             findings << QStringLiteral("touches the edge of %1 %2: %3")

@@ -54,6 +54,11 @@ const QString kCalibrationCode = QStringLiteral("8053qpn");
 const QString kLongChannelName = QStringLiteral("Temperatur");
 // What a user writes into the notes of a recording.
 const QString kRecordNote = QStringLiteral("Load cell, 2nd run");
+// As long a note as a recording keeps, with the words a user writes.
+const QString kLongRecordNote =
+    QStringLiteral("Load cell 2 on the press frame, preload 20 kN, room at 23 C, bridge "
+                   "excitation 5 V, second run after re-zeroing; operator checked cables.")
+        .left(140);
 
 const QSize kSmallest(1200, 719);
 const QSize kLarge(1600, 1000);
@@ -80,6 +85,8 @@ const QStringList kPages = {QStringLiteral("analogInputs.qml"),
                             QStringLiteral("measurements.qml+recordingEnabled"),
                             QStringLiteral("measurements.qml+recording"),
                             QStringLiteral("measurements.qml+hoverLabel"),
+                            QStringLiteral("measurements.qml+hoverLabelAtCorner"),
+                            QStringLiteral("measurements.qml+longNote"),
                             QStringLiteral("recordZEB.qml"),
                             QStringLiteral("recordZEB.qml+recordingEnabled"),
                             QStringLiteral("postProcessing.qml"),
@@ -385,7 +392,7 @@ class TestRealWindow : public QObject
         view.name = name;
         view.turkish = s.language == Language::Turkish;
         view.englishTexts = &englishTexts;
-        view.userTexts = {kLongChannelName, kRecordNote};
+        view.userTexts = {kLongChannelName, kRecordNote, kLongRecordNote};
         saveScreenshot(frame, name, s);
         QStringList findings;
         for (const auto& check : kolix::test::pageChecks()) {
@@ -486,8 +493,9 @@ class TestRealWindow : public QObject
         QVERIFY(waitFor([&] { return model->property("isRecordingInProgress").toBool(); }));
     }
 
-    // Plotting paused and the pointer resting on the first channel's plot.
-    void showHoverLabel(const QQuickItem* page, Undo& undo)
+    // Plotting paused and the pointer resting on the first channel's plot, at `at` of its
+    // width and height.
+    void showHoverLabel(const QQuickItem* page, Undo& undo, QPointF at = QPointF(0.5, 0.5))
     {
         QObject* model = page->property("viewModel").value<QObject*>();
         QObject* tabs = findItem(page, QStringLiteral("plotTabs"));
@@ -502,9 +510,60 @@ class TestRealWindow : public QObject
                 clickButton(page, QStringLiteral("playPauseButton"));
         });
         QVERIFY(waitFor([&] { return !model->property("isPlottingActive").toBool(); }));
-        pointAt(plot, QPointF(plot->width() / 2, plot->height() / 2));
+        pointAt(plot, QPointF(plot->width() * at.x(), plot->height() * at.y()));
         QVERIFY2(waitFor([&] { return label->isVisible(); }, kFrameTimeoutMs),
                  "the hover label shows");
+    }
+
+    // The hover label lies within the plot it tells about, wherever the pointer rests.
+    static QStringList hoverLabelInsidePlot(const QQuickItem* page)
+    {
+        const QQuickItem* plot = findItem(page, QStringLiteral("plotCh1"));
+        const QQuickItem* label = findItem(page, QStringLiteral("hoverInfo"));
+        if (!plot || !label)
+            return {QStringLiteral("no plot or hover label")};
+        const QRectF plotRect = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height()));
+        const QRectF labelRect =
+            label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        if (plotRect.adjusted(-1, -1, 1, 1).contains(labelRect))
+            return {};
+        return {QStringLiteral("hover label at (%1,%2 %3x%4) leaves the plot (%5,%6 %7x%8)")
+                    .arg(labelRect.x())
+                    .arg(labelRect.y())
+                    .arg(labelRect.width())
+                    .arg(labelRect.height())
+                    .arg(plotRect.x())
+                    .arg(plotRect.y())
+                    .arg(plotRect.width())
+                    .arg(plotRect.height())};
+    }
+
+    // A note as long as a recording keeps: it wraps inside its field, and the column beside
+    // the plots keeps the width it had without it.
+    QStringList writeLongNote(const QQuickItem* page, Undo& undo)
+    {
+        auto* notes = findItem(page, QStringLiteral("notesArea"));
+        const QQuickItem* plots = findItem(page, QStringLiteral("plotArea"));
+        if (!notes || !plots)
+            return {QStringLiteral("no notes field or plot area")};
+        renderedFrame(window->contentItem());
+        const qreal notesWidth = notes->width();
+        const qreal plotsWidth = plots->width();
+        const QString before = notes->property("text").toString();
+        notes->setProperty("text", kLongRecordNote);
+        undo.add([notes, before] { notes->setProperty("text", before); });
+        renderedFrame(window->contentItem());
+        QStringList findings;
+        if (std::abs(notes->width() - notesWidth) > 1 || std::abs(plots->width() - plotsWidth) > 1)
+            findings << QStringLiteral("the note widens its field from %1 to %2, the plots go "
+                                       "from %3 to %4 wide")
+                            .arg(notesWidth)
+                            .arg(notes->width())
+                            .arg(plotsWidth)
+                            .arg(plots->width());
+        if (notes->property("contentWidth").toReal() > notes->width() + 1)
+            findings << QStringLiteral("the note does not wrap inside its field");
+        return findings;
     }
 
     // Post-processing: the empty plot at the page's first visit, then a recording shown after
@@ -675,6 +734,13 @@ private slots:
             startRecording(page, undo);
         if (userState == QLatin1String("hoverLabel"))
             showHoverLabel(page, undo);
+        // Near the plot's lower right corner, where the label would run over the controls.
+        if (userState == QLatin1String("hoverLabelAtCorner")) {
+            showHoverLabel(page, undo, QPointF(0.97, 0.95));
+            findings << hoverLabelInsidePlot(page);
+        }
+        if (userState == QLatin1String("longNote"))
+            findings << writeLongNote(page, undo);
         if (QTest::currentTestFailed())
             return;
         // The menu and the page area (with what the window's overlay shows over them).
@@ -724,6 +790,113 @@ private slots:
                                     .arg(tabTone)
                                     .arg(pageTone)));
         }
+    }
+
+    // Paused on the measurement page, then something else happens: the play button, the time
+    // slider, the zoom-axis choice, "Save Graphic" and the plots show one state, the one the
+    // event leaves. Playing zooms on Y only, since the following window holds the x range.
+    void onePauseState_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("another page and back") << QStringLiteral("page") << true;
+        QTest::newRow("language switched") << QStringLiteral("language") << false;
+        QTest::newRow("theme switched") << QStringLiteral("theme") << false;
+        QTest::newRow("recording started") << QStringLiteral("recordingStart") << true;
+        QTest::newRow("recording stopped") << QStringLiteral("recordingStop") << false;
+        QTest::newRow("reconnected") << QStringLiteral("reconnect") << true;
+    }
+
+    void onePauseState()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, playing);
+        const State state{kSmallest, Theme::Dark, Language::English, 100};
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        const QString measurements = QStringLiteral("measurements.qml");
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, measurements)));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+        QObject* model = page->property("viewModel").value<QObject*>();
+        QVERIFY(model);
+        Undo undo;
+        undo.add([this, model] {
+            apply(State{kSmallest, Theme::Dark, Language::English, 100});
+            QMetaObject::invokeMethod(window, "navigateToPage",
+                                      Q_ARG(QVariant, QStringLiteral("measurements.qml")));
+            if (!model->property("isPlottingActive").toBool())
+                model->setProperty("isPlottingActive", true);
+        });
+        QVERIFY(waitFor([&] { return model->property("isPlottingActive").toBool(); }));
+        if (event == QLatin1String("recordingStart") || event == QLatin1String("recordingStop"))
+            enableRecording(page, undo);
+        if (event == QLatin1String("recordingStop"))
+            startRecording(page, undo);
+        clickButton(page, QStringLiteral("playPauseButton"));
+        QVERIFY(waitFor([&] { return !model->property("isPlottingActive").toBool(); }));
+
+        if (event == QLatin1String("page")) {
+            kolix::test::showPage(window, QStringLiteral("recordZEB.qml"));
+            renderedFrame(window->contentItem());
+            kolix::test::showPage(window, measurements);
+        } else if (event == QLatin1String("language")) {
+            apply(State{kSmallest, Theme::Dark, Language::Turkish, 100});
+        } else if (event == QLatin1String("theme")) {
+            apply(State{kSmallest, Theme::Light, Language::English, 100});
+        } else if (event == QLatin1String("recordingStart")) {
+            startRecording(page, undo);
+        } else if (event == QLatin1String("recordingStop")) {
+            clickButton(page, QStringLiteral("stopSavingButton"));
+        } else if (event == QLatin1String("reconnect")) {
+            shell->controller().disconnectFromDevice();
+            QSignalSpy completed(&shell->controller(),
+                                 &MainWindow::configurationProcessingCompleted);
+            shell->controller().onConnectToDeviceButtonClicked(1);
+            QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
+            QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shownPage(), page);
+        const QImage frame = renderedFrame(window->contentItem());
+        saveScreenshot(frame, QStringLiteral("measurements-paused-then-") + event, state);
+
+        QStringList findings;
+        const bool shownPlaying = model->property("isPlottingActive").toBool();
+        if (shownPlaying != playing)
+            findings << QStringLiteral("the page is %1, not %2")
+                            .arg(shownPlaying ? QStringLiteral("playing")
+                                              : QStringLiteral("paused"),
+                                 playing ? QStringLiteral("playing") : QStringLiteral("paused"));
+        const QString icon =
+            findItem(page, QStringLiteral("playPauseButton"))->property("imgSource").toString();
+        if (icon.endsWith(QLatin1String("Pause.png")) != shownPlaying)
+            findings << QStringLiteral("the button shows %1").arg(icon);
+        for (const char* pausedOnly :
+             {"timeSlider", "zoomY", "zoomX", "zoomXY", "saveGraphicButton"}) {
+            const QQuickItem* control = findItem(page, QLatin1String(pausedOnly));
+            QVERIFY(control);
+            if (control->isEnabled() == shownPlaying)
+                findings << QStringLiteral("%1 is %2")
+                                .arg(QLatin1String(pausedOnly), control->isEnabled()
+                                                                    ? QStringLiteral("enabled")
+                                                                    : QStringLiteral("disabled"));
+        }
+        if (shownPlaying && !findItem(page, QStringLiteral("zoomY"))->property("checked").toBool())
+            findings << QStringLiteral("playing zooms on more than Y");
+        for (const char* name : {"plotCh1", "plotCh2", "plotCh3", "plotCh4", "plotAll"}) {
+            const auto* plot =
+                static_cast<const CustomPlotItem*>(findItem(page, QLatin1String(name)));
+            QVERIFY(plot);
+            if (plot->isFollowing() != shownPlaying)
+                findings << QStringLiteral("%1 %2 the newest data")
+                                .arg(QLatin1String(name), plot->isFollowing()
+                                                              ? QStringLiteral("follows")
+                                                              : QStringLiteral("does not follow"));
+        }
+        verifyNone(findings);
     }
 
     void everyDialog_data() { addRows(kDialogs, true); }

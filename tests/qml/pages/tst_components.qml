@@ -187,6 +187,24 @@ Item {
             compare(other.cursorPosition, other.positionAt(60, other.height / 2))
         }
 
+        // Tab passes over a field that only shows a value, and the controls it stops at show
+        // that they have the keyboard focus.
+        function test_tabSkipsReadOnlyFieldsAndMarksFocus() {
+            var first = createTemporaryObject(fieldComponent, root)
+            var shown = createTemporaryObject(fieldComponent, root, { y: 40, readOnly: true })
+            var last = createTemporaryObject(fieldComponent, root, { y: 80 })
+            var button = createTemporaryObject(buttonComponent, root, { y: 120 })
+            first.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(!shown.activeFocus)
+            verify(last.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(button.activeFocus)
+            verify(findChild(button, "focusMark").visible)
+            button.focus = false
+            verify(!findChild(button, "focusMark").visible)
+        }
+
         function test_statisticsBoxScales() {
             var box = createTemporaryObject(boxComponent, root)
             compare(box.implicitWidth, 200)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 
 // The main window loaded from the resources as the program loads it, driving its stand-in
@@ -273,6 +274,81 @@ Item {
                 compare(selectedChannelsSpy.count, 0)
             }
             compare(boxes.map(function(box) { return box.checked }), [false, false, false, false])
+            selectedChannelsSpy.clear()
+        }
+
+        // Nothing ticked: OK cannot be pressed, by mouse or by Return, until a channel is.
+        function test_channelSelectionNeedsAChannel() {
+            var dialog = findChild(root.window, "channelSelectionDialog")
+            root.vm.requestForChannelSelectionDialog(true, true, false, false, false)
+            tryVerify(function() { return dialog.opened })
+            var ok = dialog.standardButton(Dialog.Ok)
+            verify(!ok.enabled)
+            root.vm.clearCalls()
+            root.window.requestActivate()
+            keyClick(Qt.Key_Return)
+            verify(dialog.visible)
+            compare(root.vm.calls, [])
+            findChild(root.window, "channel2Box").checked = true
+            verify(ok.enabled)
+            findChild(root.window, "channel2Box").checked = false
+            verify(!ok.enabled)
+            dialog.reject()
+            tryVerify(function() { return !dialog.visible })
+        }
+
+        function test_dialogKeys_data() {
+            return [
+                { tag: "warning, Return", dialog: "warningDialog", key: Qt.Key_Return, calls: [] },
+                { tag: "warning, Escape", dialog: "warningDialog", key: Qt.Key_Escape, calls: [] },
+                { tag: "connect, Return", dialog: "connectDialog", key: Qt.Key_Return,
+                  calls: [["connectToDevice", 1]] },
+                { tag: "connect, Enter", dialog: "connectDialog", key: Qt.Key_Enter,
+                  calls: [["connectToDevice", 1]] },
+                { tag: "connect, Tab then Return", dialog: "connectDialog", tab: 1, key: Qt.Key_Return,
+                  calls: [["connectToDevice", 2]] },
+                { tag: "connect, Escape", dialog: "connectDialog", key: Qt.Key_Escape, calls: [] },
+                { tag: "disconnect, Return", dialog: "disconnectDialog", connected: true, key: Qt.Key_Return,
+                  calls: [["disconnectFromDevice"]] },
+                { tag: "disconnect, Escape", dialog: "disconnectDialog", connected: true, key: Qt.Key_Escape,
+                  calls: [] },
+                { tag: "channels, Return", dialog: "channelSelectionDialog", tick: "channel1Box",
+                  key: Qt.Key_Return,
+                  calls: [["setSelectedChannels", true, false, false, false, false],
+                          ["handleChannelSelectionResult", true]] },
+                { tag: "channels, Escape", dialog: "channelSelectionDialog", tick: "channel1Box",
+                  key: Qt.Key_Escape, calls: [["handleChannelSelectionResult", false]] }
+            ]
+        }
+
+        // Every dialog of the window answers the keyboard: Return or Enter as its default (or
+        // focused) button, Escape as Cancel; the focused control shows a mark.
+        function test_dialogKeys(data) {
+            root.vm.isDeviceConnected = data.connected === true
+            var dialog = findChild(root.window, data.dialog)
+            if (data.dialog === "warningDialog")
+                root.vm.showWarningMessage("Port", "The port vanished.")
+            else if (data.dialog === "channelSelectionDialog")
+                root.vm.requestForChannelSelectionDialog(true, true, false, false, false)
+            else
+                dialog.open()
+            tryVerify(function() { return dialog.opened })
+            if (data.tick)
+                findChild(root.window, data.tick).checked = true
+            root.window.requestActivate()
+            tryVerify(function() { return root.window.active })
+            for (var i = 0; i < (data.tab || 0); ++i)
+                keyClick(Qt.Key_Tab)
+            var focused = root.window.activeFocusItem
+            verify(focused && focused.visualFocus, "a control has the keyboard focus: " + focused)
+            root.vm.clearCalls()
+            keyClick(data.key)
+            tryVerify(function() { return !dialog.visible })
+            if (data.dialog === "connectDialog" && data.calls.length > 0)
+                tryCompare(root.vm, "calls", data.calls)
+            else
+                compare(root.vm.calls, data.calls)
+            verify(root.window.isWindowEnabled || data.dialog === "connectDialog")
             selectedChannelsSpy.clear()
         }
 

@@ -127,30 +127,62 @@ Item {
             compare(slider.value, 5000)
         }
 
-        function test_zoomChoiceOutlivesPauseAndPlay_data() {
+        function test_playZoomsOnYOnly_data() {
             return [
-                { tag: "X-Y as at start", choice: "", kept: "zoomXY" },
-                { tag: "X chosen while paused", choice: "zoomX", kept: "zoomX" },
-                { tag: "Y chosen while paused", choice: "zoomY", kept: "zoomY" }
+                { tag: "X-Y as at start", choice: "" },
+                { tag: "X chosen while paused", choice: "zoomX" },
+                { tag: "Y chosen while paused", choice: "zoomY" }
             ]
         }
 
-        // Only the user changes the zoom-axis choice: playing again keeps what was chosen.
-        function test_zoomChoiceOutlivesPauseAndPlay(data) {
+        // The zoom-axis choice is the paused plots': playing again zooms on Y only, since the
+        // following window holds the x range.
+        function test_playZoomsOnYOnly(data) {
             verify(rootQmlWindow.load("measurements.qml"))
             rootQmlWindow.vm.isDeviceConnected = true
             mouseClick(child("playPauseButton"))
             compare(rootQmlWindow.vm.isPlottingActive, false)
-            if (data.choice !== "")
+            if (data.choice !== "") {
                 mouseClick(child(data.choice))
-            verify(child(data.kept).checked)
+                verify(child(data.choice).checked)
+            }
             mouseClick(child("playPauseButton"))
             compare(rootQmlWindow.vm.isPlottingActive, true)
             for (const name of ["zoomY", "zoomX", "zoomXY"])
-                compare(child(name).checked, name === data.kept, name)
+                compare(child(name).checked, name === "zoomY", name)
+            // Whatever made the page play again, not only the button.
             mouseClick(child("playPauseButton"))
-            mouseClick(child("playPauseButton"))
-            verify(child(data.kept).checked)
+            mouseClick(child("zoomXY"))
+            rootQmlWindow.vm.isPlottingActive = true
+            verify(child("zoomY").checked)
+        }
+
+        // The notes a recording started with stay as they are while it runs, and the field
+        // shows that it takes no typing; after Stop Saving it is empty and editable again.
+        function test_notesFrozenWhileRecording() {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            testSettings.save_ain1_enable = true
+            var notes = child("notesArea")
+            notes.text = "run 1"
+            var editableColour = String(notes.background.color)
+            mouseClick(child("saveToFileButton"))
+            compare(callsNamed("requestToSaveToFile"), [["run 1"]])
+            rootQmlWindow.vm.isRecordingInProgress = true
+            verify(notes.readOnly)
+            verify(!notes.activeFocusOnTab)
+            verify(!Qt.colorEqual(notes.background.color, editableColour))
+            mouseClick(notes)
+            keyClick(Qt.Key_X)
+            compare(notes.text, "run 1")
+            mouseClick(child("stopSavingButton"))
+            rootQmlWindow.vm.isRecordingInProgress = false
+            compare(notes.text, "")
+            verify(!notes.readOnly)
+            verify(Qt.colorEqual(notes.background.color, editableColour))
+            mouseClick(notes)
+            keyClick(Qt.Key_X)
+            compare(notes.text, "x")
         }
 
         function test_statisticsBoxes() {
@@ -231,6 +263,35 @@ Item {
             // The four-channel plot never shows it.
             child("plotAll").labelPositionChanged(Qt.point(30, 40), "allFour", "12:00:01.250", "3.5", true)
             verify(!hover.visible)
+        }
+
+        function test_hoverInformationStaysInsideThePlot_data() {
+            return [
+                { tag: "middle", x: 0.5, y: 0.5, right: true, below: true },
+                { tag: "right edge", x: 0.99, y: 0.5, right: false, below: true },
+                { tag: "bottom edge", x: 0.5, y: 0.99, right: true, below: false },
+                { tag: "lower right corner", x: 0.99, y: 0.99, right: false, below: false }
+            ]
+        }
+
+        // Near the plot's right or bottom edge the box shows on the other side of the cursor.
+        function test_hoverInformationStaysInsideThePlot(data) {
+            verify(rootQmlWindow.load("measurements.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            testSettings.an_in1_name = "Sıcaklık 10"
+            var plot = child("plotCh1")
+            var hover = child("hoverInfo")
+            var point = Qt.point(Math.round(plot.width * data.x), Math.round(plot.height * data.y))
+            plot.labelPositionChanged(point, "ch1", "12:00:01.250", "-1234.567", true)
+            verify(hover.visible)
+            var cursor = plot.mapToItem(hover.parent, point.x, point.y)
+            var bounds = plot.mapToItem(hover.parent, 0, 0, plot.width, plot.height)
+            verify(hover.x >= bounds.x && hover.x + hover.width <= bounds.x + bounds.width,
+                   "x " + hover.x + "+" + hover.width + " in " + bounds.x + "+" + bounds.width)
+            verify(hover.y >= bounds.y && hover.y + hover.height <= bounds.y + bounds.height,
+                   "y " + hover.y + "+" + hover.height + " in " + bounds.y + "+" + bounds.height)
+            compare(hover.x > cursor.x, data.right)
+            compare(hover.y > cursor.y, data.below)
         }
 
         function test_recordingSelection() {

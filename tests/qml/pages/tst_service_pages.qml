@@ -90,10 +90,11 @@ Item {
             compare(testSettings.sensor_V, 1)
             compare(sensor.currentIndex, 1)
             sensor.activated(0)
-            // The language goes to the controller whether or not a device is there.
+            // The language is a setting whether or not a device is there; its change, not the
+            // page, loads the translation (the window's view model follows it), so only once.
             child("languageList").activated(1)
             compare(testSettings.appLanguage, 1)
-            compare(callsNamed("requestToChangeLanguage").length, 1)
+            compare(callsNamed("requestToChangeLanguage").length, 0)
             child("languageList").activated(0)
             var expected = data.connected ? 1 : 0
             compare(callsNamed("notifyDeviceAboutSensorVoltageChange").length, 2 * expected)
@@ -163,6 +164,47 @@ Item {
                 compare(child("passwordMessage").text, "")
             }
             compare(rootQmlWindow.vm.calls, [])
+        }
+
+        // Escape takes back a typed password; Return tries it as OK does.
+        function test_calibrationPasswordKeys() {
+            verify(rootQmlWindow.load("calibration.qml"))
+            rootQmlWindow.vm.isDeviceConnected = true
+            var field = child("passwordField")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_1)
+            keyClick(Qt.Key_2)
+            compare(field.text, "12")
+            keyClick(Qt.Key_Escape)
+            compare(field.text, "")
+            keyClick(Qt.Key_1)
+            keyClick(Qt.Key_Return)
+            compare(child("passwordMessage").text, "Password not correct!")
+        }
+
+        function test_calibrationDialogKeys_data() {
+            return [
+                { tag: "Return confirms", key: Qt.Key_Return, call: true },
+                { tag: "Enter confirms", key: Qt.Key_Enter, call: true },
+                { tag: "Escape cancels", key: Qt.Key_Escape, call: false }
+            ]
+        }
+
+        // The confirmation and the result box answer the keyboard as their buttons do.
+        function test_calibrationDialogKeys(data) {
+            unlockCalibration()
+            var confirmed = 0
+            var dialog = child("confirmDialog")
+            rootQmlWindow.page.confirm("Title", "Sure?", function() { ++confirmed })
+            tryVerify(function() { return dialog.opened })
+            keyClick(data.key)
+            tryVerify(function() { return !dialog.visible })
+            compare(confirmed, data.call ? 1 : 0)
+            var result = child("resultDialog")
+            rootQmlWindow.page.showResult("Title", "Done")
+            tryVerify(function() { return result.opened })
+            keyClick(data.key)
+            tryVerify(function() { return !result.visible })
         }
 
         function unlockCalibration() {
