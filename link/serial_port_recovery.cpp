@@ -63,8 +63,8 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
 
 void serial_port::watchdogCheck()
 {
-    m_recovery->watchdogTick(linkConditions(), nowMs(),
-                             m_lastPacketTime.msecsTo(QDateTime::currentDateTimeUtc()));
+    const qint64 now = nowMs();
+    m_recovery->watchdogTick(linkConditions(), now, now - m_lastPacketMs);
     noteReconnecting();
 }
 
