@@ -220,7 +220,26 @@ void MainWindow::setIsRecordingInProgress(bool value)
 
 bool MainWindow::isReconnecting() const
 {
-    return m_serialPort && m_serialPort->isReconnecting();
+    return m_streamSilent || (m_serialPort && m_serialPort->isReconnecting());
+}
+
+void MainWindow::noteReconnecting()
+{
+    if (isReconnecting() == m_reconnectingShown)
+        return;
+    m_reconnectingShown = !m_reconnectingShown;
+    emit isReconnectingChanged();
+}
+
+// A device that stopped sending on an open port is being brought back by the link's own
+// recovery, which may only start seconds later: the window says so from the watchdog on.
+void MainWindow::setStreamSilent(bool silent)
+{
+    if (m_streamSilent == silent)
+        return;
+    m_streamSilent = silent;
+    qInfo() << "GUI: no data from the device on an open port:" << silent;
+    noteReconnecting();
 }
 
 // Data came back: the chunk that ended the reconnecting is on its way, and the window should
@@ -230,7 +249,7 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
     qInfo() << "GUI: reconnecting to the device:" << reconnecting;
     if (!reconnecting && m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())
         set_isDeviceConnected(true);
-    emit isReconnectingChanged();
+    noteReconnecting();
 }
 
 bool MainWindow::isMeasurementBackendActive() const
@@ -288,6 +307,9 @@ void MainWindow::pause_timer_timeout()
 
 void MainWindow::serial_port_warning(bool state)
 {
+    // A closed port is the link's to report from here on.
+    if (!state)
+        setStreamSilent(false);
     set_isDeviceConnected(state);
 }
 
@@ -509,6 +531,7 @@ void MainWindow::disconnectFromDevice()
 void MainWindow::closeLink(const QString& why)
 {
     m_isConnectedTimer->stop();
+    setStreamSilent(false);
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
     emit serial_reset_buffer();
@@ -528,6 +551,7 @@ void MainWindow::is_connected_timer_timeout()
         return;
     }
     if (m_serialPort->isPortOpen()) {
+        setStreamSilent(true);
         m_isConnectedTimer->start();
         return;
     }

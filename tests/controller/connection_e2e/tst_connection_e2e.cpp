@@ -739,6 +739,77 @@ private slots:
         QVERIFY(!rig.controller->isDeviceConnected());
     }
 
+    // A device that stops sending while its port stays open (a stalled stream, a device that
+    // restarted and waits for its START) is shown as one being reconnected from the moment the
+    // no-data watchdog fires until data flows again, however late the link's own recovery
+    // starts.
+    void silentDeviceIsShownReconnecting_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("stalled stream") << false;
+        QTest::newRow("restarted device waiting for START") << true;
+    }
+
+    void silentDeviceIsShownReconnecting()
+    {
+        QFETCH(bool, restarted);
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        QVERIFY(!rig.controller->isReconnecting());
+        QTimer* watchdog = noDataWatchdog(rig);
+        QVERIFY(watchdog);
+        // Chunks as the link relays them, before the controller takes them.
+        int chunks = 0;
+        QObject::connect(
+            &rig.link(), &serial_port::serial_read_data, rig.controller.get(), [&] { ++chunks; },
+            Qt::DirectConnection);
+        // After the watchdog's own slot: what the window is told when it fires.
+        bool shownWhenFired = false;
+        int chunksWhenFired = -1;
+        QObject::connect(watchdog, &QTimer::timeout, rig.controller.get(), [&] {
+            if (chunksWhenFired < 0) {
+                shownWhenFired = rig.controller->isReconnecting();
+                chunksWhenFired = chunks;
+            }
+        });
+        // Every change told, with the chunks taken by then.
+        QList<std::pair<bool, int>> told;
+        QObject::connect(rig.controller.get(), &MainWindow::isReconnectingChanged,
+                         rig.controller.get(), [&] {
+                             told.append({rig.controller->isReconnecting(), chunks});
+                         });
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GUI: is_connected_timer_timeout"));
+        EmulatorFaults silent;
+        silent.silent = true;
+        if (restarted) {
+            rig.emulator.restartDevice();
+        } else {
+            rig.emulator.setFaults(silent);
+        }
+        QVERIFY(rig.waitFor([&] { return chunksWhenFired >= 0; }));
+        QVERIFY(shownWhenFired);
+        QVERIFY(rig.controller->isDeviceConnected());
+        if (!restarted) {
+            QTest::qWait(500);
+            QVERIFY(rig.controller->isReconnecting());
+            rig.emulator.setFaults({});
+        }
+        // The stream comes back (the link's recovery starts a restarted device).
+        QVERIFY(rig.waitFor([&] { return chunks > chunksWhenFired + 2; }, 60000));
+        QVERIFY(rig.waitFor([&] { return !rig.controller->isReconnecting(); }));
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.first().first, true);
+        QCOMPARE(told.last().first, false);
+        for (const auto& [shown, chunksTaken] : std::as_const(told)) {
+            if (!shown)
+                QVERIFY2(chunksTaken > chunksWhenFired, "the notice ended before data came");
+        }
+        QVERIFY(rig.controller->isDeviceConnected());
+    }
+
     // Any chunk says that the device is connected while the link holds the port. In
     // calibration mode nothing but the link's report says that the port is gone: a chunk read
     // just before the loss, still on its way to the busy window when the report comes, must
