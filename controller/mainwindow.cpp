@@ -247,9 +247,55 @@ void MainWindow::setStreamSilent(bool silent)
 void MainWindow::onLinkReconnectingChanged(bool reconnecting)
 {
     qInfo() << "GUI: reconnecting to the device:" << reconnecting;
-    if (!reconnecting && m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())
+    const bool open = m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen();
+    if (!reconnecting && open)
         set_isDeviceConnected(true);
     noteReconnecting();
+    if (!m_session.awaitingConfiguration())
+        return;
+    if (reconnecting && !m_serialPort->isPortOpen()) {
+        // The request went to a port that is gone. The link reopens it; a port not back when
+        // this wait runs out is told lost rather than asked again and again.
+        qWarning() << "GUI: port lost during the configuration transfer - waiting for it to be "
+                      "reopened";
+        m_session.linkLost();
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    } else if (!reconnecting && open) {
+        // Not from within the link's own step: the request blocks for its handshake.
+        QMetaObject::invokeMethod(this, &MainWindow::askAgainAfterReopen, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::askAgainAfterReopen()
+{
+    const SessionDecision next = m_session.linkBack();
+    switch (next.step) {
+    case SessionStep::RetryDownload:
+        requestConfigurationAgain(next);
+        return;
+    case SessionStep::RetryUpload:
+        qWarning() << "GUI: Config upload sent again" << next.count << "/"
+                   << timing::kMaxConfigRetries << "- reason:" << next.reason;
+        emit serial_reset_buffer();
+        sendConfigurationUpload();
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+        return;
+    case SessionStep::GiveUp:
+        giveUpConfigurationSession(next);
+        return;
+    case SessionStep::None:
+    case SessionStep::ApplySettings:
+    case SessionStep::TakeTare:
+    case SessionStep::ExtendWait:
+    case SessionStep::Abort:
+        return;
+    }
+}
+
+QString MainWindow::linkLostDuringTransferText() const
+{
+    return tr("The connection to the device was lost while its configuration was being "
+              "transferred.\n\nPlease check the cable and connect again.");
 }
 
 bool MainWindow::isMeasurementBackendActive() const
@@ -505,12 +551,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
         armConfigurationSession(SessionPurpose::Download);
         set_isPlottingActive(true);
     } else {
-        sendCommandToDevice_StopCommunication();
-        blockingPause(timing::kUploadAfterStopMs);
-        setDeviceModeToSettingsMode();
-        emit serial_frekans(kConfigurationBlockSize);
-        send_configuration();
-        sendCommandToDevice_RequestConfigurationFromDevice();
+        sendConfigurationUpload();
         armConfigurationSession(SessionPurpose::Upload);
         linkUsed = true;
         set_isPlottingActive(true);
@@ -518,6 +559,17 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     }
 
     emit toggleWidgetInteraction(false, tr("Connecting to device..."));
+}
+
+// The settings' block goes to the device, which is then asked for it back.
+void MainWindow::sendConfigurationUpload()
+{
+    sendCommandToDevice_StopCommunication();
+    blockingPause(timing::kUploadAfterStopMs);
+    setDeviceModeToSettingsMode();
+    emit serial_frekans(kConfigurationBlockSize);
+    send_configuration();
+    sendCommandToDevice_RequestConfigurationFromDevice();
 }
 
 void MainWindow::disconnectFromDevice()
