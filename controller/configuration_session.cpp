@@ -26,6 +26,8 @@ void ConfigurationSession::begin(SessionPurpose purpose)
         m_stateRead = true;
     if (purpose == SessionPurpose::SaveReadBack)
         m_verifyAfterSave = true;
+    m_sendsBlock = purpose == SessionPurpose::Upload;
+    m_linkLost = false;
     m_configRetryCount = 0;
     m_configExtensionCount = 0;
 }
@@ -35,6 +37,8 @@ void ConfigurationSession::end()
     m_awaitingConfiguration = false;
     m_stateRead = false;
     m_verifyAfterSave = false;
+    m_sendsBlock = false;
+    m_linkLost = false;
     m_configRetryCount = 0;
     m_configExtensionCount = 0;
 }
@@ -54,10 +58,15 @@ SessionDecision ConfigurationSession::blockArrived(protocol::BlockCheck check)
     return accepted;
 }
 
-SessionDecision ConfigurationSession::waitRanOut(qint64 rxSilenceMs)
+SessionDecision ConfigurationSession::waitRanOut(qint64 rxSilenceMs, bool portOpen)
 {
     if (!m_awaitingConfiguration)
         return fail(SessionStep::GiveUp, QString());
+    if (!portOpen) {
+        SessionDecision lost = fail(SessionStep::GiveUp, QStringLiteral("port lost"));
+        lost.linkLost = true;
+        return lost;
+    }
 
     const bool stillReceiving =
         rxSilenceMs >= 0 && rxSilenceMs < scaled(timing::kStillReceivingSilenceMs);
@@ -94,6 +103,23 @@ SessionDecision ConfigurationSession::retry(const QString& reason)
     m_awaitingConfiguration = true;
     next.step = SessionStep::RetryDownload;
     next.count = m_configRetryCount;
+    return next;
+}
+
+void ConfigurationSession::linkLost()
+{
+    if (m_awaitingConfiguration)
+        m_linkLost = true;
+}
+
+SessionDecision ConfigurationSession::linkBack()
+{
+    if (!m_awaitingConfiguration || !m_linkLost)
+        return {};
+    m_linkLost = false;
+    SessionDecision next = retryOrFail(SessionStep::GiveUp, QStringLiteral("port reopened"));
+    if (next.step == SessionStep::RetryDownload && m_sendsBlock)
+        next.step = SessionStep::RetryUpload;
     return next;
 }
 

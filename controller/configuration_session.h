@@ -33,6 +33,7 @@ enum class SessionStep
     ApplySettings, // accepted: apply every setting, then stream at the idle rate
     TakeTare,      // accepted read-back: take the tare values only, then stream at the idle rate
     RetryDownload, // request the block again and wait anew
+    RetryUpload,   // send the settings' block again, request it back and wait anew
     ExtendWait,    // bytes are still arriving: wait once more
     Abort,         // a rejected block and no retry left: the port stays open, streaming resumes
     GiveUp,        // no block and no retry left (or none awaited): the port is closed
@@ -44,6 +45,7 @@ struct SessionDecision
     int count = 0;                    // the retry's or the extension's number
     QString reason;                   // why the retry, abort or give-up
     bool retriesExhausted = false;    // the last retry had been used
+    bool linkLost = false;            // given up because the port was gone
     bool compareWithSnapshot = false; // the accepted block is a save's read-back
     // The flags as they were when the session failed (for the log and the message).
     bool wasReadBack = false;
@@ -80,9 +82,15 @@ public:
     SessionDecision blockArrived(protocol::BlockCheck check);
     // The wait ran out; `rxSilenceMs` is the time since the last received byte, -1 for none
     // (or no port).
-    SessionDecision waitRanOut(qint64 rxSilenceMs);
+    // A closed port gives up at once: a request to it could not be answered.
+    SessionDecision waitRanOut(qint64 rxSilenceMs, bool portOpen = true);
     // Another request for the running session, when one is left.
     SessionDecision retry(const QString& reason);
+    // The port went away while a block was awaited; the link tries to reopen it.
+    void linkLost();
+    // The port is open again: the request is made anew if the loss interrupted one (an upload
+    // sends its block again, which may never have reached the device).
+    SessionDecision linkBack();
     // Ends the session as failed (abort or give-up); returns what it was doing.
     SessionDecision fail(SessionStep how, const QString& reason);
 
@@ -109,6 +117,8 @@ private:
     bool m_verifyAfterSave = false;
     bool m_configPoisoned = false;
     bool m_saving = false;
+    bool m_sendsBlock = false; // an upload: its block goes again with a request after a loss
+    bool m_linkLost = false;
     int m_configRetryCount = 0;
     int m_configExtensionCount = 0;
     int m_flashPollCount = 0;

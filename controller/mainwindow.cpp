@@ -220,7 +220,26 @@ void MainWindow::setIsRecordingInProgress(bool value)
 
 bool MainWindow::isReconnecting() const
 {
-    return m_serialPort && m_serialPort->isReconnecting();
+    return m_streamSilent || (m_serialPort && m_serialPort->isReconnecting());
+}
+
+void MainWindow::noteReconnecting()
+{
+    if (isReconnecting() == m_reconnectingShown)
+        return;
+    m_reconnectingShown = !m_reconnectingShown;
+    emit isReconnectingChanged();
+}
+
+// A device that stopped sending on an open port is being brought back by the link's own
+// recovery, which may only start seconds later: the window says so from the watchdog on.
+void MainWindow::setStreamSilent(bool silent)
+{
+    if (m_streamSilent == silent)
+        return;
+    m_streamSilent = silent;
+    qInfo() << "GUI: no data from the device on an open port:" << silent;
+    noteReconnecting();
 }
 
 // Data came back: the chunk that ended the reconnecting is on its way, and the window should
@@ -228,9 +247,55 @@ bool MainWindow::isReconnecting() const
 void MainWindow::onLinkReconnectingChanged(bool reconnecting)
 {
     qInfo() << "GUI: reconnecting to the device:" << reconnecting;
-    if (!reconnecting && m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())
+    const bool open = m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen();
+    if (!reconnecting && open)
         set_isDeviceConnected(true);
-    emit isReconnectingChanged();
+    noteReconnecting();
+    if (!m_session.awaitingConfiguration())
+        return;
+    if (reconnecting && !m_serialPort->isPortOpen()) {
+        // The request went to a port that is gone. The link reopens it; a port not back when
+        // this wait runs out is told lost rather than asked again and again.
+        qWarning() << "GUI: port lost during the configuration transfer - waiting for it to be "
+                      "reopened";
+        m_session.linkLost();
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+    } else if (!reconnecting && open) {
+        // Not from within the link's own step: the request blocks for its handshake.
+        QMetaObject::invokeMethod(this, &MainWindow::askAgainAfterReopen, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::askAgainAfterReopen()
+{
+    const SessionDecision next = m_session.linkBack();
+    switch (next.step) {
+    case SessionStep::RetryDownload:
+        requestConfigurationAgain(next);
+        return;
+    case SessionStep::RetryUpload:
+        qWarning() << "GUI: Config upload sent again" << next.count << "/"
+                   << timing::kMaxConfigRetries << "- reason:" << next.reason;
+        emit serial_reset_buffer();
+        sendConfigurationUpload();
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+        return;
+    case SessionStep::GiveUp:
+        giveUpConfigurationSession(next);
+        return;
+    case SessionStep::None:
+    case SessionStep::ApplySettings:
+    case SessionStep::TakeTare:
+    case SessionStep::ExtendWait:
+    case SessionStep::Abort:
+        return;
+    }
+}
+
+QString MainWindow::linkLostDuringTransferText() const
+{
+    return tr("The connection to the device was lost while its configuration was being "
+              "transferred.\n\nPlease check the cable and connect again.");
 }
 
 bool MainWindow::isMeasurementBackendActive() const
@@ -288,6 +353,9 @@ void MainWindow::pause_timer_timeout()
 
 void MainWindow::serial_port_warning(bool state)
 {
+    // A closed port is the link's to report from here on.
+    if (!state)
+        setStreamSilent(false);
     set_isDeviceConnected(state);
 }
 
@@ -490,12 +558,7 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
         armConfigurationSession(SessionPurpose::Download);
         set_isPlottingActive(true);
     } else {
-        sendCommandToDevice_StopCommunication();
-        blockingPause(timing::kUploadAfterStopMs);
-        setDeviceModeToSettingsMode();
-        emit serial_frekans(kConfigurationBlockSize);
-        send_configuration();
-        sendCommandToDevice_RequestConfigurationFromDevice();
+        sendConfigurationUpload();
         armConfigurationSession(SessionPurpose::Upload);
         linkUsed = true;
         set_isPlottingActive(true);
@@ -503,6 +566,17 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     }
 
     emit toggleWidgetInteraction(false, tr("Connecting to device..."));
+}
+
+// The settings' block goes to the device, which is then asked for it back.
+void MainWindow::sendConfigurationUpload()
+{
+    sendCommandToDevice_StopCommunication();
+    blockingPause(timing::kUploadAfterStopMs);
+    setDeviceModeToSettingsMode();
+    emit serial_frekans(kConfigurationBlockSize);
+    send_configuration();
+    sendCommandToDevice_RequestConfigurationFromDevice();
 }
 
 void MainWindow::disconnectFromDevice()
@@ -516,6 +590,7 @@ void MainWindow::disconnectFromDevice()
 void MainWindow::closeLink(const QString& why)
 {
     m_isConnectedTimer->stop();
+    setStreamSilent(false);
     setFrequency(kConfigurationBlockSize);
     emit serial_frekans(frequency);
     emit serial_reset_buffer();
@@ -535,6 +610,7 @@ void MainWindow::is_connected_timer_timeout()
         return;
     }
     if (m_serialPort->isPortOpen()) {
+        setStreamSilent(true);
         m_isConnectedTimer->start();
         return;
     }

@@ -59,8 +59,9 @@ public:
     void set_isPlottingActive(bool value);
     bool shouldRefreshPlot() const { return m_shouldRefreshPlot; }
     void set_shouldRefreshPlot(bool value);
-    // The link tries to get the device back after losing it; a recording goes on meanwhile,
-    // and the user may stop it with Disconnect.
+    // The link tries to get the device back after losing it, or the device has sent nothing
+    // since the no-data watchdog fired; a recording goes on meanwhile, and the user may stop it
+    // with Disconnect.
     bool isReconnecting() const;
 
     // Accessors used by the view models and the program start-up
@@ -232,6 +233,11 @@ private:
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
     void closeLink(const QString& why);
     void onLinkReconnectingChanged(bool reconnecting);
+    void setStreamSilent(bool silent);
+    void noteReconnecting();
+    void askAgainAfterReopen();
+    void sendConfigurationUpload();
+    QString linkLostDuringTransferText() const;
 
     // Builds a frame in the shared command buffer and emits a copy of it.
     void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
@@ -309,6 +315,8 @@ private:
     bool measuring = false;
     bool linkUsed = false;
     bool encoderEnabled = false;
+    bool m_streamSilent = false; // the no-data watchdog fired on an open port; no chunk since
+    bool m_reconnectingShown = false;
 
     // The configuration session: its flags, counters and decisions.
     kolix::controller::ConfigurationSession m_session;

@@ -71,6 +71,7 @@ private:
 void MainWindow::read_from_uart(quint64 buffer_length, quint16 data_length, QByteArray data_in)
 {
     Q_UNUSED(buffer_length);
+    setStreamSilent(false);
     // A chunk takes one queued step more than the link's report of a lost or closed port: one
     // read just before can come after the report, and must not say connected again.
     if (m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen())

@@ -153,6 +153,7 @@ void MainWindow::processConfigurationData(const QByteArray& data)
     // the block is not taken and the running wait decides.
     case SessionStep::None:
     case SessionStep::ExtendWait:
+    case SessionStep::RetryUpload:
     case SessionStep::GiveUp:
         return;
     }
@@ -381,7 +382,8 @@ void MainWindow::load_timer_timeout()
 {
     const qlonglong silence =
         m_session.awaitingConfiguration() && m_serialPort ? m_serialPort->rxSilenceMs() : -1;
-    const SessionDecision next = m_session.waitRanOut(silence);
+    const SessionDecision next =
+        m_session.waitRanOut(silence, m_serialPort && m_serialPort->isPortOpen());
     switch (next.step) {
     case SessionStep::ExtendWait:
         qWarning() << "GUI: Config transfer still in progress (rx silence" << silence
@@ -396,6 +398,7 @@ void MainWindow::load_timer_timeout()
     case SessionStep::None:
     case SessionStep::ApplySettings:
     case SessionStep::TakeTare:
+    case SessionStep::RetryUpload:
     case SessionStep::Abort:
         if (next.retriesExhausted) {
             logRetryLimit(next.reason);
@@ -415,6 +418,10 @@ void MainWindow::giveUpConfigurationSession(const SessionDecision& failed)
     emit serial_close();
     set_isDeviceConnected(false);
     emit toggleWidgetInteraction(true, QString());
+    if (failed.linkLost) {
+        emit showWarningMessage(tr("Warning"), linkLostDuringTransferText());
+        return;
+    }
     emit showWarningMessage(tr("Warning"),
                             tr("Device does not respond.\n\nPlease restart your device and try "
                                "again."));

@@ -29,8 +29,27 @@ qint64 steadyMs()
         .count();
 }
 
+// Lines that come with the data and repeat as often as it does on a bad line: resyncs, junk
+// and rejected records, CRC and sequence faults, empty reads. Only these are limited; every
+// other line diagnoses the link (recovery, init, open, close, failures, commands) and is kept.
+constexpr QLatin1StringView kRepeatingWithData[] = {
+    QLatin1StringView("SR RESYNC"),
+    QLatin1StringView("SR VALIDATE_FAIL"),
+    QLatin1StringView("SR CRC_FAIL"),
+    QLatin1StringView("SR SEQ_GAP"),
+    QLatin1StringView("SR SEQ_REBASE"),
+    QLatin1StringView("WARNING: Buffer overflow"),
+    QLatin1StringView("SerialReader::onReadyRead - No data received"),
+};
+
+bool repeatsWithData(const QString& text)
+{
+    return std::ranges::any_of(kRepeatingWithData,
+                               [&](QLatin1StringView start) { return text.startsWith(start); });
+}
+
 // The first two words of a line with their digits dropped: "SR RESYNC" for every resync
-// line, "WAKE len=" for every wake-up in the command log.
+// line, "SR RESYNC_AGGRESSIVE" for every skip.
 QString kindOf(const QString& text)
 {
     QString kind;
@@ -114,7 +133,7 @@ void LinkLogFile::append(const QString& text)
     const qint64 now = m_clock();
     if (now >= m_nextSummaryMs)
         writeSummariesOfPassedWindows(now);
-    if (admit(kindOf(text), now))
+    if (!repeatsWithData(text) || admit(kindOf(text), now))
         writeLine(text);
 }
 

@@ -24,8 +24,10 @@ struct LinkLogLimits
 {
     // Above this the file becomes its previous copy ("name.1.log") and a new file begins.
     qint64 maxFileBytes = 4 * 1024 * 1024;
-    // Lines of one kind (their first two words, digits aside) written in full per window; the
-    // rest are counted, and the count is written once the window has passed.
+    // Lines of one kind that repeats with the data (resyncs, rejected records, CRC and sequence
+    // faults, empty reads; a kind is the first two words, digits aside) written in full per
+    // window; the rest are counted, and the count is written once the window has passed. No
+    // other line is ever left out.
     int linesPerKind = 20;
     qint64 windowMs = 60'000;
 };
@@ -35,8 +37,8 @@ using LogClock = std::function<qint64()>;
 
 // One link log file: lines "yyyy-MM-dd hh:mm:ss.zzz - <text>" (local time), written to a file
 // kept open and handed to the system at once, so a crash loses none that were written. Lines
-// that repeat are limited with a count of what was left out, and the file is capped in size
-// with one previous copy. Any thread may append.
+// that repeat with the data are limited with a count of what was left out, and the file is
+// capped in size with one previous copy. Any thread may append.
 class LinkLogFile
 {
 public:
@@ -81,8 +83,8 @@ private:
 // Appends one line to the process's log file at `path`; a file that cannot be opened drops it.
 void appendLogLine(const QString& path, const QString& text);
 
-// The same for the command log, one line per write the program made: those are never left out,
-// only the file's size is capped.
+// The same for the command log, one line per write the program made: those are never left out
+// whatever they say, only the file's size is capped.
 void appendCommandLogLine(const QString& path, const QString& text);
 
 } // namespace kolix::link

@@ -167,7 +167,11 @@ void LinkRecovery::startRecovery(RecoveryMode mode, const LinkConditions& link, 
 // before the first step.
 void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
 {
-    if (link.configMode) {
+    const bool reopening = m_recoveryState >= RecoveryState::ReopenWait &&
+                           m_recoveryState <= RecoveryState::ReopenWaitOpen;
+    // A port lost during a configuration exchange is reopened all the same: the exchange can
+    // only go on through an open port.
+    if (link.configMode && !reopening) {
         abort(QStringLiteral("SP RECOVERY aborted - Config Mode detected"));
         return;
     }
@@ -175,8 +179,7 @@ void LinkRecovery::timerFired(const LinkConditions& link, qint64 nowMs)
         abort(QStringLiteral("SP RECOVERY aborted - Calibration Mode active"));
         return;
     }
-    if (m_recoveryState >= RecoveryState::ReopenWait &&
-        m_recoveryState <= RecoveryState::ReopenWaitOpen)
+    if (reopening)
         performPortReopenStep(link, nowMs);
     else
         performRecoveryStep(link, nowMs);
@@ -329,6 +332,19 @@ void LinkRecovery::reopenIfPortLostMeanwhile(const char* after, const LinkCondit
 
 // ---- port re-open --------------------------------------------------------------------------
 
+// The init sequence would start the stream under a configuration exchange that waits for its
+// block: the port is handed back as it is, and the exchange asks the device again.
+void LinkRecovery::finishReopenForConfiguration(qint64 nowMs)
+{
+    const qint64 duration = nowMs - m_recoveryStartMs;
+    m_recoveryState = RecoveryState::Idle;
+    m_actions.stopWaiting();
+    log(QStringLiteral("SP REOPEN_DONE port reopened in Config Mode durMs=%1 - no init, the "
+                       "configuration exchange asks again")
+            .arg(duration));
+    m_actions.recoveryCompleted(true, int(duration));
+}
+
 void LinkRecovery::startPortReopenRecovery(const QString& reason, const LinkConditions& link,
                                            qint64 nowMs)
 {
@@ -402,6 +418,10 @@ void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowM
         scheduleStep(RecoveryState::ReopenWaitOpen, timing::kReopenOpenCheckMs);
         return;
     case RecoveryState::ReopenWaitOpen: {
+        if (link.readerPortOpen && link.configMode) {
+            finishReopenForConfiguration(nowMs);
+            return;
+        }
         if (link.readerPortOpen) {
             log(QStringLiteral("SP REOPEN_INIT starting init sequence (readerPortOpen=1)"));
             m_initStep = 0;

@@ -101,7 +101,8 @@ int nextBackoffMs(int waitMs);
 // hard path through close, open and the init sequence, the port re-open with back-off, and
 // the data-flow watchdog. Events come in with the time; every effect leaves as an action.
 // When it gives up (recoveryNeeded) it closes the port and stops sending; nothing starts
-// again until the link is opened anew.
+// again until the link is opened anew. In configuration mode only a lost port is reopened, and
+// without the init sequence: the configuration exchange asks the device again itself.
 class LinkRecovery
 {
 public:
@@ -148,6 +149,7 @@ private:
     void reopenIfPortLostMeanwhile(const char* after, const LinkConditions& link, qint64 nowMs);
     int takeBackoff();
     void reopenFailed(const QString& reason, qint64 nowMs);
+    void finishReopenForConfiguration(qint64 nowMs);
     void firstPacketTimeout(const LinkConditions& link, qint64 nowMs);
     void log(const QString& line) { m_actions.recoveryLog(line); }
     int scaled(int ms) const { return m_scale ? m_scale(ms) : ms; }

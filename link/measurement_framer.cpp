@@ -73,11 +73,11 @@ MeasurementFramer::MeasurementFramer(FramerEvents& events, FramerLogBudget& budg
 {
 }
 
-void MeasurementFramer::feed(const char* data, qsizetype len, qint64 nowMs)
+void MeasurementFramer::feed(const char* data, qsizetype len, qint64 steadyMs, qint64 wallMs)
 {
     if (len > 0)
         m_rx.append(data, len);
-    process(nowMs);
+    process(steadyMs, wallMs);
     // One compaction per read instead of a front removal per record.
     if (m_head > 0) {
         m_rx.remove(0, m_head);
@@ -144,19 +144,19 @@ bool MeasurementFramer::findBoundary()
     return true;
 }
 
-void MeasurementFramer::process(qint64 nowMs)
+void MeasurementFramer::process(qint64 steadyMs, qint64 wallMs)
 {
     if (bufferedBytes() >= kRecordSize && bufferedBytes() > kMaxRxBufferBytes)
         discardOversizedBuffer();
     // Every record of one read arrived at once: only the read's first can end a silence.
     const bool afterSilence =
-        m_lastRecordMs >= 0 && nowMs - m_lastRecordMs >= timing::kLineSilenceMs;
+        m_lastRecordMs >= 0 && steadyMs - m_lastRecordMs >= timing::kLineSilenceMs;
     int records = 0;
     while (bufferedBytes() >= kRecordSize) {
         if (!findBoundary())
             break;
         const char* record = m_rx.constData() + m_head;
-        if (!validatePacket(record, kRecordSize, nowMs)) {
+        if (!validatePacket(record, kRecordSize, steadyMs)) {
             m_head += kRecordSize;
             ++m_invalidCount;
             if (logWithin(m_budget.validateFail))
@@ -172,7 +172,7 @@ void MeasurementFramer::process(qint64 nowMs)
         m_valid.append(record, kRecordSize);
         m_head += kRecordSize;
         m_invalidCount = 0;
-        m_lastValidMs = nowMs;
+        m_lastValidMs = steadyMs;
         if (m_crcGate)
             checkSequence(bytes(record));
         if (logWithin(m_budget.packetOk))
@@ -181,8 +181,8 @@ void MeasurementFramer::process(qint64 nowMs)
     }
     if (records > 0) {
         if (afterSilence)
-            m_events.silenceEnded(nowMs - m_lastRecordMs, nowMs, records);
-        m_lastRecordMs = nowMs;
+            m_events.silenceEnded(steadyMs - m_lastRecordMs, wallMs, records);
+        m_lastRecordMs = steadyMs;
     }
     emitChunks();
 }
@@ -213,7 +213,7 @@ void MeasurementFramer::emitChunks()
         m_valid.remove(0, offset);
 }
 
-bool MeasurementFramer::validatePacket(const char* record, qsizetype len, qint64 nowMs)
+bool MeasurementFramer::validatePacket(const char* record, qsizetype len, qint64 steadyMs)
 {
     if (len != kRecordSize)
         return false;
@@ -253,7 +253,7 @@ bool MeasurementFramer::validatePacket(const char* record, qsizetype len, qint64
     }
     ++m_crcFailTotal;
     if (m_crcFailStreak == 0)
-        m_crcStreakStartMs = nowMs;
+        m_crcStreakStartMs = steadyMs;
     ++m_crcFailStreak;
     if (m_crcLogBudget > 0) {
         --m_crcLogBudget;
@@ -263,8 +263,8 @@ bool MeasurementFramer::validatePacket(const char* record, qsizetype len, qint64
     }
     // A firmware that claims CRC support but never writes one would otherwise reject every
     // record for good.
-    if (m_crcFailStreak >= 8 &&
-        nowMs - m_crcStreakStartMs >= kolix::platform::scaledMs(timing::kCrcGateShutOffStreakMs)) {
+    if (m_crcFailStreak >= 8 && steadyMs - m_crcStreakStartMs >=
+                                    kolix::platform::scaledMs(timing::kCrcGateShutOffStreakMs)) {
         m_crcGate = false;
         m_crcFailStreak = 0;
         m_events.framerLog(QStringLiteral(

@@ -41,7 +41,8 @@ public:
     virtual void chunkReady(const QByteArray& chunk, int chunkSize) = 0;
     virtual void sequenceGap(uint lostRecords) = 0;
     // Records came again after the line was silent for `silentMs`: the next chunk begins with
-    // the first of them, which arrived at `arrivalMs` in a read with `recordsInRead` records.
+    // the first of them, which arrived at `arrivalMs` (wall clock) in a read with
+    // `recordsInRead` records.
     virtual void silenceEnded(qint64 silentMs, qint64 arrivalMs, int recordsInRead) = 0;
 
 protected:
@@ -55,18 +56,26 @@ QString aggressiveSkipLine(qsizetype rxBuf);
 // values, non-zero device time, and behind the CRC gate a CRC-16/X-25 and a sequence check)
 // and hands them on in chunks of a whole number of records. A silence of the line ends a chunk:
 // the records from before it go on at once, and the first record after it starts the next
-// chunk, announced with its arrival time (a device clock that counts samples stood still
-// meanwhile; only the wall clock can tell how long). Pure: no port, no timer, no file; the
-// caller passes the current time with every read.
+// chunk, announced with its arrival on the wall clock (a device clock that counts samples stood
+// still meanwhile; only the wall clock can tell how long). Silences and the CRC streak are
+// measured on a monotonic clock, so that a step of the wall clock is no silence. Pure: no port,
+// no timer, no file; the caller passes both times with every read.
 class MeasurementFramer
 {
 public:
     explicit MeasurementFramer(FramerEvents& events,
                                FramerLogBudget& budget = FramerLogBudget::processWide());
 
-    // Appends one read and frames everything that is complete.
-    void feed(const char* data, qsizetype len, qint64 nowMs);
-    void feed(const QByteArray& data, qint64 nowMs) { feed(data.constData(), data.size(), nowMs); }
+    // Appends one read and frames everything that is complete. `steadyMs` is a monotonic
+    // clock, `wallMs` the wall clock (milliseconds since the epoch) at the read.
+    void feed(const char* data, qsizetype len, qint64 steadyMs, qint64 wallMs);
+    void feed(const QByteArray& data, qint64 steadyMs, qint64 wallMs)
+    {
+        feed(data.constData(), data.size(), steadyMs, wallMs);
+    }
+    // For callers whose one clock does both.
+    void feed(const char* data, qsizetype len, qint64 nowMs) { feed(data, len, nowMs, nowMs); }
+    void feed(const QByteArray& data, qint64 nowMs) { feed(data, nowMs, nowMs); }
 
     // Bytes per emitted chunk (a multiple of 40).
     void setChunkSize(int bytes) { m_chunkSize = bytes; }
@@ -82,11 +91,13 @@ public:
     bool crcGate() const { return m_crcGate; }
 
     // Checks one 40-byte candidate; counts and logs CRC failures and may shut the gate off.
-    bool validatePacket(const char* record, qsizetype len, qint64 nowMs);
+    // `steadyMs` is the monotonic time of the read.
+    bool validatePacket(const char* record, qsizetype len, qint64 steadyMs);
 
     qsizetype bufferedBytes() const { return m_rx.size() - m_head; }
     qsizetype pendingValidBytes() const { return m_valid.size(); }
     int invalidCount() const { return m_invalidCount; }
+    // Monotonic time of the last valid record, -1 before the first.
     qint64 lastValidMs() const { return m_lastValidMs; }
     void setLastValidMs(qint64 ms) { m_lastValidMs = ms; }
     bool sequenceValid() const { return m_seqValid; }
@@ -95,7 +106,7 @@ public:
     quint32 seqGapEvents() const { return m_seqGapEvents; }
 
 private:
-    void process(qint64 nowMs);
+    void process(qint64 steadyMs, qint64 wallMs);
     bool findBoundary();
     void dropOne();
     bool markerAheadWithinOneRecord() const;

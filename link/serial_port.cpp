@@ -71,7 +71,7 @@ serial_port::serial_port(QObject* parent)
     m_heartbeatTimer->start(scaledMs(timing::kHeartbeatIntervalMs));
     connect(m_watchdogTimer, &QTimer::timeout, this, &serial_port::watchdogCheck);
     m_watchdogTimer->start(scaledMs(timing::kWatchdogIntervalMs));
-    m_lastPacketTime = QDateTime::currentDateTimeUtc();
+    m_lastPacketMs = nowMs();
 
     m_recoveryTimer->setSingleShot(true);
     connect(m_recoveryTimer, &QTimer::timeout, this, &serial_port::recoveryStep);
@@ -341,8 +341,8 @@ void serial_port::onPortStateChanged(bool isOpen)
 
 void serial_port::onPacketsReady(qulonglong buffer_length, ushort data_length, QByteArray data)
 {
-    m_lastPacketTime = QDateTime::currentDateTimeUtc();
-    m_recovery->packet(nowMs());
+    m_lastPacketMs = nowMs();
+    m_recovery->packet(m_lastPacketMs);
     noteReconnecting();
     emit serial_read_data(buffer_length, data_length, data);
 }

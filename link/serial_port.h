@@ -144,7 +144,7 @@ private:
     bool m_heartbeatPaused = false;
     QString m_portName;
     qint32 m_baudRate = 0;
-    QDateTime m_lastPacketTime;
+    qint64 m_lastPacketMs = 0; // on m_clock: the watchdog's gap is no wall-clock step
 
     QTimer* m_recoveryTimer = nullptr;
     // The time every recovery event carries; the pump's beats fall on whole intervals of it.

@@ -57,14 +57,24 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
 {
     // The reader closed the port without a state report; later decisions need the true state.
     m_readerPortOpen = false;
+    // What waited in the queue was meant for the device as it was: sent to a port opened
+    // again, the rest of a cut block would reach a restarted device as commands, and a request
+    // behind it would be answered with what the device held before.
+    if (!m_commandBuffer.isEmpty()) {
+        writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on port "
+                                "loss")
+                     .arg(m_commandBuffer.size()));
+        m_commandBuffer.clear();
+        updatePump();
+    }
     m_recovery->portLost(linkConditions(), nowMs(), portName, errorString, lastValidPacketAgeMs);
     noteReconnecting();
 }
 
 void serial_port::watchdogCheck()
 {
-    m_recovery->watchdogTick(linkConditions(), nowMs(),
-                             m_lastPacketTime.msecsTo(QDateTime::currentDateTimeUtc()));
+    const qint64 now = nowMs();
+    m_recovery->watchdogTick(linkConditions(), now, now - m_lastPacketMs);
     noteReconnecting();
 }
 

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+
 using kolix::platform::scaledMs;
 namespace timing = kolix::link::timing;
 
@@ -50,11 +52,6 @@ bool takeOne(int& budget)
     return true;
 }
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 QString quoted(const QString& s)
 {
     return QLatin1Char('"') + s + QLatin1Char('"');
@@ -74,6 +71,16 @@ QString systemLocation(const QString& portName)
 constexpr qsizetype kMaxUnconfirmedWrites = 256;
 
 } // namespace
+
+kolix::link::ReaderClocks kolix::link::ReaderClocks::system()
+{
+    return {[] {
+                return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+            },
+            [] { return QDateTime::currentMSecsSinceEpoch(); }};
+}
 
 SerialReader::SerialReader(QObject* parent)
     : QObject(parent), m_framer(*this),
@@ -205,7 +212,7 @@ void SerialReader::openPort(QString portName, int baudRate)
             .arg(kReadBufferSize));
     m_framer.clearBuffers();
     m_framer.resetInvalidCount();
-    m_framer.setLastValidMs(nowMs());
+    m_framer.setLastValidMs(m_clocks.steadyMs());
     m_port_closed = false;
     m_closed_check_count = 0;
     writeLog(QStringLiteral("SUCCESS: SerialReader::openPort - Port opened successfully!"));
@@ -253,9 +260,9 @@ void SerialReader::setCrcCheckEnabled(bool enabled)
 
 qlonglong SerialReader::msSinceLastRx()
 {
-    if (!m_last_rx_time.isValid())
+    if (m_lastRxMs < 0)
         return -1;
-    return m_last_rx_time.msecsTo(QDateTime::currentDateTimeUtc());
+    return m_clocks.steadyMs() - m_lastRxMs;
 }
 
 void SerialReader::setCalibrationDownloadMode(bool enabled)
@@ -484,7 +491,7 @@ void SerialReader::onReadyRead()
         return;
     }
     const qint64 available = m_uart->bytesAvailable();
-    m_last_rx_time = QDateTime::currentDateTimeUtc();
+    m_lastRxMs = m_clocks.steadyMs();
     ++m_ready_read_count;
     if (takeOne(readerBudget().availableNotice))
         writeLog(QStringLiteral("SerialReader::onReadyRead - Available: %1 bytes, m_data_rate: %2")
@@ -508,13 +515,15 @@ void SerialReader::readMeasurementMode()
         return;
     }
     m_total_rx += bytes.size();
-    m_rx_history.append(RxEvent{QDateTime::currentDateTimeUtc(), bytes.size(), m_total_rx});
+    const qint64 wallMs = m_clocks.wallMs();
+    m_rx_history.append(
+        RxEvent{QDateTime::fromMSecsSinceEpoch(wallMs, Qt::UTC), bytes.size(), m_total_rx});
     while (m_rx_history.size() > kHistoryLimit)
         m_rx_history.removeFirst();
     if (takeOne(readerBudget().measurementNotice))
         writeLog(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received %1 bytes")
                      .arg(bytes.size()));
-    m_framer.feed(bytes, nowMs());
+    m_framer.feed(bytes, m_clocks.steadyMs(), wallMs);
 }
 
 void SerialReader::readConfigurationMode()
@@ -617,11 +626,11 @@ void SerialReader::checkPortStatus()
         writeLog(QStringLiteral("SR PORT_PATH_GONE - closing port (device node removed)"));
         m_uart->close();
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 now = m_clocks.steadyMs();
     if (m_uart->isOpen()) {
         if (m_port_closed) {
             writeLog(QStringLiteral("SR PORT_REOPENED closedDuration=%1ms port=%2")
-                         .arg(m_port_closed_since.msecsTo(now))
+                         .arg(now - m_portClosedSinceMs)
                          .arg(m_uart->portName()));
             m_port_closed = false;
             m_closed_check_count = 0;
@@ -644,7 +653,7 @@ void SerialReader::checkPortStatus()
                          .arg(m_uart->bytesAvailable()));
         m_last_total_rx = m_total_rx;
         const qint64 lastValid = m_framer.lastValidMs();
-        const qint64 age = lastValid < 0 ? 0 : now.toMSecsSinceEpoch() - lastValid;
+        const qint64 age = lastValid < 0 ? 0 : now - lastValid;
         if (age > scaledMs(timing::kStallThresholdMs)) {
             const qint64 available = m_uart->bytesAvailable();
             writeLog(QStringLiteral("SR STALL ms=%1 bytesAvail=%2 rxBuf=%3 invalid=%4")
@@ -663,15 +672,15 @@ void SerialReader::checkPortStatus()
     if (m_port_closed) {
         if (++m_closed_check_count >= kClosedChecksPerNotice) {
             writeLog(QStringLiteral("SR PORT_STILL_CLOSED duration=%1s port=%2")
-                         .arg(m_port_closed_since.secsTo(now))
+                         .arg((now - m_portClosedSinceMs) / 1000)
                          .arg(m_uart->portName()));
             m_closed_check_count = 0;
         }
         return;
     }
-    m_port_closed_since = now;
+    m_portClosedSinceMs = now;
     const qint64 lastValid = m_framer.lastValidMs();
-    const qint64 age = lastValid < 0 ? 0 : now.toMSecsSinceEpoch() - lastValid;
+    const qint64 age = lastValid < 0 ? 0 : now - lastValid;
     writeLog(QStringLiteral("SR PORT_CLOSED port=%1 lastValidPacketAge=%2ms error=")
                  .arg(m_uart->portName())
                  .arg(age) +

@@ -11,7 +11,22 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
+
+namespace kolix::link {
+
+// The reader's clocks in milliseconds: silences and ages are measured on the monotonic one, so
+// that a step of the system clock is no silence; the wall clock only stamps arrivals.
+struct ReaderClocks
+{
+    std::function<qint64()> steadyMs;
+    std::function<qint64()> wallMs; // since the epoch
+    static ReaderClocks system();
+};
+
+} // namespace kolix::link
 
 // Owns the serial port on the link's worker thread: reads every byte the device sends and
 // passes complete units upward (measurement chunks, configuration blocks, calibration and
@@ -48,6 +63,9 @@ public:
     qint64 totalRx() const { return m_total_rx; }
     quint32 crcFailTotal() const { return m_framer.crcFailTotal(); }
     quint32 seqLostTotal() const { return m_framer.seqLostTotal(); }
+
+    // Tests pass their own clocks; call on the reader's thread before the port is opened.
+    void setClocks(kolix::link::ReaderClocks clocks) { m_clocks = std::move(clocks); }
 
 public slots:
     void openPort(QString portName, int baudRate);
@@ -116,13 +134,14 @@ private:
     kolix::protocol::CalibrationFrameAssembler m_calib_buffer;
     QTimer* m_calib_timer = nullptr;
     kolix::link::MeasurementFramer m_framer; // m_rx_buffer, m_valid_buffer and the checks
-    QDateTime m_last_rx_time;
+    kolix::link::ReaderClocks m_clocks = kolix::link::ReaderClocks::system();
+    qint64 m_lastRxMs = -1; // monotonic time of the last readyRead notification
     QTimer* m_port_check_timer = nullptr;
     // The link asked for the port to be open (an open was tried and no close asked for since):
     // only then is a closed port a lost one.
     bool m_portWanted = false;
     bool m_port_closed = false;
-    QDateTime m_port_closed_since;
+    qint64 m_portClosedSinceMs = 0; // monotonic
     int m_closed_check_count = 0;
     qint64 m_total_rx = 0;
     qint64 m_total_tx = 0;

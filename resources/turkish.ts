@@ -366,6 +366,14 @@ Please restart your device and try again.</source>
 Lütfen cihazınızı yeniden başlatıp tekrar deneyin.</translation>
         </message>
         <message>
+            <source>The connection to the device was lost while its configuration was being transferred.
+
+Please check the cable and connect again.</source>
+            <translation>Konfigürasyon aktarılırken cihazla bağlantı koptu.
+
+Lütfen kabloyu kontrol edip yeniden bağlanın.</translation>
+        </message>
+        <message>
             <source>Device is not ready (connection unstable).
 Please wait for a stable connection and try again.</source>
             <translation>Cihaz hazır değil (bağlantı kararsız).

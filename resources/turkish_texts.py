@@ -74,6 +74,7 @@ T = {
 'Save could not be verified: configuration read-back failed.\nPlease reconnect and check your settings before saving again.': 'Kayıt doğrulanamadı: konfigürasyon geri okunamadı.\nLütfen tekrar kaydetmeden önce yeniden bağlanıp ayarlarınızı kontrol edin.',
 'Device configuration could not be read.\nDisplayed settings may be incomplete - please reconnect (download from device) before saving.': 'Cihaz konfigürasyonu okunamadı.\nGösterilen ayarlar eksik olabilir - kaydetmeden önce lütfen yeniden bağlanın (cihazdan indirin).',
 'Device does not respond.\n\nPlease restart your device and try again.': 'Cihaz yanıt vermiyor.\n\nLütfen cihazınızı yeniden başlatıp tekrar deneyin.',
+'The connection to the device was lost while its configuration was being transferred.\n\nPlease check the cable and connect again.': 'Konfigürasyon aktarılırken cihazla bağlantı koptu.\n\nLütfen kabloyu kontrol edip yeniden bağlanın.',
 'Device is not ready (connection unstable).\nPlease wait for a stable connection and try again.': 'Cihaz hazır değil (bağlantı kararsız).\nLütfen bağlantının kararlı hale gelmesini bekleyip tekrar deneyin.',
 'Last configuration read from the device failed.\nPlease reconnect (download from device) before saving to permanent memory.': 'Cihazdan son konfigürasyon okuması başarısız oldu.\nKalıcı belleğe kaydetmeden önce lütfen yeniden bağlanın (cihazdan indirin).',
 'Saving configuration to permanent memory. Please wait...': 'Konfigürasyon kalıcı belleğe kaydediliyor. Lütfen bekleyin...',

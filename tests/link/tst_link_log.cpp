@@ -100,6 +100,69 @@ private slots:
         QCOMPARE(countStarting(textsIn(path), "SR RESYNC invalid="), 40);
     }
 
+    // Only kinds that repeat with the data are limited. A line that diagnoses the link is kept
+    // however often its first words came within the minute: the last line of an escalation
+    // shares them with the steps before it.
+    void onlyLinesThatRepeatWithTheDataAreLimited_data()
+    {
+        QTest::addColumn<QStringList>("burst"); // appended in turn, %1 = the line's number
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("written");
+        const auto one = [](const char* line) { return QStringList{QString::fromUtf8(line)}; };
+        QTest::newRow("recovery escalation ends in its failure")
+            << QStringList{"SP RECOVER start mode=NORMAL attemptTotal=%1 stalls=0 timeouts=0",
+                           "SP RECOVER step=DRAIN maxMs=500", "SP RECOVER step=CLOSE",
+                           "SP RECOVER fail maxAttempts=4 timeoutCount=%1"}
+            << 10 << 40;
+        QTest::newRow("init of every recovery in a minute")
+            << QStringList{"SP INIT step=1/9 cmd=STOP", "SP INIT step=9/9 cmd=START"} << 30 << 60;
+        QTest::newRow("re-open waits") << one("SP REOPEN_WAIT port=x enumerated=false "
+                                              "attempt=%1/10 backoff=1000ms")
+                                       << 30 << 30;
+        QTest::newRow("opens") << one("SerialReader::openPort - Port: x Baud: %1") << 30 << 30;
+        QTest::newRow("port closed") << one("SP PORT: Port closed (readerPortOpen=0)") << 30 << 30;
+        QTest::newRow("write failures")
+            << one("ERROR: SerialReader::writeData - Port not open! isOpen: false") << 30 << 30;
+        QTest::newRow("pump sends")
+            << one("serial_port::timeout - Sending command, buffer size: %1") << 30 << 30;
+        QTest::newRow("resyncs") << one("SR RESYNC invalid=%1 rxBuf=80 head=[11]") << 30 << 20;
+        QTest::newRow("aggressive skips")
+            << one("SR RESYNC_AGGRESSIVE skip 40 bytes, rxBuf=%1") << 30 << 20;
+        QTest::newRow("junk records")
+            << one("SR VALIDATE_FAIL (footer OK but data invalid) skip 40 bytes") << 30 << 20;
+        QTest::newRow("CRC faults") << one("SR CRC_FAIL cnt=%1 streak=1") << 30 << 20;
+        QTest::newRow("sequence gaps") << one("SR SEQ_GAP lost=1 total=%1 olay=%1") << 30 << 20;
+        QTest::newRow("sequence rebases")
+            << one("SR SEQ_REBASE (cihaz reset?) seq=%1 last=0") << 30 << 20;
+        QTest::newRow("empty reads")
+            << one("SerialReader::onReadyRead - No data received") << 30 << 20;
+    }
+
+    void onlyLinesThatRepeatWithTheDataAreLimited()
+    {
+        QFETCH(QStringList, burst);
+        QFETCH(int, times);
+        QFETCH(int, written);
+        const QString path = freshPath();
+        {
+            LinkLogLimits limits;
+            limits.linesPerKind = 20;
+            LinkLogFile log(path, limits, clock());
+            for (int i = 0; i < times; ++i) {
+                for (const QString& line : burst)
+                    log.append(line.contains(QLatin1String("%1")) ? line.arg(i) : line);
+                m_nowMs += 100;
+            }
+            QCOMPARE(textsIn(path).size(), written);
+            if (written == times * burst.size())
+                QCOMPARE(textsIn(path).last(), burst.last().contains(QLatin1String("%1"))
+                                                   ? burst.last().arg(times - 1)
+                                                   : burst.last());
+        }
+        // Only what was left out is counted at the end.
+        QCOMPARE(textsIn(path).size(), written == times * burst.size() ? written : written + 1);
+    }
+
     // What is still left out when the program ends is told then.
     void countsLeftOutAreWrittenAtTheEnd()
     {
@@ -109,11 +172,11 @@ private slots:
             limits.linesPerKind = 3;
             LinkLogFile log(path, limits, clock());
             for (int i = 0; i < 10; ++i)
-                log.append(QStringLiteral("SP REOPEN_WAIT attempt=%1").arg(i));
+                log.append(QStringLiteral("SR CRC_FAIL cnt=%1 streak=%1").arg(i));
         }
         const QStringList texts = textsIn(path);
         QCOMPARE(texts.size(), 4);
-        QCOMPARE(texts.last(), QStringLiteral("SP REOPEN_WAIT (7 more such lines left out within "
+        QCOMPARE(texts.last(), QStringLiteral("SR CRC_FAIL (7 more such lines left out within "
                                               "60 s)"));
     }
 

@@ -298,6 +298,15 @@ void TestLinkRecovery::scripts_data()
                        "SP REOPEN_INIT starting init sequence (readerPortOpen=1)",
                        "SP RECOVER done ok=1 durMs=4500 attemptTotal=0 waitingForFirstPacket=1"};
 
+    QTest::newRow("a port lost during a configuration exchange is reopened without the init")
+        << QStringList{"config on", "lost", "fire", "listed", "fire", "fire", "portopen", "run"}
+        << QString() << QStringList{"started", "wait 1000", "wait 2000", "wait 300",
+                                    "open",    "wait 500",  "stop",      "completed 1 3800"}
+        << QStringList{"SP REOPEN_RECOVERY start reason=PORT_LOST port=/dev/ttyKOLIX",
+                       "SP REOPEN_OPEN port=/dev/ttyKOLIX attempt=2",
+                       "SP REOPEN_DONE port reopened in Config Mode durMs=3800 - no init, the "
+                       "configuration exchange asks again"};
+
     QTest::newRow("a listed port that does not open goes back to the back-off")
         << QStringList{"listed", "lost", "fire", "fire", "fire", "fire"} << QString()
         << QStringList{"started",  "wait 300", "open",     "wait 500",

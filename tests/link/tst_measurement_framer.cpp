@@ -337,25 +337,41 @@ void TestMeasurementFramer::chunkSizeFollowsTheRate()
 // Records that waited for their chunk go on when the line falls silent, and the first record
 // after the silence starts the next chunk, announced with its arrival time; a shorter pause
 // changes nothing, and a silence spans a clear of the buffers (a re-opened port).
+// A silence is a pause of the line on the monotonic clock; a step of the wall clock between two
+// reads is none, whichever way and however far, and only dates the arrival after a real one.
 void TestMeasurementFramer::silenceEndsAChunk_data()
 {
     QTest::addColumn<qint64>("pauseMs");
+    QTest::addColumn<qint64>("wallStepMs");
     QTest::addColumn<bool>("clearedMeanwhile");
     QTest::addColumn<QList<int>>("chunkRecords");
     QTest::addColumn<QStringList>("resumes");
+    const QList<int> unbroken{20, 20};
     QTest::newRow("pause shorter than a silence")
-        << qint64(299) << false << QList<int>{20, 20} << QStringList{};
-    QTest::newRow("silence") << qint64(300) << false << QList<int>{15, 20, 20}
+        << qint64(299) << qint64(0) << false << unbroken << QStringList{};
+    QTest::newRow("silence") << qint64(300) << qint64(0) << false << QList<int>{15, 20, 20}
                              << QStringList{"resumed after 300 ms at 1300 with 8 records, before "
                                             "chunk 1"};
     QTest::newRow("silence over a re-open")
-        << qint64(8000) << true << QList<int>{20, 20}
+        << qint64(8000) << qint64(0) << true << unbroken
         << QStringList{"resumed after 8000 ms at 9000 with 8 records, before chunk 0"};
+    QTest::newRow("wall clock 300 ms ahead")
+        << qint64(10) << qint64(300) << false << unbroken << QStringList{};
+    QTest::newRow("wall clock 300 ms back")
+        << qint64(10) << qint64(-300) << false << unbroken << QStringList{};
+    QTest::newRow("wall clock 5 s back")
+        << qint64(10) << qint64(-5000) << false << unbroken << QStringList{};
+    QTest::newRow("wall clock an hour ahead")
+        << qint64(10) << qint64(3'600'000) << false << unbroken << QStringList{};
+    QTest::newRow("silence while the wall clock stepped back")
+        << qint64(400) << qint64(-1000) << false << QList<int>{15, 20, 20}
+        << QStringList{"resumed after 400 ms at 400 with 8 records, before chunk 1"};
 }
 
 void TestMeasurementFramer::silenceEndsAChunk()
 {
     QFETCH(qint64, pauseMs);
+    QFETCH(qint64, wallStepMs);
     QFETCH(bool, clearedMeanwhile);
     QFETCH(QList<int>, chunkRecords);
     QFETCH(QStringList, resumes);
@@ -365,11 +381,13 @@ void TestMeasurementFramer::silenceEndsAChunk()
     MeasurementFramer framer(rec, budget);
     framer.setChunkSize(800);
     const QByteArray records = makeRecords(55);
-    framer.feed(records.left(15 * kRecordSize), 1000);
+    // The wall clock stands where the monotonic one does until it steps between two reads.
+    framer.feed(records.left(15 * kRecordSize), 1000, 1000);
     if (clearedMeanwhile)
         framer.clearBuffers();
-    framer.feed(records.mid(15 * kRecordSize, 8 * kRecordSize), 1000 + pauseMs);
-    framer.feed(records.mid(23 * kRecordSize), 1010 + pauseMs);
+    const qint64 at = 1000 + pauseMs;
+    framer.feed(records.mid(15 * kRecordSize, 8 * kRecordSize), at, at + wallStepMs);
+    framer.feed(records.mid(23 * kRecordSize), at + 10, at + 10 + wallStepMs);
 
     QList<int> sizes;
     for (const QByteArray& c : rec.chunks)

@@ -600,8 +600,13 @@ void TestSerialPort::unpluggedPortIsReopenedAfterReplug()
 
     LogTail log(linkLog());
     QSignalSpy completed(rig.link.get(), &serial_port::recoveryCompleted);
+    // Frames still queued when the port goes were meant for the device as it was: none of
+    // them may reach the port opened again.
+    rig.link->write_serial(QByteArray::fromHex("340000000000").repeated(5000));
     rig.emu->unplug();
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("SP REOPEN_WAIT ")), kWaitMs);
+    QCOMPARE(rig.link->pendingTxBytes(), 0);
+    QVERIFY(log.contains(QStringLiteral("SP BUFFER_CLEAR: Clearing ")));
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("SP REOPEN_WAIT ")) >= 2, kWaitMs);
     QVERIFY(rig.emu->replug());
     QTRY_VERIFY_WITH_TIMEOUT(completed.size() >= 1, kWaitMs);

@@ -59,6 +59,8 @@ private slots:
     void healthCheckReportsNoPortTheLinkDidNotWant();
     void flushAndSnapshot();
     void hardResetOnAPtyKeepsThePort();
+    void wallClockStepsAreNoSilence_data();
+    void wallClockStepsAreNoSilence();
 };
 
 void TestSerialReader::openingAnOpenPortKeepsItOpen()
@@ -513,3 +515,65 @@ void TestSerialReader::hardResetOnAPtyKeepsThePort()
 
 QTEST_GUILESS_MAIN(TestSerialReader)
 #include "tst_serial_reader.moc"
+
+// The system clock stepped while records flow (a time sync, the user setting the clock): the
+// stream goes on in whole chunks, with no silence announced that would move the stamps, no
+// stall and no silence for the configuration wait. Only a real pause of the line is one.
+void TestSerialReader::wallClockStepsAreNoSilence_data()
+{
+    QTest::addColumn<qint64>("wallStepMs");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("resumes");
+    QTest::newRow("300 ms ahead") << qint64(300) << 0 << 0;
+    QTest::newRow("300 ms back") << qint64(-300) << 0 << 0;
+    QTest::newRow("10 s ahead") << qint64(10'000) << 0 << 0;
+    QTest::newRow("an hour back") << qint64(-3'600'000) << 0 << 0;
+    QTest::newRow("a real pause of the line") << qint64(0) << 400 << 1;
+}
+
+void TestSerialReader::wallClockStepsAreNoSilence()
+{
+    QFETCH(qint64, wallStepMs);
+    QFETCH(int, pauseMs);
+    QFETCH(int, resumes);
+    PtyPair pty;
+    SerialReader reader;
+    qint64 wallOffsetMs = 0;
+    kolix::link::ReaderClocks clocks = kolix::link::ReaderClocks::system();
+    clocks.wallMs = [&wallOffsetMs, wall = clocks.wallMs] { return wall() + wallOffsetMs; };
+    reader.setClocks(clocks);
+    QSignalSpy chunks(&reader, &SerialReader::packetsReady);
+    QSignalSpy resumed(&reader, &SerialReader::streamResumed);
+    QSignalSpy stall(&reader, &SerialReader::stallDetected);
+    reader.openPort(pty.portPath(), 921600);
+    reader.setFrequency(100); // two records a chunk
+    const QByteArray records = makeRecords(8);
+    // One record every 10 ms, as at 100 Hz; the clock steps after the third.
+    for (int i = 0; i < 8; ++i) {
+        if (i == 3) {
+            wallOffsetMs += wallStepMs;
+            QTest::qWait(pauseMs);
+        }
+        QVERIFY(pty.write(records.mid(i * 40, 40)));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.totalRx() == (i + 1) * 40, kWaitMs);
+        QTest::qWait(10);
+    }
+    QCOMPARE(resumed.size(), resumes);
+    QByteArray delivered;
+    for (const QList<QVariant>& chunk : std::as_const(chunks))
+        delivered += chunk.at(2).toByteArray();
+    // The last record after a pause waits for its chunk's second.
+    QCOMPARE(delivered, records.left((resumes == 0 ? 8 : 7) * 40));
+    if (resumes == 0) {
+        QCOMPARE(chunks.size(), 4);
+    } else {
+        // The record before the pause left alone; the one after it began the next chunk, dated
+        // by the wall clock of its arrival.
+        QCOMPARE(chunks.at(1).at(2).toByteArray(), records.mid(2 * 40, 40));
+        QVERIFY(qAbs(resumed.at(0).at(0).toLongLong() - QDateTime::currentMSecsSinceEpoch()) <
+                kWaitMs);
+    }
+    QVERIFY(QMetaObject::invokeMethod(&reader, "checkPortStatus"));
+    QCOMPARE(stall.size(), 0);
+    QVERIFY2(reader.msSinceLastRx() < 1000, qPrintable(QString::number(reader.msSinceLastRx())));
+}

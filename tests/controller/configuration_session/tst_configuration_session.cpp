@@ -31,6 +31,9 @@ QString describe(const SessionDecision& d)
     case SessionStep::RetryDownload:
         text = QStringLiteral("retry %1 (%2)").arg(d.count).arg(d.reason);
         break;
+    case SessionStep::RetryUpload:
+        text = QStringLiteral("resend %1 (%2)").arg(d.count).arg(d.reason);
+        break;
     case SessionStep::ExtendWait:
         text = QStringLiteral("extend %1").arg(d.count);
         break;
@@ -49,6 +52,8 @@ QString describe(const SessionDecision& d)
         text += QStringLiteral(" was-readback");
     if (d.wasVerifyingSave)
         text += QStringLiteral(" was-verify");
+    if (d.linkLost)
+        text += QStringLiteral(" link-lost");
     return text;
 }
 
@@ -112,7 +117,14 @@ bool play(ConfigurationSession& session, const QString& event, QStringList& trac
                 return false;
             trace << describe(session.blockArrived(checks.value(arg)));
         } else if (e == QLatin1String("wait")) {
-            trace << describe(session.waitRanOut(arg.toLongLong()));
+            // "wait closed": the port is gone; else the receive silence
+            trace << describe(arg == QLatin1String("closed")
+                                  ? session.waitRanOut(-1, false)
+                                  : session.waitRanOut(arg.toLongLong()));
+        } else if (e == QLatin1String("lost")) {
+            session.linkLost();
+        } else if (e == QLatin1String("back")) {
+            trace << describe(session.linkBack());
         } else if (e == QLatin1String("save")) {
             trace << describe(session.saveRequested(arg == QLatin1String("ready")));
         } else if (e == QLatin1String("poll")) {
@@ -217,6 +229,30 @@ private slots:
             << QStringList{"begin download", "wait 10 x3", "block ok", "begin download", "wait 10"}
             << QStringList{"extend 1", "extend 2", "extend 3", "apply", "extend 1"}
             << "awaiting download";
+
+        // A port lost while a block is awaited.
+        QTest::newRow("port lost and back during a download asks again")
+            << QStringList{"begin download", "lost", "back", "block ok"}
+            << QStringList{"retry 1 (port reopened)", "apply"} << "idle";
+        QTest::newRow("port lost and back during an upload sends the block again")
+            << QStringList{"begin upload", "lost", "back", "block ok"}
+            << QStringList{"resend 1 (port reopened)", "tare"} << "idle";
+        QTest::newRow("port lost and back during a save's read-back asks again")
+            << QStringList{"begin save", "lost", "back", "block ok"}
+            << QStringList{"retry 1 (port reopened)", "apply compare"} << "idle";
+        QTest::newRow("a port that is not back when the wait runs out is told lost")
+            << QStringList{"begin download", "lost", "wait closed", "back"}
+            << QStringList{"giveup (port lost) link-lost", "none"} << "idle poisoned";
+        QTest::newRow("a wait that runs out on a closed port asks a closed port nothing")
+            << QStringList{"begin tare", "wait closed"}
+            << QStringList{"giveup (port lost) was-readback link-lost"} << "idle poisoned";
+        QTest::newRow("a port back without a loss asks nothing")
+            << QStringList{"begin download", "back", "lost", "block ok", "back"}
+            << QStringList{"none", "apply", "none"} << "idle";
+        QTest::newRow("a port back after the last retry gives up")
+            << QStringList{"begin download", "wait -1 x3", "lost", "back"}
+            << retries("load timer timeout") + QStringList{"giveup (port reopened) exhausted"}
+            << "idle poisoned";
 
         // The save to permanent memory and its read-back.
         QTest::newRow("save verified by read-back")

@@ -405,6 +405,90 @@ private slots:
         QVERIFY(rig.lastWarningText().startsWith("Device is not ready"));
     }
 
+    // The cable pulled while the configuration is on its way. Back within a second, the port is
+    // reopened and the transfer done anew (an upload sends its block again, which the device may
+    // never have had whole); not back, the user is told within one configuration wait that the
+    // link was lost, instead of the device being asked through a closed port until it "does not
+    // respond".
+    void portLostDuringTheConfigurationTransfer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("replugged");
+        QTest::newRow("download, replugged") << kDownload << true;
+        QTest::newRow("upload cut mid-block, replugged") << kUpload << true;
+        QTest::newRow("download, not back") << kDownload << false;
+    }
+
+    void portLostDuringTheConfigurationTransfer()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, replugged);
+        EmulatorOptions options = optionsWith(deviceImage(404));
+        if (mode == kDownload) {
+            options.faults.reply = EmulatorFaults::Reply::Late;
+            options.faults.replyOpcode = 0x31;
+            options.faults.replyCount = 1;
+            options.faults.replyDelayMs = 1500;
+        } else {
+            options.faults.unplugAfterPayloadBytes = 600;
+        }
+        ControllerRig rig(options);
+        QVERIFY(rig.start());
+        if (mode == kDownload && replugged)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("köprü kanalında"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: port lost during the configuration"));
+        if (replugged)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GUI: Config (download retry "
+                                                                  "1|upload sent again 1) / 3"));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GUI: load_timer_timeout"));
+        rig.settings().set_an_in1_name(QStringLiteral("Sent name"));
+
+        rig.controller->onConnectToDeviceButtonClicked(mode);
+        if (mode == kDownload) {
+            QVERIFY(rig.emulator.waitForFrame(frameHex("310000000000"), 5000) >= 0);
+            rig.emulator.unplug();
+        }
+        QVERIFY(rig.waitFor([&] { return rig.link().isReconnecting(); }));
+        QVERIFY(!rig.emulator.isPlugged());
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        if (replugged) {
+            QTest::qWait(300);
+            QVERIFY(rig.emulator.replug());
+            QVERIFY(rig.waitFor([&] { return rig.completed->size() == 1; }));
+            QVERIFY(rig.warnings->isEmpty());
+            QVERIFY(rig.waitFor([&] { return rig.emulator.isStreaming(); }));
+            QVERIFY(rig.controller->isDeviceConnected());
+            QCOMPARE(rig.busy->last().at(0).toBool(), true);
+            if (mode == kDownload) {
+                QCOMPARE(rig.settings().an_in1_name(), QStringLiteral("Load cell"));
+            } else {
+                // The device holds the settings that were sent, whole.
+                QCOMPARE(rig.emulator.configuration().text(0), QStringLiteral("Sent name"));
+                QCOMPARE(rig.settings().an_in1_name(), QStringLiteral("Sent name"));
+            }
+        } else {
+            QVERIFY(rig.waitFor([&] { return !rig.warnings->isEmpty(); }, 60000));
+            QCOMPARE(rig.lastWarningText(),
+                     QStringLiteral("The connection to the device was lost while its "
+                                    "configuration was being transferred.\n\nPlease check the "
+                                    "cable and connect again."));
+            // One configuration wait, not the four a silent device is given.
+            QVERIFY2(sinceLoss.elapsed() < 2 * 10000 * kTimeScale,
+                     qPrintable(QString::number(sinceLoss.elapsed())));
+            QCOMPARE(rig.completed->size(), 0);
+            QVERIFY(!rig.controller->isDeviceConnected());
+            QVERIFY(!rig.controller->isReconnecting());
+            QCOMPARE(rig.busy->last().at(0).toBool(), true);
+            // The link no longer tries the port: a replug now opens nothing by itself.
+            QVERIFY(rig.emulator.replug());
+            QTest::qWait(1500);
+            QVERIFY(!rig.emulator.isHostConnected());
+        }
+    }
+
     void tricklingBlockExtendsTheWait()
     {
         // 1200 bytes in 8-byte pieces 20 ms apart take about 3 s, longer than the scaled
@@ -737,6 +821,77 @@ private slots:
         // With the port gone the watchdog gives up instead of waiting again.
         QVERIFY(rig.waitFor([&] { return !watchdog->isActive(); }, 60000));
         QVERIFY(!rig.controller->isDeviceConnected());
+    }
+
+    // A device that stops sending while its port stays open (a stalled stream, a device that
+    // restarted and waits for its START) is shown as one being reconnected from the moment the
+    // no-data watchdog fires until data flows again, however late the link's own recovery
+    // starts.
+    void silentDeviceIsShownReconnecting_data()
+    {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("stalled stream") << false;
+        QTest::newRow("restarted device waiting for START") << true;
+    }
+
+    void silentDeviceIsShownReconnecting()
+    {
+        QFETCH(bool, restarted);
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.connectDevice(kDownload));
+        QVERIFY(rig.waitFor([&] { return rig.controller->isDeviceConnected(); }));
+        QVERIFY(!rig.controller->isReconnecting());
+        QTimer* watchdog = noDataWatchdog(rig);
+        QVERIFY(watchdog);
+        // Chunks as the link relays them, before the controller takes them.
+        int chunks = 0;
+        QObject::connect(
+            &rig.link(), &serial_port::serial_read_data, rig.controller.get(), [&] { ++chunks; },
+            Qt::DirectConnection);
+        // After the watchdog's own slot: what the window is told when it fires.
+        bool shownWhenFired = false;
+        int chunksWhenFired = -1;
+        QObject::connect(watchdog, &QTimer::timeout, rig.controller.get(), [&] {
+            if (chunksWhenFired < 0) {
+                shownWhenFired = rig.controller->isReconnecting();
+                chunksWhenFired = chunks;
+            }
+        });
+        // Every change told, with the chunks taken by then.
+        QList<std::pair<bool, int>> told;
+        QObject::connect(rig.controller.get(), &MainWindow::isReconnectingChanged,
+                         rig.controller.get(), [&] {
+                             told.append({rig.controller->isReconnecting(), chunks});
+                         });
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^GUI: is_connected_timer_timeout"));
+        EmulatorFaults silent;
+        silent.silent = true;
+        if (restarted) {
+            rig.emulator.restartDevice();
+        } else {
+            rig.emulator.setFaults(silent);
+        }
+        QVERIFY(rig.waitFor([&] { return chunksWhenFired >= 0; }));
+        QVERIFY(shownWhenFired);
+        QVERIFY(rig.controller->isDeviceConnected());
+        if (!restarted) {
+            QTest::qWait(500);
+            QVERIFY(rig.controller->isReconnecting());
+            rig.emulator.setFaults({});
+        }
+        // The stream comes back (the link's recovery starts a restarted device).
+        QVERIFY(rig.waitFor([&] { return chunks > chunksWhenFired + 2; }, 60000));
+        QVERIFY(rig.waitFor([&] { return !rig.controller->isReconnecting(); }));
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.first().first, true);
+        QCOMPARE(told.last().first, false);
+        for (const auto& [shown, chunksTaken] : std::as_const(told)) {
+            if (!shown)
+                QVERIFY2(chunksTaken > chunksWhenFired, "the notice ended before data came");
+        }
+        QVERIFY(rig.controller->isDeviceConnected());
     }
 
     // Any chunk says that the device is connected while the link holds the port. In
