@@ -229,6 +229,7 @@ private:
     void setupTimers();
     void setupConnections();
     void tellAboutWorkingFileProblem();
+    void saveSettingsAtExit();
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
     void closeLink(const QString& why);
     void onLinkReconnectingChanged(bool reconnecting);

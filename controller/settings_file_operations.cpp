@@ -65,10 +65,10 @@ void MainWindow::saveConfigurationToFile(const QString& aFileName)
     bool written = existing.readable() && kolix::settings::canWriteSettingsFile(
                                               path, kolix::settings::MissingFolders::Refused);
     if (written) {
-        m_settingsManager->saveSettings(path, QSettings::IniFormat);
-        // The store reports no error of its own; read the stamp back to be sure it landed.
+        written = m_settingsManager->saveSettings(path, QSettings::IniFormat);
+        // Read the stamp back to be sure it landed.
         QSettings check(path, QSettings::IniFormat);
-        written = check.status() == QSettings::NoError &&
+        written = written && check.status() == QSettings::NoError &&
                   check.value(kSchemaKey).toInt() == kSchemaVersion;
     }
     if (!written) {
@@ -197,4 +197,22 @@ void MainWindow::tellAboutWorkingFileProblem()
         }
         emit showWarningMessage(tr("Warning"), text);
     });
+}
+
+// The settings are saved once, at exit: a save that fails loses every change of the session,
+// which the user hears of unless the start already told that the file cannot be written.
+void MainWindow::saveSettingsAtExit()
+{
+    if (m_settingsManager->saveSettings())
+        return;
+    const SettingsManager::WorkingFileProblem& problem = m_settingsManager->workingFileProblem();
+    qWarning() << "GUI: settings could not be saved at exit - the changes of this session are "
+                  "lost:"
+               << problem.path;
+    if (problem.kind == SettingsManager::WorkingFileProblem::Kind::NotWritable)
+        return;
+    emit showWarningMessage(tr("Warning"),
+                            tr("The settings could not be saved to\n%1\nThe changes made while "
+                               "the program ran are lost.")
+                                .arg(QDir::toNativeSeparators(problem.path)));
 }

@@ -663,6 +663,14 @@ Changes made while the program runs are lost when it closes.</source>
 %1
 Program çalışırken yapılan değişiklikler program kapandığında kaybolur.</translation>
         </message>
+        <message>
+            <source>The settings could not be saved to
+%1
+The changes made while the program ran are lost.</source>
+            <translation>Ayarlar şuraya kaydedilemedi:
+%1
+Program çalışırken yapılan değişiklikler kayboldu.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -70,6 +70,7 @@ T = {
 'The settings file was damaged:\n%1\nThe settings missing from it were reset to their defaults.': 'Ayar dosyası hasarlıydı:\n%1\nDosyada eksik olan ayarlar varsayılan değerlerine döndürüldü.',
 'A copy of the damaged file was kept beside it as %1.': 'Hasarlı dosyanın bir kopyası aynı klasörde %1 adıyla saklandı.',
 'The settings cannot be saved: the program cannot write the settings file\n%1\nChanges made while the program runs are lost when it closes.': 'Ayarlar kaydedilemiyor: program ayar dosyasına yazamıyor\n%1\nProgram çalışırken yapılan değişiklikler program kapandığında kaybolur.',
+'The settings could not be saved to\n%1\nThe changes made while the program ran are lost.': 'Ayarlar şuraya kaydedilemedi:\n%1\nProgram çalışırken yapılan değişiklikler kayboldu.',
 'Saved configuration does not match the device read-back.\nPlease save again and check your settings.': 'Kaydedilen konfigürasyon cihazdan geri okunanla eşleşmiyor.\nLütfen tekrar kaydedin ve ayarlarınızı kontrol edin.',
 'Save could not be verified: configuration read-back failed.\nPlease reconnect and check your settings before saving again.': 'Kayıt doğrulanamadı: konfigürasyon geri okunamadı.\nLütfen tekrar kaydetmeden önce yeniden bağlanıp ayarlarınızı kontrol edin.',
 'Device configuration could not be read.\nDisplayed settings may be incomplete - please reconnect (download from device) before saving.': 'Cihaz konfigürasyonu okunamadı.\nGösterilen ayarlar eksik olabilir - kaydetmeden önce lütfen yeniden bağlanın (cihazdan indirin).',

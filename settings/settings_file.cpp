@@ -116,10 +116,10 @@ void SettingsManager::keepCopyIfDamaged()
         m_workingFileProblem.keptAs = copy;
 }
 
-void SettingsManager::saveSettings()
+bool SettingsManager::saveSettings()
 {
     saveSettings(m_settings);
-    flushToDisk(m_settings);
+    return flushToDisk(m_settings);
 }
 
 void SettingsManager::loadSettings(const QString& path)
@@ -129,12 +129,12 @@ void SettingsManager::loadSettings(const QString& path)
     loadSettings(store);
 }
 
-void SettingsManager::saveSettings(const QString& path, QSettings::Format format)
+bool SettingsManager::saveSettings(const QString& path, QSettings::Format format)
 {
     qInfo() << "Saving configuration to file --> " << path;
     QSettings store(path, format);
     saveSettings(store);
-    flushToDisk(store);
+    return flushToDisk(store);
 }
 
 void SettingsManager::loadSettings(QSettings& store)

@@ -125,10 +125,11 @@ public:
 
     // The working ini file given to the constructor.
     void loadSettings();
-    void saveSettings();
+    // Whether the file was written; the store itself reports nothing.
+    bool saveSettings();
     // Configuration export and import at a path the user picked.
     void loadSettings(const QString& path);
-    void saveSettings(const QString& path, QSettings::Format format);
+    bool saveSettings(const QString& path, QSettings::Format format);
     void loadSettings(QSettings& store);
     void saveSettings(QSettings& store);
 

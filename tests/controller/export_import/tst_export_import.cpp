@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -86,6 +87,35 @@ QByteArray exportWith(const QString& folder, const QMap<QString, QVariant>& valu
     return readAll(path);
 }
 
+QString configurationFolder()
+{
+    return QFileInfo(workingFilePath()).absolutePath();
+}
+
+// Sets a file's or folder's mode, and makes each writable again when it goes, so that a
+// failed check leaves nothing locked for the next case. The test runs without the capability
+// that lets root write anywhere, so the modes hold for it too.
+class Modes
+{
+public:
+    Modes() = default;
+    Modes(const Modes&) = delete;
+    Modes& operator=(const Modes&) = delete;
+    ~Modes()
+    {
+        for (const QString& path : std::as_const(m_changed))
+            ::chmod(QFile::encodeName(path).constData(), 0755);
+    }
+    bool set(const QString& path, mode_t mode)
+    {
+        m_changed << path;
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    }
+
+private:
+    QStringList m_changed;
+};
+
 void setNonDefaults(SettingsManager& s)
 {
     s.set_ain_type_2(3);
@@ -115,6 +145,7 @@ private slots:
     {
         // Each start below finds the working file the test left for it, and only that.
         const QString ini = workingFilePath();
+        QDir().mkpath(configurationFolder());
         QFile::remove(ini);
         QDir(ini).removeRecursively();
         for (const char* kept : {".damaged", ".unreadable", ".too-large"})
@@ -138,10 +169,14 @@ private slots:
             << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
                "their defaults.\nA copy of the damaged file was kept beside it as "
                "KOLIX-9RX.ini.damaged.";
-        QTest::newRow("a folder in its place")
-            << "folder"
-            << "The settings cannot be saved: the program cannot write the settings file\n%1\n"
-               "Changes made while the program runs are lost when it closes.";
+        const QString notWritable =
+            "The settings cannot be saved: the program cannot write the settings file\n%1\n"
+            "Changes made while the program runs are lost when it closes.";
+        QTest::newRow("a folder in its place") << "folder" << notWritable;
+        // The settings class writes a new file and renames it over the old one.
+        QTest::newRow("read-only folder, writable file") << "read-only folder" << notWritable;
+        QTest::newRow("read-only file") << "read-only file" << notWritable;
+        QTest::newRow("folder that cannot be made") << "no folder" << notWritable;
     }
 
     void workingFileProblemIsToldOnce()
@@ -157,7 +192,17 @@ private slots:
         }
         const QByteArray saved = readAll(ini);
         QVERIFY(saved.contains("freq_sel=3"));
-        if (shape == "nested") {
+        Modes modes;
+        if (shape == "read-only folder") {
+            QVERIFY(modes.set(configurationFolder(), 0555));
+        } else if (shape == "read-only file") {
+            QVERIFY(modes.set(ini, 0444));
+        } else if (shape == "no folder") {
+            QVERIFY(QDir(configurationFolder()).removeRecursively());
+            QVERIFY(modes.set(QFileInfo(configurationFolder()).absolutePath(), 0555));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Failed to create configuration directory:"));
+        } else if (shape == "nested") {
             writeFile(ini, withValue(saved, "freq_sel",
                                      nestedBinaryValue(kolix::test::kStackExhaustingDepth)));
         } else if (shape == "cut in half") {
@@ -253,6 +298,10 @@ private slots:
         QTest::newRow("a folder") << path("folder.ini");
         // The settings class would read it to merge into it.
         QTest::newRow("a file with a deeply nested binary value") << path("nested.ini");
+        QTest::newRow("read-only folder") << path("locked/config.ini");
+        // The earlier export still reads as one: only the write itself tells.
+        QTest::newRow("read-only folder, earlier export in it") << path("locked/earlier.ini");
+        QTest::newRow("read-only file") << path("read-only.ini");
     }
 
     void exportFailuresAreReported()
@@ -263,6 +312,12 @@ private slots:
         const QByteArray nested =
             "[integer]\nfreq_sel=" + nestedBinaryValue(kolix::test::kStackExhaustingDepth) + "\n";
         writeFile(path("nested.ini"), nested);
+        QDir(m_dir.path()).mkpath("locked");
+        writeFile(path("locked/earlier.ini"), "[meta]\nconfig_schema=1\n");
+        writeFile(path("read-only.ini"), "[meta]\nconfig_schema=1\n");
+        Modes modes;
+        QVERIFY(modes.set(path("locked"), 0555));
+        QVERIFY(modes.set(path("read-only.ini"), 0444));
 
         ControllerRig rig;
         QVERIFY(rig.start(false));
@@ -273,6 +328,57 @@ private slots:
         QVERIFY(rig.lastWarningText().startsWith("The configuration could not be saved"));
         QVERIFY(!QFile::exists(QStringLiteral(".ini")));
         QCOMPARE(readAll(path("nested.ini")), nested);
+        QCOMPARE(readAll(path("locked/earlier.ini")), QByteArray("[meta]\nconfig_schema=1\n"));
+    }
+
+    // The settings are saved once, at exit: a save that fails loses the session's changes, and
+    // the user hears of it once, at the start when it is known then, else at the exit.
+    void settingsThatCannotBeSavedAreTold_data()
+    {
+        QTest::addColumn<QString>("locked"); // "at start" or "while running"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder read-only from the start")
+            << "at start"
+            << "The settings cannot be saved: the program cannot write the settings file\n%1\n"
+               "Changes made while the program runs are lost when it closes.";
+        QTest::newRow("folder made read-only while running")
+            << "while running"
+            << "The settings could not be saved to\n%1\nThe changes made while the program ran "
+               "are lost.";
+    }
+
+    void settingsThatCannotBeSavedAreTold()
+    {
+        QFETCH(QString, locked);
+        QFETCH(QString, message);
+        {
+            ControllerRig first;
+            QVERIFY(first.start(false));
+            first.settings().saveSettings();
+        }
+        const QByteArray saved = readAll(workingFilePath());
+        Modes modes;
+        if (locked == "at start") {
+            QVERIFY(modes.set(configurationFolder(), 0555));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: .* cannot be "
+                                                                  "written"));
+        }
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        QCoreApplication::processEvents();
+        if (locked == "while running")
+            QVERIFY(modes.set(configurationFolder(), 0555));
+        rig.settings().set_freq_sel(2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to write settings file:"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: settings could not be saved at exit - the "
+                                                "changes of this session are lost: .*KOLIX-9RX"
+                                                "\\.ini\"$"));
+        rig.controller->onExitGUIHandler();
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(workingFilePath())));
+        QCOMPARE(readAll(workingFilePath()), saved);
     }
 
     // Files refused at import, each with its message, without a change to any setting, and
