@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -177,6 +178,17 @@ private slots:
         QTest::newRow("read-only folder, writable file") << "read-only folder" << notWritable;
         QTest::newRow("read-only file") << "read-only file" << notWritable;
         QTest::newRow("folder that cannot be made") << "no folder" << notWritable;
+        QTest::newRow("a word for the rate")
+            << "freq_sel=abc"
+            << "The settings file was damaged:\n%1\nThese settings held values that could not be "
+               "read and were reset to their defaults: freq_sel.\nA copy of the damaged file was "
+               "kept beside it as KOLIX-9RX.ini.damaged.";
+        QTest::newRow("a float slot beyond a float, a name read as a list, a key lost")
+            << "ymin_range_2=1e39;an_in1_name=Load, cell;-appLanguage"
+            << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
+               "their defaults.\nThese settings held values that could not be read and were "
+               "reset to their defaults: an_in1_name, ymin_range_2.\nA copy of the damaged file "
+               "was kept beside it as KOLIX-9RX.ini.damaged.";
     }
 
     void workingFileProblemIsToldOnce()
@@ -193,7 +205,17 @@ private slots:
         const QByteArray saved = readAll(ini);
         QVERIFY(saved.contains("freq_sel=3"));
         Modes modes;
-        if (shape == "read-only folder") {
+        if (shape.contains('=')) {
+            QByteArray edited = saved;
+            for (const QString& edit : shape.split(';')) {
+                if (edit.startsWith('-'))
+                    edited.replace("\n" + edit.mid(1).toUtf8() + "=", "\nlost_key=");
+                else
+                    edited = withValue(edited, edit.section('=', 0, 0).toUtf8(),
+                                       edit.section('=', 1).toUtf8());
+            }
+            writeFile(ini, edited);
+        } else if (shape == "read-only folder") {
             QVERIFY(modes.set(configurationFolder(), 0555));
         } else if (shape == "read-only file") {
             QVERIFY(modes.set(ini, 0444));
@@ -214,6 +236,10 @@ private slots:
 
         if (!message.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: "));
+        for (const QString& edit : shape.split(';')) {
+            if (edit.contains('=')) // each value refused, then the file
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: "));
+        }
         ControllerRig rig;
         QVERIFY(rig.start(false));
         QCOMPARE(rig.warnings->size(), 0);
@@ -386,8 +412,8 @@ private slots:
     void importRejections_data()
     {
         QTest::addColumn<QByteArray>("content");
-        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "gauge nan", "nested",
-        // "nested, escaped"
+        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "edited" (content: key=value),
+        // "nested", "nested, escaped"
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
@@ -417,11 +443,36 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
-        QTest::newRow("a number that is not finite")
-            << QByteArray() << "gauge nan"
-            << "^GUI: config import REJECTED - not a finite number: \"gauge_3\" \"nan\" : "
-            << "The configuration file holds a number that is not finite (gauge_3 = nan). "
-               "Import cancelled; nothing was changed.";
+        // A value that does not read as its setting's would reach the device as 0.
+        const auto unreadable = [](const char* tag, const char* edit, const char* logged,
+                                   const char* shown, const char* expected) {
+            QTest::newRow(tag)
+                << QByteArray(edit) << "edited"
+                << QStringLiteral(
+                       "^GUI: config import REJECTED - unreadable value: %1 is not %2 : ")
+                       .arg(QRegularExpression::escape(logged), expected)
+                << QStringLiteral("The setting %1 in the configuration file holds \"%2\", which "
+                                  "is not %3. Import cancelled; nothing was changed.")
+                       .arg(QString(logged).section('=', 0, 0), shown, expected);
+        };
+        unreadable("a number that is not finite", "gauge_3=nan", "gauge_3=nan", "nan",
+                   "a number the device can take");
+        unreadable("a word for the rate", "freq_sel=abc", "freq_sel=abc", "abc", "a whole number");
+        unreadable("a fraction for the rate", "freq_sel=1.5", "freq_sel=1.5", "1.5",
+                   "a whole number");
+        unreadable("beyond a float", "ymin_range_4=1e39", "ymin_range_4=1e39", "1e39",
+                   "a number the device can take");
+        unreadable("beyond a double", "xmax_range_2=1e400", "xmax_range_2=1e400", "1e400",
+                   "a number the device can take");
+        unreadable("a decimal comma, read as a list", "resistor_1=1,5", "resistor_1=1,5", "1,5",
+                   "a number the device can take");
+        unreadable("a word for a switch", "tare_status_2=maybe", "tare_status_2=maybe", "maybe",
+                   "true or false");
+        unreadable("a unit read as a list", "an_in3_unit=N, m", "an_in3_unit=N,m", "N,m",
+                   "a single text");
+        unreadable("a long word, shortened in the message", "gauge_1=abcdefghijklmnopqrstuvwxyz",
+                   "gauge_1=abcdefghijklmnopqrst…", "abcdefghijklmnopqrst…",
+                   "a number the device can take");
         const QString binary = "^.*candidate.ini is not a configuration export: it holds binary "
                                "data, which a configuration file never does. Import cancelled; "
                                "nothing was changed.$";
@@ -467,8 +518,9 @@ private slots:
             const int depth = kolix::test::kStackExhaustingDepth;
             if (shape == "cut in half")
                 content = withHalfTheKeys(before);
-            else if (shape == "gauge nan")
-                content = withValue(before, "gauge_3", "nan");
+            else if (shape == "edited")
+                content = withValue(before, content.left(content.indexOf('=')),
+                                    content.mid(content.indexOf('=') + 1));
             else if (shape == "nested")
                 content = withValue(before, "freq_sel", nestedBinaryValue(depth));
             else if (shape == "nested, escaped")
@@ -513,6 +565,56 @@ private slots:
         QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
         QCOMPARE(rig.settings().an_in2_name(), QString(10, u'n'));
         QCOMPARE(rig.settings().an_in2_unit(), QStringLiteral("kN/m"));
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    // A channel's name and unit keep to one rule whichever way they come in, so that what an
+    // upload sends is what the next download gives back: a unit of seven characters was sent
+    // whole and came back as four.
+    void namesAndUnitsKeepOneRuleOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("entry"); // "page", "working file" or "import"
+        QTest::newRow("typed on the page") << "page";
+        QTest::newRow("from the working file") << "working file";
+        QTest::newRow("imported") << "import";
+    }
+
+    void namesAndUnitsKeepOneRuleOnEveryPath()
+    {
+        QFETCH(QString, entry);
+        const QString name = QStringLiteral("Load\tcell 123456");
+        const QString unit = QStringLiteral("kN·m/s²");
+        const QString keptName = QStringLiteral("Loadcell 1");
+        const QString keptUnit = QStringLiteral("kN·m");
+        const QByteArray edited =
+            exportWith(m_dir.path(), {{"float/an_in2_name", name}, {"float/an_in2_unit", unit}});
+        if (entry == "working file")
+            writeFile(workingFilePath(), edited);
+
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        SettingsManager& s = rig.settings();
+        if (entry == "page") {
+            // As the page writes it: through the property.
+            QVERIFY(s.setProperty("an_in2_name", name));
+            QVERIFY(s.setProperty("an_in2_unit", unit));
+        } else if (entry == "import") {
+            writeFile(path("names.ini"), edited);
+            rig.controller->loadConfigurationFromFile_newGUI(path("names.ini"));
+        }
+        QCOMPARE(s.an_in2_name(), keptName);
+        QCOMPARE(s.an_in2_unit(), keptUnit);
+
+        QVERIFY(rig.connectDevice(2)); // upload: the device takes the program's block
+        QCOMPARE(rig.emulator.configuration().text(1), keptName);
+        QCOMPARE(rig.emulator.configuration().text(5), keptUnit);
+        QSignalSpy nameChanged(&s, &SettingsManager::an_in2_nameChanged);
+        QSignalSpy unitChanged(&s, &SettingsManager::an_in2_unitChanged);
+        QVERIFY(rig.connectDevice(1)); // download: the program takes the device's block
+        QCOMPARE(s.an_in2_name(), keptName);
+        QCOMPARE(s.an_in2_unit(), keptUnit);
+        QCOMPARE(nameChanged.size(), 0);
+        QCOMPARE(unitChanged.size(), 0);
         QVERIFY(rig.warnings->isEmpty());
     }
 
