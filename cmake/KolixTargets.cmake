@@ -29,16 +29,23 @@ function(kolix_target_defaults target)
     endif()
 endfunction()
 
-# kolix_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...])
+# kolix_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]
+#                [WITHOUT_PERMISSION_OVERRIDE])
 # A Qt Test executable run headless through tests/support/run-isolated, which gives each
 # test a private HOME, XDG_RUNTIME_DIR and TMPDIR and reaps whatever the test left running.
+# WITHOUT_PERMISSION_OVERRIDE: file modes hold for it even when it runs as root.
 function(kolix_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "WITHOUT_PERMISSION_OVERRIDE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     kolix_target_defaults(${T_NAME})
+    set(wrapper)
+    if(T_WITHOUT_PERMISSION_OVERRIDE)
+        set(wrapper ${PROJECT_SOURCE_DIR}/tests/support/without-permission-override)
+    endif()
     add_test(NAME ${T_NAME}
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated $<TARGET_FILE:${T_NAME}>)
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated ${wrapper}
+                     $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

@@ -423,11 +423,11 @@ void MainWindow::closeDeviceAndSaveSettings(bool settingsBeforePortClose)
         closeRecordingFile();
     }
     if (settingsBeforePortClose) {
-        m_settingsManager->saveSettings();
+        saveSettingsAtExit();
         emit serial_close();
     } else {
         emit serial_close();
-        m_settingsManager->saveSettings();
+        saveSettingsAtExit();
     }
 }
 

@@ -230,6 +230,7 @@ private:
     void setupTimers();
     void setupConnections();
     void tellAboutWorkingFileProblem();
+    void saveSettingsAtExit();
     void closeDeviceAndSaveSettings(bool settingsBeforePortClose);
     void closeLink(const QString& why);
     void onLinkReconnectingChanged(bool reconnecting);

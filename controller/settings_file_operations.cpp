@@ -4,42 +4,35 @@
 #include "settings/settings_file_check.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
+#include "settings/stored_value.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
 
-#include <optional>
-#include <variant>
-
 namespace {
 
 using kolix::settings::kSchemaKey;
 using kolix::settings::kSchemaVersion;
-// A number text is shown no longer than the pages' number fields take it.
-constexpr int kShownNumberLength = 10;
 
-struct NonFiniteNumber
+// What a setting's value must read as, in the words of the message that refuses it.
+QString expectedValueText(kolix::settings::ValueShape shape)
 {
-    QString key;
-    QString text;
-};
-
-// The first number setting of the store whose text reads as a number that is not finite.
-std::optional<NonFiniteNumber> firstNonFiniteNumber(const QSettings& store)
-{
-    using namespace kolix::settings;
-    for (const SettingDescriptor& setting : settingsTable()) {
-        const auto* text = std::get_if<TextSetting>(&setting.value);
-        if (!text || !text->number)
-            continue;
-        const QString value = store.value(storeKey(setting)).toString();
-        if (readsAsNonFiniteNumber(value))
-            return NonFiniteNumber{QLatin1String(setting.key), value.left(kShownNumberLength)};
+    using kolix::settings::ValueShape;
+    switch (shape) {
+    case ValueShape::WholeNumber:
+        return QCoreApplication::translate("MainWindow", "a whole number");
+    case ValueShape::TrueOrFalse:
+        return QCoreApplication::translate("MainWindow", "true or false");
+    case ValueShape::Number:
+        return QCoreApplication::translate("MainWindow", "a number the device can take");
+    case ValueShape::Text:
+        return QCoreApplication::translate("MainWindow", "a single text");
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -65,10 +58,10 @@ void MainWindow::saveConfigurationToFile(const QString& aFileName)
     bool written = existing.readable() && kolix::settings::canWriteSettingsFile(
                                               path, kolix::settings::MissingFolders::Refused);
     if (written) {
-        m_settingsManager->saveSettings(path, QSettings::IniFormat);
-        // The store reports no error of its own; read the stamp back to be sure it landed.
+        written = m_settingsManager->saveSettings(path, QSettings::IniFormat);
+        // Read the stamp back to be sure it landed.
         QSettings check(path, QSettings::IniFormat);
-        written = check.status() == QSettings::NoError &&
+        written = written && check.status() == QSettings::NoError &&
                   check.value(kSchemaKey).toInt() == kSchemaVersion;
     }
     if (!written) {
@@ -141,14 +134,17 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
                    "copy). Import cancelled; nothing was changed."));
             return;
         }
-        // The locale's parser takes "nan" and "inf" for numbers; the device must get neither.
-        if (const auto number = firstNonFiniteNumber(store)) {
-            qWarning() << "GUI: config import REJECTED - not a finite number:" << number->key
-                       << number->text << ":" << aFileName;
-            emit showWarningMessage(tr("Warning"),
-                                    tr("The configuration file holds a number that is not finite "
-                                       "(%1 = %2). Import cancelled; nothing was changed.")
-                                        .arg(number->key, number->text));
+        // A value that does not read as its setting's (a word for a rate, a list for a number)
+        // would otherwise reach the device as 0.
+        if (const auto value = kolix::settings::firstUnreadableValue(store)) {
+            qWarning() << "GUI: config import REJECTED - unreadable value:"
+                       << qUtf8Printable(value->key + QLatin1Char('=') + value->shown) << "is not"
+                       << kolix::settings::shapeLogText(value->expected) << ":" << aFileName;
+            emit showWarningMessage(
+                tr("Warning"),
+                tr("The setting %1 in the configuration file holds \"%2\", which is not %3. "
+                   "Import cancelled; nothing was changed.")
+                    .arg(value->key, value->shown, expectedValueText(value->expected)));
             return;
         }
     }
@@ -172,29 +168,50 @@ void MainWindow::tellAboutWorkingFileProblem()
     QTimer::singleShot(0, this, [this, problem] {
         const QString path = QDir::toNativeSeparators(problem.path);
         const QString keptAs = QFileInfo(problem.keptAs).fileName();
-        QString text;
+        QStringList lines;
         switch (problem.kind) {
         case Kind::None:
             return;
         case Kind::Unreadable:
-            text = tr("The settings file could not be read:\n%1\nThe program starts with its "
-                      "default settings; the file was moved beside it as %2.")
-                       .arg(path, keptAs);
+            lines << tr("The settings file could not be read:\n%1\nThe program starts with its "
+                        "default settings; the file was moved beside it as %2.")
+                         .arg(path, keptAs);
             break;
         case Kind::Damaged:
-            text = tr("The settings file was damaged:\n%1\nThe settings missing from it were "
-                      "reset to their defaults.")
-                       .arg(path);
-            if (!keptAs.isEmpty())
-                text += QLatin1Char('\n') +
-                        tr("A copy of the damaged file was kept beside it as %1.").arg(keptAs);
+            lines << tr("The settings file was damaged:\n%1").arg(path);
+            if (problem.settingsMissing)
+                lines << tr("The settings missing from it were reset to their defaults.");
             break;
         case Kind::NotWritable:
-            text = tr("The settings cannot be saved: the program cannot write the settings "
-                      "file\n%1\nChanges made while the program runs are lost when it closes.")
-                       .arg(path);
+            lines << tr("The settings cannot be saved: the program cannot write the settings "
+                        "file\n%1\nChanges made while the program runs are lost when it closes.")
+                         .arg(path);
             break;
         }
-        emit showWarningMessage(tr("Warning"), text);
+        if (!problem.unreadableSettings.isEmpty())
+            lines << tr("These settings held values that could not be read and were reset to "
+                        "their defaults: %1.")
+                         .arg(problem.unreadableSettings.join(QLatin1String(", ")));
+        if (problem.kind == Kind::Damaged && !keptAs.isEmpty())
+            lines << tr("A copy of the damaged file was kept beside it as %1.").arg(keptAs);
+        emit showWarningMessage(tr("Warning"), lines.join(QLatin1Char('\n')));
     });
+}
+
+// The settings are saved once, at exit: a save that fails loses every change of the session,
+// which the user hears of unless the start already told that the file cannot be written.
+void MainWindow::saveSettingsAtExit()
+{
+    if (m_settingsManager->saveSettings())
+        return;
+    const SettingsManager::WorkingFileProblem& problem = m_settingsManager->workingFileProblem();
+    qWarning() << "GUI: settings could not be saved at exit - the changes of this session are "
+                  "lost:"
+               << problem.path;
+    if (problem.kind == SettingsManager::WorkingFileProblem::Kind::NotWritable)
+        return;
+    emit showWarningMessage(tr("Warning"),
+                            tr("The settings could not be saved to\n%1\nThe changes made while "
+                               "the program ran are lost.")
+                                .arg(QDir::toNativeSeparators(problem.path)));
 }

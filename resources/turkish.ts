@@ -640,24 +640,12 @@ Make it executable or run installer again.</source>
             <translation>%1 bir konfigürasyon dışa aktarımı değil: bir konfigürasyon dosyasında hiç bulunmayan ikili veri içeriyor. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
         </message>
         <message>
-            <source>The configuration file holds a number that is not finite (%1 = %2). Import cancelled; nothing was changed.</source>
-            <translation>Konfigürasyon dosyası sonlu olmayan bir sayı içeriyor (%1 = %2). İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
-        </message>
-        <message>
             <source>The settings file could not be read:
 %1
 The program starts with its default settings; the file was moved beside it as %2.</source>
             <translation>Ayar dosyası okunamadı:
 %1
 Program varsayılan ayarlarıyla başlıyor; dosya aynı klasöre %2 adıyla taşındı.</translation>
-        </message>
-        <message>
-            <source>The settings file was damaged:
-%1
-The settings missing from it were reset to their defaults.</source>
-            <translation>Ayar dosyası hasarlıydı:
-%1
-Dosyada eksik olan ayarlar varsayılan değerlerine döndürüldü.</translation>
         </message>
         <message>
             <source>A copy of the damaged file was kept beside it as %1.</source>
@@ -674,6 +662,48 @@ Program çalışırken yapılan değişiklikler program kapandığında kaybolur
         <message>
             <source>Your user account may not use this port. Ask the administrator of this computer for read and write access to %1.</source>
             <translation>Kullanıcı hesabınız bu portu kullanamıyor. Bu bilgisayarın yöneticisinden %1 için okuma ve yazma izni isteyin.</translation>
+        </message>
+        <message>
+            <source>a whole number</source>
+            <translation>bir tam sayı</translation>
+        </message>
+        <message>
+            <source>true or false</source>
+            <translation>true ya da false</translation>
+        </message>
+        <message>
+            <source>a number the device can take</source>
+            <translation>cihazın alabileceği bir sayı</translation>
+        </message>
+        <message>
+            <source>a single text</source>
+            <translation>tek bir metin</translation>
+        </message>
+        <message>
+            <source>The setting %1 in the configuration file holds "%2", which is not %3. Import cancelled; nothing was changed.</source>
+            <translation>Konfigürasyon dosyasındaki %1 ayarı "%2" değerini içeriyor; bu %3 değil. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
+        <message>
+            <source>The settings file was damaged:
+%1</source>
+            <translation>Ayar dosyası hasarlıydı:
+%1</translation>
+        </message>
+        <message>
+            <source>The settings missing from it were reset to their defaults.</source>
+            <translation>Dosyada eksik olan ayarlar varsayılan değerlerine döndürüldü.</translation>
+        </message>
+        <message>
+            <source>These settings held values that could not be read and were reset to their defaults: %1.</source>
+            <translation>Şu ayarların değerleri okunamadı ve varsayılan değerlerine döndürüldü: %1.</translation>
+        </message>
+        <message>
+            <source>The settings could not be saved to
+%1
+The changes made while the program ran are lost.</source>
+            <translation>Ayarlar şuraya kaydedilemedi:
+%1
+Program çalışırken yapılan değişiklikler kayboldu.</translation>
         </message>
     </context>
     <context>

@@ -1,7 +1,9 @@
 // Loading and saving the settings ini file.
 #include "settings/settingsmanager.h"
 
+#include "protocol/configuration_block.h"
 #include "settings/settings_table.h"
+#include "settings/stored_value.h"
 
 #include <QDebug>
 #include <QFile>
@@ -41,85 +43,111 @@ void warnOutOfRange(const QString& key, int value)
         << "Settings: " << key << "=" << value << " is out of range, default used";
 }
 
-// A value present in the file is converted, never replaced by the default: text that is not
-// a number reads as 0. Only enumerated codes the device cannot know fall back to the default.
-void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
-             const IntSetting& typed)
+// The value the file holds for the setting, read by `read`; a missing key gives the fallback.
+// A value that does not read as its setting's shape is not converted into another (a word into
+// 0, a list into an empty text): the setting takes its fallback, and its key is noted.
+template <typename T, typename Read>
+T storedOr(const QSettings& store, const SettingDescriptor& setting, const T& fallback, Read read,
+           QStringList& unreadable)
 {
     const QString key = QString::fromLatin1(setting.key);
+    if (!store.contains(key))
+        return fallback;
+    const QVariant stored = store.value(key);
+    if (const std::optional<T> value = read(stored))
+        return *value;
+    qWarning().nospace().noquote()
+        << "Settings: " << key << "=" << kolix::settings::shownValue(stored) << " is not "
+        << kolix::settings::shapeLogText(kolix::settings::valueShape(setting)) << ", default used";
+    unreadable << key;
+    return fallback;
+}
+
+// Only enumerated codes the device cannot know fall back to the default.
+void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
+             const IntSetting& typed, QStringList& unreadable)
+{
     const int fallback =
         setting.keepCurrentWhenMissing ? (settings.*typed.get)() : typed.defaultValue;
-    int value = store.value(key, fallback).toInt();
+    int value = storedOr(store, setting, fallback, kolix::settings::readWholeNumber, unreadable);
     if (typed.validCodes && !typed.validCodes->contains(value)) {
-        warnOutOfRange(key, value);
+        warnOutOfRange(QString::fromLatin1(setting.key), value);
         value = typed.defaultValue;
     }
     (settings.*typed.set)(value);
 }
 
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
-             const BoolSetting& typed)
+             const BoolSetting& typed, QStringList& unreadable)
 {
-    const QString key = QString::fromLatin1(setting.key);
-    (settings.*typed.set)(store.value(key, typed.defaultValue).toBool());
+    (settings.*typed.set)(
+        storedOr(store, setting, typed.defaultValue, kolix::settings::readTrueOrFalse, unreadable));
 }
 
 // A text longer than any page, header or command can use is cut to the usable length, so a
-// damaged file cannot give a channel a name that fills the disk with every recording part.
+// damaged file cannot give a channel a name that fills the disk with every recording part; it
+// is cut by the rule the pages and the device's block keep to. A number is never cut, which
+// would make it another number.
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
-             const TextSetting& typed)
+             const TextSetting& typed, QStringList& unreadable)
 {
-    const QString key = QString::fromLatin1(setting.key);
     const QString fallback = setting.keepCurrentWhenMissing ? (settings.*typed.get)()
                                                             : QString::fromUtf8(typed.defaultValue);
-    QString value = store.value(key, fallback).toString();
-    if (value.size() > typed.maxLength) {
-        qWarning().nospace().noquote() << "Settings: " << key << " is " << value.size()
+    if (typed.number) {
+        (settings.*typed.set)(
+            storedOr(store, setting, fallback, kolix::settings::readNumberText, unreadable));
+        return;
+    }
+    const QString value = storedOr(store, setting, fallback, kolix::settings::readText, unreadable);
+    if (value.size() > typed.maxLength)
+        qWarning().nospace().noquote() << "Settings: " << setting.key << " is " << value.size()
                                        << " characters long, cut to " << typed.maxLength;
-        value.truncate(typed.maxLength);
-    }
-    // The device takes no number that is not finite, and the pages would show it as text.
-    if (typed.number && kolix::settings::readsAsNonFiniteNumber(value)) {
-        qWarning().nospace().noquote()
-            << "Settings: " << key << "=" << value << " is not a finite number, default used";
-        value = QString::fromUtf8(typed.defaultValue);
-    }
-    (settings.*typed.set)(value);
+    (settings.*typed.set)(kolix::protocol::channelText(value, typed.maxLength));
 }
 
 } // namespace
 
 void SettingsManager::loadSettings()
 {
-    loadSettings(m_settings);
-    keepCopyIfDamaged();
+    keepCopyIfDamaged(loadFrom(m_settings));
 }
 
-// A working file that lost settings (cut short by a crash or a full disk) is kept as it was
-// before the next save completes it with the defaults, so that what it still held can be
-// looked at.
-void SettingsManager::keepCopyIfDamaged()
+// A working file that lost settings (cut short by a crash or a full disk) or holds values that
+// could not be read is kept as it was before the next save completes it with the defaults, so
+// that what it held can be looked at.
+void SettingsManager::keepCopyIfDamaged(const QStringList& unreadable)
 {
     using Kind = WorkingFileProblem::Kind;
-    if (m_workingFileProblem.kind != Kind::None || !m_workingFileExisted ||
-        kolix::settings::holdsEverySetting(m_settings))
+    WorkingFileProblem& problem = m_workingFileProblem;
+    problem.unreadableSettings = unreadable;
+    if (problem.kind != Kind::None)
         return;
-    const QString copy = m_workingFileProblem.path + QStringLiteral(".damaged");
+    problem.settingsMissing =
+        m_workingFileExisted && !kolix::settings::holdsEverySetting(m_settings);
+    if (!problem.settingsMissing && unreadable.isEmpty())
+        return;
+    const QString copy = problem.path + QStringLiteral(".damaged");
     QFile::remove(copy);
-    const bool copied = QFile::copy(m_workingFileProblem.path, copy);
+    const bool copied = QFile::copy(problem.path, copy);
+    QStringList faults;
+    if (problem.settingsMissing)
+        faults << QStringLiteral("lacks settings");
+    if (!unreadable.isEmpty())
+        faults << QStringLiteral("holds values that could not be read");
     qWarning().nospace().noquote()
-        << "Settings: " << m_workingFileProblem.path << " lacks settings, their defaults used; "
+        << "Settings: " << problem.path << " " << faults.join(QLatin1String(" and "))
+        << ", their defaults used; "
         << (copied ? QStringLiteral("a copy was kept as %1").arg(copy)
                    : QStringLiteral("no copy could be kept"));
-    m_workingFileProblem.kind = Kind::Damaged;
+    problem.kind = Kind::Damaged;
     if (copied)
-        m_workingFileProblem.keptAs = copy;
+        problem.keptAs = copy;
 }
 
-void SettingsManager::saveSettings()
+bool SettingsManager::saveSettings()
 {
     saveSettings(m_settings);
-    flushToDisk(m_settings);
+    return flushToDisk(m_settings);
 }
 
 void SettingsManager::loadSettings(const QString& path)
@@ -129,27 +157,34 @@ void SettingsManager::loadSettings(const QString& path)
     loadSettings(store);
 }
 
-void SettingsManager::saveSettings(const QString& path, QSettings::Format format)
+bool SettingsManager::saveSettings(const QString& path, QSettings::Format format)
 {
     qInfo() << "Saving configuration to file --> " << path;
     QSettings store(path, format);
     saveSettings(store);
-    flushToDisk(store);
+    return flushToDisk(store);
 }
 
 void SettingsManager::loadSettings(QSettings& store)
 {
+    loadFrom(store);
+}
+
+QStringList SettingsManager::loadFrom(QSettings& store)
+{
     // A file is taken as it stands: the recording selection it holds is not cleared by an
     // input it switches off on the way.
     const QScopedValueRollback loading(m_loading, true);
+    QStringList unreadable;
     const auto table = kolix::settings::settingsTable();
     for (IniGroup group : kGroupsInFileOrder) {
         store.beginGroup(kolix::settings::groupName(group));
         for (const SettingDescriptor& setting : table) {
             if (setting.group != group)
                 continue;
-            std::visit([&](const auto& typed) { loadOne(*this, store, setting, typed); },
-                       setting.value);
+            std::visit(
+                [&](const auto& typed) { loadOne(*this, store, setting, typed, unreadable); },
+                setting.value);
         }
         store.endGroup();
     }
@@ -162,6 +197,7 @@ void SettingsManager::loadSettings(QSettings& store)
         warnOutOfRange(QString::fromLatin1(channel.rangeKey), code);
         (this->*channel.setRangeCode)(0);
     }
+    return unreadable;
 }
 
 void SettingsManager::saveSettings(QSettings& store)

@@ -63,8 +63,12 @@ SettingsFileCheck checkSettingsFile(const QString& path)
 bool canWriteSettingsFile(const QString& path, MissingFolders missing)
 {
     const QFileInfo target(path);
-    if (target.exists())
-        return target.isFile() && target.isWritable();
+    // The settings class writes a new file beside the old one and renames it over it, so the
+    // folder must take a new file even where the file itself may be written.
+    if (target.exists()) {
+        const QFileInfo folder(target.absolutePath());
+        return target.isFile() && target.isWritable() && folder.isWritable();
+    }
     QString folder = target.absolutePath();
     while (missing == MissingFolders::Made && !QFileInfo::exists(folder)) {
         const QString parent = QFileInfo(folder).absolutePath();

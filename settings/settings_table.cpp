@@ -1,12 +1,12 @@
 #include "settings/settings_table.h"
 
+#include "protocol/configuration_block.h"
 #include "settings/settingsmanager.h"
+#include "settings/stored_value.h"
 
-#include <QLocale>
 #include <QSettings>
 
 #include <array>
-#include <cmath>
 
 namespace kolix::settings {
 namespace {
@@ -23,11 +23,9 @@ constexpr CodeRange kRateCodes{0, 6};   // 1000 ... 4 samples per second
 constexpr CodeRange kDigits{1, 7};
 constexpr CodeRange kLanguages{0, 1}; // English, Turkish
 
-// Text lengths, as the pages' fields limit them.
-constexpr int kNameLength = 10;
-constexpr int kUnitLength = 4;
-constexpr int kFactorLength = 4;  // gauge factor, transverse ratio
-constexpr int kNumberLength = 10; // scaling points, shunt resistor
+// Names and units as every path keeps them: the pages, the files and the device's block.
+constexpr int kNameLength = protocol::kChannelNameLength;
+constexpr int kUnitLength = protocol::kChannelUnitLength;
 constexpr int kFontFamilyLength = 128;
 
 using SM = SettingsManager;
@@ -43,8 +41,8 @@ using SM = SettingsManager;
     SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, length}}
 #define KEEP_TEXT(group, name, def, length) \
     SettingDescriptor{#name, IniGroup::group, true, TextSetting{&SM::name, &SM::set_##name, def, length}}
-#define NUMBER(group, name, def, length) \
-    SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, length, true}}
+#define NUMBER(group, name, def) \
+    SettingDescriptor{#name, IniGroup::group, false, TextSetting{&SM::name, &SM::set_##name, def, kLongestNumberText, true}}
 
 const std::array kTable{
     INT(Integer, ain_type_1, 0, kInputTypes),
@@ -94,14 +92,14 @@ const std::array kTable{
     INT(Integer, strain_type_2, 0, kStrainConfigurations),
     INT(Integer, strain_type_3, 0, kStrainConfigurations),
     INT(Integer, strain_type_4, 0, kStrainConfigurations),
-    NUMBER(Integer, gauge_1, "1", kFactorLength),
-    NUMBER(Integer, gauge_2, "1", kFactorLength),
-    NUMBER(Integer, gauge_3, "1", kFactorLength),
-    NUMBER(Integer, gauge_4, "1", kFactorLength),
-    NUMBER(Integer, traverse_1, "1", kFactorLength),
-    NUMBER(Integer, traverse_2, "1", kFactorLength),
-    NUMBER(Integer, traverse_3, "1", kFactorLength),
-    NUMBER(Integer, traverse_4, "1", kFactorLength),
+    NUMBER(Integer, gauge_1, "1"),
+    NUMBER(Integer, gauge_2, "1"),
+    NUMBER(Integer, gauge_3, "1"),
+    NUMBER(Integer, gauge_4, "1"),
+    NUMBER(Integer, traverse_1, "1"),
+    NUMBER(Integer, traverse_2, "1"),
+    NUMBER(Integer, traverse_3, "1"),
+    NUMBER(Integer, traverse_4, "1"),
     INT(Integer, digital_filter_1, 0, kFilters),
     INT(Integer, digital_filter_2, 0, kFilters),
     INT(Integer, digital_filter_3, 0, kFilters),
@@ -114,26 +112,26 @@ const std::array kTable{
     TEXT(Float, an_in2_unit, "V", kUnitLength),
     TEXT(Float, an_in3_unit, "V", kUnitLength),
     TEXT(Float, an_in4_unit, "V", kUnitLength),
-    NUMBER(Float, xmin_range_1, "0", kNumberLength),
-    NUMBER(Float, xmin_range_2, "0", kNumberLength),
-    NUMBER(Float, xmin_range_3, "0", kNumberLength),
-    NUMBER(Float, xmin_range_4, "0", kNumberLength),
-    NUMBER(Float, xmax_range_1, "1", kNumberLength),
-    NUMBER(Float, xmax_range_2, "1", kNumberLength),
-    NUMBER(Float, xmax_range_3, "1", kNumberLength),
-    NUMBER(Float, xmax_range_4, "1", kNumberLength),
-    NUMBER(Float, ymin_range_1, "0", kNumberLength),
-    NUMBER(Float, ymin_range_2, "0", kNumberLength),
-    NUMBER(Float, ymin_range_3, "0", kNumberLength),
-    NUMBER(Float, ymin_range_4, "0", kNumberLength),
-    NUMBER(Float, ymax_range_1, "1", kNumberLength),
-    NUMBER(Float, ymax_range_2, "1", kNumberLength),
-    NUMBER(Float, ymax_range_3, "1", kNumberLength),
-    NUMBER(Float, ymax_range_4, "1", kNumberLength),
-    NUMBER(Float, resistor_1, "100", kNumberLength),
-    NUMBER(Float, resistor_2, "100", kNumberLength),
-    NUMBER(Float, resistor_3, "100", kNumberLength),
-    NUMBER(Float, resistor_4, "100", kNumberLength),
+    NUMBER(Float, xmin_range_1, "0"),
+    NUMBER(Float, xmin_range_2, "0"),
+    NUMBER(Float, xmin_range_3, "0"),
+    NUMBER(Float, xmin_range_4, "0"),
+    NUMBER(Float, xmax_range_1, "1"),
+    NUMBER(Float, xmax_range_2, "1"),
+    NUMBER(Float, xmax_range_3, "1"),
+    NUMBER(Float, xmax_range_4, "1"),
+    NUMBER(Float, ymin_range_1, "0"),
+    NUMBER(Float, ymin_range_2, "0"),
+    NUMBER(Float, ymin_range_3, "0"),
+    NUMBER(Float, ymin_range_4, "0"),
+    NUMBER(Float, ymax_range_1, "1"),
+    NUMBER(Float, ymax_range_2, "1"),
+    NUMBER(Float, ymax_range_3, "1"),
+    NUMBER(Float, ymax_range_4, "1"),
+    NUMBER(Float, resistor_1, "100"),
+    NUMBER(Float, resistor_2, "100"),
+    NUMBER(Float, resistor_3, "100"),
+    NUMBER(Float, resistor_4, "100"),
     INT(Float, appLanguage, 0, kLanguages),
     KEEP_TEXT(Float, ui_fontFamily, "", kFontFamilyLength),
 };
@@ -192,13 +190,6 @@ std::span<const ChannelRangeSettings> channelRangeSettings()
 QString groupName(IniGroup group)
 {
     return group == IniGroup::Integer ? QStringLiteral("integer") : QStringLiteral("float");
-}
-
-bool readsAsNonFiniteNumber(const QString& text)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    return ok && !std::isfinite(value);
 }
 
 QString storeKey(const SettingDescriptor& setting)

@@ -57,9 +57,10 @@ struct TextSetting
     void (SettingsManager::*set)(const QString&);
     const char* defaultValue; // UTF-8
     // The longest text the pages take and the recording header, plot legends and device
-    // commands are laid out for; a longer text from a file is cut to it.
+    // commands are laid out for; a longer text from a file is cut to it. A number is never
+    // cut, which would make it another number: a longer one is refused.
     int maxLength;
-    // A number the user types, sent to the device as a float.
+    // A number the user types, held as the text typed and sent to the device as a float.
     bool number = false;
 };
 
@@ -79,11 +80,6 @@ std::span<const SettingDescriptor> settingsTable();
 QString groupName(IniGroup group);
 // The setting's key in a settings store: "group/key".
 QString storeKey(const SettingDescriptor& setting);
-
-// Whether `text` reads, in the C locale the program sends typed numbers with, as a number that
-// is not finite: the locale's parser takes "nan", "inf" and "-inf" as numbers, and no device
-// setting may be one.
-bool readsAsNonFiniteNumber(const QString& text);
 
 // Whether the store holds every setting the program writes: a copy cut short anywhere lacks
 // some, and loading it would give the settings it lost their defaults.

@@ -1,5 +1,6 @@
 #include "settings/settingsmanager.h"
 
+#include "protocol/configuration_block.h"
 #include "settings/settings_file_check.h"
 #include "settings/settings_table.h"
 
@@ -162,6 +163,15 @@ void SettingsManager::clearRecordingSelectionOfInputsSwitchedOff()
         if (assignIfChanged(m_##name, value)) \
             emit name##Changed(); \
     }
+// A channel's name and unit keep to one rule whoever writes them (a page, a file, the device's
+// block), so that an upload never sends what the next download would cut.
+#define KOLIX_CHANNEL_TEXT_SETTING(name, length) \
+    QString SettingsManager::name() const { return m_##name; } \
+    void SettingsManager::set_##name(const QString& value) \
+    { \
+        if (assignIfChanged(m_##name, kolix::protocol::channelText(value, length))) \
+            emit name##Changed(); \
+    }
 #define KOLIX_TEXT_SETTING(name) \
     QString SettingsManager::name() const { return m_##name; } \
     void SettingsManager::set_##name(const QString& value) \
@@ -182,14 +192,14 @@ KOLIX_INT_SETTING(ain_range_1)
 KOLIX_INT_SETTING(ain_range_2)
 KOLIX_INT_SETTING(ain_range_3)
 KOLIX_INT_SETTING(ain_range_4)
-KOLIX_TEXT_SETTING(an_in1_name)
-KOLIX_TEXT_SETTING(an_in2_name)
-KOLIX_TEXT_SETTING(an_in3_name)
-KOLIX_TEXT_SETTING(an_in4_name)
-KOLIX_TEXT_SETTING(an_in1_unit)
-KOLIX_TEXT_SETTING(an_in2_unit)
-KOLIX_TEXT_SETTING(an_in3_unit)
-KOLIX_TEXT_SETTING(an_in4_unit)
+KOLIX_CHANNEL_TEXT_SETTING(an_in1_name, kolix::protocol::kChannelNameLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in2_name, kolix::protocol::kChannelNameLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in3_name, kolix::protocol::kChannelNameLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in4_name, kolix::protocol::kChannelNameLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in1_unit, kolix::protocol::kChannelUnitLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in2_unit, kolix::protocol::kChannelUnitLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in3_unit, kolix::protocol::kChannelUnitLength)
+KOLIX_CHANNEL_TEXT_SETTING(an_in4_unit, kolix::protocol::kChannelUnitLength)
 KOLIX_TEXT_SETTING(xmin_range_1)
 KOLIX_TEXT_SETTING(xmin_range_2)
 KOLIX_TEXT_SETTING(xmin_range_3)
@@ -262,6 +272,7 @@ KOLIX_INT_SETTING(digital_filter_4)
 #undef KOLIX_INT_SETTING
 #undef KOLIX_BOOL_SETTING
 #undef KOLIX_TEXT_SETTING
+#undef KOLIX_CHANNEL_TEXT_SETTING
 
 int SettingsManager::ui_fontSizeMultiplier() const
 {

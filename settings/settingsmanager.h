@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 // The one settings object of the program: every per-channel input setting, the recording
 // selection, the device-wide and the user-interface settings, each a notifying property.
@@ -118,6 +119,8 @@ public:
         Kind kind = Kind::None;
         QString path;
         QString keptAs; // the unreadable file moved aside, or the copy of the damaged one
+        bool settingsMissing = false;   // some took their defaults for that
+        QStringList unreadableSettings; // keys whose values did not read as theirs
     };
 
     SettingsManager(const QString& iniPath, QObject* parent);
@@ -125,10 +128,11 @@ public:
 
     // The working ini file given to the constructor.
     void loadSettings();
-    void saveSettings();
+    // Whether the file was written; the store itself reports nothing.
+    bool saveSettings();
     // Configuration export and import at a path the user picked.
     void loadSettings(const QString& path);
-    void saveSettings(const QString& path, QSettings::Format format);
+    bool saveSettings(const QString& path, QSettings::Format format);
     void loadSettings(QSettings& store);
     void saveSettings(QSettings& store);
 
@@ -415,7 +419,8 @@ private:
     };
     SettingsManager(const WorkingFile& inspected, QObject* parent);
     static WorkingFile inspectWorkingFile(const QString& iniPath);
-    void keepCopyIfDamaged();
+    QStringList loadFrom(QSettings& store);
+    void keepCopyIfDamaged(const QStringList& unreadable);
     void clearRecordingSelectionOfInputsSwitchedOff();
 
     WorkingFileProblem m_workingFileProblem;

@@ -55,17 +55,18 @@ QList<ExpectedSetting> build()
     family("gauge_%1", QMetaType::QString, "1", i);
     family("traverse_%1", QMetaType::QString, "1", i);
     family("digital_filter_%1", QMetaType::Int, 0, i, std::pair{0, 3});
-    // The lengths the pages' fields allow.
+    // The lengths the pages' fields allow; a number is held as typed, whatever its length,
+    // up to what no float needs.
     for (ExpectedSetting& setting : s) {
         if (setting.type != QMetaType::QString)
             continue;
         const QString& n = setting.name;
-        setting.maxLength =
-            n.endsWith(QLatin1String("_name"))                                                  ? 10
-            : n.endsWith(QLatin1String("_unit"))                                                ? 4
-            : n.startsWith(QLatin1String("gauge_")) || n.startsWith(QLatin1String("traverse_")) ? 4
-            : n == QLatin1String("ui_fontFamily") ? 128
-                                                  : 10;
+        setting.number = !n.endsWith(QLatin1String("_name")) &&
+                         !n.endsWith(QLatin1String("_unit")) && n != QLatin1String("ui_fontFamily");
+        setting.maxLength = setting.number                       ? 32
+                            : n.endsWith(QLatin1String("_name")) ? 10
+                            : n.endsWith(QLatin1String("_unit")) ? 4
+                                                                 : 128;
     }
     return s;
 }
@@ -92,13 +93,15 @@ QVariant nonDefaultValue(const ExpectedSetting& setting)
     default:
         break;
     }
-    const QString text = QStringLiteral(" %1, \"q\" ;#=\\ Türkçe ").arg(setting.name);
-    if (text.size() <= setting.maxLength)
-        return text;
-    // Short texts: made distinct by the setting's position.
+    // Made distinct by the setting's position.
     int position = 0;
     while (expectedSettings().at(position).name != setting.name)
         ++position;
+    if (setting.number)
+        return QStringLiteral("-%1.25e+3").arg(position);
+    const QString text = QStringLiteral(" %1, \"q\" ;#=\\ Türkçe ").arg(setting.name);
+    if (text.size() <= setting.maxLength)
+        return text;
     return QStringLiteral("%1;ü\"#=\\ T")
         .arg(position, 2, 10, QLatin1Char('0'))
         .left(setting.maxLength);

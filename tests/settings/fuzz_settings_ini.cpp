@@ -1,8 +1,9 @@
 // Fuzz entry point for the settings ini loader: whatever bytes a configuration file holds, the
-// loaded settings keep their invariants (codes in range, no number setting nan or inf), and
-// saving then loading them again gives them back.
+// loaded settings keep their invariants (codes in range, every number setting a number the
+// device can take), and saving then loading them again gives them back.
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
+#include "settings/stored_value.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const kolix::settings::SettingDescriptor& setting : kolix::settings::settingsTable()) {
         const auto* text = std::get_if<kolix::settings::TextSetting>(&setting.value);
         if (text && text->number)
-            check(!kolix::settings::readsAsNonFiniteNumber((loaded.*text->get)()));
+            check(kolix::settings::readNumberText((loaded.*text->get)()).has_value());
     }
 
     QFile::remove(output);

@@ -278,14 +278,10 @@ private slots:
         row("theme -7", "ui_themeIndex", "-7", 0, false);
         row("font 40", "ui_fontSizeMultiplier", "40", 80, false);
         row("font 400", "ui_fontSizeMultiplier", "400", 150, false);
-        // Present but not a number reads as 0, not as the default.
-        row("rate text", "freq_sel", "abc", 0, false);
-        row("digits text", "significant_digit", "four", 4, true);
-        row("rate fraction", "freq_sel", "3.7", 0, false);
-        row("bool word", "record_enable", "no", true, false);
         row("bool FALSE", "save_type", "FALSE", false, false);
         row("bool 0", "save_type", "0", false, false);
         row("bool empty", "save_type", "", false, false);
+        row("bool True", "record_enable", "True", true, false);
         row("text number", "gauge_2", "2.05", QString("2.05"), false);
     }
 
@@ -317,31 +313,60 @@ private slots:
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
     }
 
-    // A number setting that reads as a number that is not finite takes its default, warned:
-    // the device gets no such number, and the page shows none.
-    void numbersThatAreNotFinite_data()
+    // A value that does not read as its setting's type is not turned into another value (a
+    // word into rate 0, a list into an empty name, 1e39 into a float the device reads as
+    // infinity): the setting takes its default, warned. Numbers as the program itself writes
+    // them, and the half-typed texts a number field holds, are taken as they stand, uncut.
+    void valuesThatDoNotReadAsTheirType_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QVariant>("loaded");
+        QTest::addColumn<bool>("refused");
 
-        QTest::newRow("gauge nan") << "gauge_1" << QByteArray("nan") << "1";
-        QTest::newRow("transverse NaN") << "traverse_4" << QByteArray("NaN") << "1";
-        QTest::newRow("xmin inf") << "xmin_range_2" << QByteArray("inf") << "0";
-        QTest::newRow("ymax -inf") << "ymax_range_3" << QByteArray("-inf") << "1";
-        QTest::newRow("resistor +Inf, blanks and all")
-            << "resistor_2" << QByteArray("\"  +Inf \"") << "100";
-        // Finite in the C locale, or no number at all: kept as the text it is.
-        QTest::newRow("beyond a float") << "ymin_range_1" << QByteArray("1e39") << "1e39";
-        QTest::newRow("infinity is no number")
-            << "xmax_range_2" << QByteArray("infinity") << "infinity";
+        const auto row = [](const char* tag, const char* name, const char* text,
+                            const QVariant& loaded, bool refused) {
+            QTest::newRow(tag) << QString(name) << QByteArray(text) << loaded << refused;
+        };
+        row("rate a word", "freq_sel", "abc", 0, true);
+        row("rate a fraction", "freq_sel", "1.5", 0, true);
+        row("rate beyond 32 bits", "freq_sel", "4294967301", 0, true);
+        row("excitation with a decimal comma", "sensor_V", "1,5", 0, true);
+        row("digits a word", "significant_digit", "four", 4, true);
+        row("font size a word", "ui_fontSizeMultiplier", "big", 100, true);
+        row("rate with a plus", "freq_sel", "+3", 3, false);
+        row("switch a word", "record_enable", "no", false, true);
+        row("switch a number", "save_type", "2", true, true);
+        row("gauge nan", "gauge_1", "nan", QString("1"), true);
+        row("transverse NaN", "traverse_4", "NaN", QString("1"), true);
+        row("xmin inf", "xmin_range_2", "inf", QString("0"), true);
+        row("ymax -inf", "ymax_range_3", "-inf", QString("1"), true);
+        row("resistor +Inf, blanks and all", "resistor_2", "\"  +Inf \"", QString("100"), true);
+        row("beyond a float", "ymin_range_1", "1e39", QString("0"), true);
+        row("beyond a double", "xmin_range_1", "1e400", QString("0"), true);
+        row("below a float", "xmax_range_4", "1e-50", QString("1"), true);
+        row("infinity is no number", "xmax_range_2", "infinity", QString("1"), true);
+        row("a word for a number", "resistor_3", "abc", QString("100"), true);
+        row("decimal comma, read as a list", "xmin_range_3", "1,5", QString("0"), true);
+        row("decimal comma, quoted", "ymax_range_1", "\"1,5\"", QString("1"), true);
+        row("longer than any float needs", "gauge_3", "1.0000000000000000000000000000000001",
+            QString("1"), true);
+        row("six digits from the device", "xmax_range_1", "-1.23457e+06", QString("-1.23457e+06"),
+            false);
+        row("small gauge from the device", "gauge_4", "1e-05", QString("1e-05"), false);
+        row("half typed", "xmin_range_4", "-", QString("-"), false);
+        row("half typed exponent", "ymin_range_2", "2e-", QString("2e-"), false);
+        row("cleared field", "ymin_range_3", "", QString(""), false);
+        row("a name read as a list", "an_in1_name", "Load, cell", QString("Channel 1"), true);
+        row("a name quoted", "an_in1_name", "\"Load, cell\"", QString("Load, cell"), false);
     }
 
-    void numbersThatAreNotFinite()
+    void valuesThatDoNotReadAsTheirType()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
-        QFETCH(QString, loaded);
+        QFETCH(QVariant, loaded);
+        QFETCH(bool, refused);
 
         const QString path = freshPath();
         writeFile(path, "[" + expectedFor(name).group.toLatin1() + "]\n" + name.toLatin1() + "=" +
@@ -349,13 +374,13 @@ private slots:
         QSettings store(path, QSettings::IniFormat);
         SettingsManager settings(QString(), nullptr);
         QTest::failOnWarning(QRegularExpression(".*"));
-        if (loaded != QString::fromLatin1(text))
+        if (refused)
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^Settings: %1=.* is not a "
-                                                                   "finite number, default used$")
+                                 QRegularExpression(QStringLiteral("^Settings: %1=.* is not .*, "
+                                                                   "default used$")
                                                         .arg(name)));
         settings.loadSettings(store);
-        QCOMPARE(propertyOf(settings, name).read(&settings).toString(), loaded);
+        QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
     }
 
     // A range code is a position in its input type's range list, which the sub-type may
@@ -462,11 +487,11 @@ private slots:
         }
     }
 
-    // Hostile working files at start-up: every text is cut to the length the program uses,
-    // with one warning per key; a file the settings class must not read is moved aside unread,
-    // a file cut short is copied before the defaults fill it, and a folder in the file's place
-    // is found before the settings are lost at the end. Either way the start stays quick and
-    // small, and what the user will be told is known.
+    // Hostile working files at start-up: every text but a number is cut to the length the
+    // program uses, with one warning per key; a file the settings class must not read is moved
+    // aside unread, a file cut short is copied before the defaults fill it, and a folder in the
+    // file's place is found before the settings are lost at the end. Either way the start stays
+    // quick and small, and what the user will be told is known.
     void hostileWorkingFile_data()
     {
         using Kind = SettingsManager::WorkingFileProblem::Kind;
@@ -484,7 +509,7 @@ private slots:
             Kind::None, {});
         QByteArray everyText = defaults;
         for (const ExpectedSetting& s : expectedSettings()) {
-            if (s.maxLength > 0)
+            if (s.maxLength > 0 && !s.number)
                 everyText =
                     withValue(everyText, s.name.toLatin1(), QByteArray(s.maxLength + 1, 'y'));
         }
@@ -543,7 +568,7 @@ private slots:
                 const QByteArray line = "\n" + s.name.toLatin1() + "=";
                 const qsizetype at = content.indexOf(line);
                 const qsizetype length = content.indexOf('\n', at + 1) - at - line.size();
-                if (s.maxLength == 0 || at < 0 || length <= s.maxLength)
+                if (s.maxLength == 0 || s.number || at < 0 || length <= s.maxLength)
                     continue;
                 QTest::ignoreMessage(QtWarningMsg,
                                      qPrintable(QStringLiteral("Settings: %1 is %2 characters "

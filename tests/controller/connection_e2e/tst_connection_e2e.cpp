@@ -199,7 +199,7 @@ private slots:
         ControllerRig rig(optionsWith(deviceImage(404)));
         QVERIFY(rig.start());
         SettingsManager& s = rig.settings();
-        s.set_an_in1_name(QStringLiteral("Temperature A")); // 13 units
+        s.set_an_in1_name(QStringLiteral("Temperature A")); // 13 units, kept as 10
         s.set_an_in2_unit(QStringLiteral("kg"));
         s.set_rtd_type_4(-1);
         s.set_ain_type_1(2);
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(s.ain_range_1(), 4);      // the clamp is written back
 
         // The read-back only refreshes the tare values: the local settings stay.
-        QCOMPARE(s.an_in1_name(), QStringLiteral("Temperature A"));
+        QCOMPARE(s.an_in1_name(), QStringLiteral("Temperatur"));
         QCOMPARE(s.xmin_range_1(), QStringLiteral("-15"));
         QCOMPARE(s.ain_type_3(), 0);
 

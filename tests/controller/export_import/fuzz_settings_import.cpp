@@ -1,9 +1,11 @@
 // Fuzz entry point for a configuration import through the controller's own entry: whatever a
 // picked file holds, either the import is refused with a message and no setting changes, or
-// every loaded setting keeps to its codes and its length, and no number setting is nan or inf.
+// every loaded setting keeps to its codes and its length, and every number setting is a number
+// the device can take.
 #include "controller/mainwindow.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
+#include "settings/stored_value.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +51,7 @@ bool keepsToItsLimits(SettingsManager& settings)
                 using Typed = std::decay_t<decltype(typed)>;
                 if constexpr (std::is_same_v<Typed, TextSetting>)
                     return (settings.*typed.get)().size() <= typed.maxLength &&
-                           !(typed.number && readsAsNonFiniteNumber((settings.*typed.get)()));
+                           (!typed.number || readNumberText((settings.*typed.get)()));
                 else if constexpr (std::is_same_v<Typed, IntSetting>)
                     return !typed.validCodes || typed.validCodes->contains((settings.*typed.get)());
                 else

@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -86,6 +88,35 @@ QByteArray exportWith(const QString& folder, const QMap<QString, QVariant>& valu
     return readAll(path);
 }
 
+QString configurationFolder()
+{
+    return QFileInfo(workingFilePath()).absolutePath();
+}
+
+// Sets a file's or folder's mode, and makes each writable again when it goes, so that a
+// failed check leaves nothing locked for the next case. The test runs without the capability
+// that lets root write anywhere, so the modes hold for it too.
+class Modes
+{
+public:
+    Modes() = default;
+    Modes(const Modes&) = delete;
+    Modes& operator=(const Modes&) = delete;
+    ~Modes()
+    {
+        for (const QString& path : std::as_const(m_changed))
+            ::chmod(QFile::encodeName(path).constData(), 0755);
+    }
+    bool set(const QString& path, mode_t mode)
+    {
+        m_changed << path;
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    }
+
+private:
+    QStringList m_changed;
+};
+
 void setNonDefaults(SettingsManager& s)
 {
     s.set_ain_type_2(3);
@@ -115,6 +146,7 @@ private slots:
     {
         // Each start below finds the working file the test left for it, and only that.
         const QString ini = workingFilePath();
+        QDir().mkpath(configurationFolder());
         QFile::remove(ini);
         QDir(ini).removeRecursively();
         for (const char* kept : {".damaged", ".unreadable", ".too-large"})
@@ -138,10 +170,25 @@ private slots:
             << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
                "their defaults.\nA copy of the damaged file was kept beside it as "
                "KOLIX-9RX.ini.damaged.";
-        QTest::newRow("a folder in its place")
-            << "folder"
-            << "The settings cannot be saved: the program cannot write the settings file\n%1\n"
-               "Changes made while the program runs are lost when it closes.";
+        const QString notWritable =
+            "The settings cannot be saved: the program cannot write the settings file\n%1\n"
+            "Changes made while the program runs are lost when it closes.";
+        QTest::newRow("a folder in its place") << "folder" << notWritable;
+        // The settings class writes a new file and renames it over the old one.
+        QTest::newRow("read-only folder, writable file") << "read-only folder" << notWritable;
+        QTest::newRow("read-only file") << "read-only file" << notWritable;
+        QTest::newRow("folder that cannot be made") << "no folder" << notWritable;
+        QTest::newRow("a word for the rate")
+            << "freq_sel=abc"
+            << "The settings file was damaged:\n%1\nThese settings held values that could not be "
+               "read and were reset to their defaults: freq_sel.\nA copy of the damaged file was "
+               "kept beside it as KOLIX-9RX.ini.damaged.";
+        QTest::newRow("a float slot beyond a float, a name read as a list, a key lost")
+            << "ymin_range_2=1e39;an_in1_name=Load, cell;-appLanguage"
+            << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
+               "their defaults.\nThese settings held values that could not be read and were "
+               "reset to their defaults: an_in1_name, ymin_range_2.\nA copy of the damaged file "
+               "was kept beside it as KOLIX-9RX.ini.damaged.";
     }
 
     void workingFileProblemIsToldOnce()
@@ -157,7 +204,27 @@ private slots:
         }
         const QByteArray saved = readAll(ini);
         QVERIFY(saved.contains("freq_sel=3"));
-        if (shape == "nested") {
+        Modes modes;
+        if (shape.contains('=')) {
+            QByteArray edited = saved;
+            for (const QString& edit : shape.split(';')) {
+                if (edit.startsWith('-'))
+                    edited.replace("\n" + edit.mid(1).toUtf8() + "=", "\nlost_key=");
+                else
+                    edited = withValue(edited, edit.section('=', 0, 0).toUtf8(),
+                                       edit.section('=', 1).toUtf8());
+            }
+            writeFile(ini, edited);
+        } else if (shape == "read-only folder") {
+            QVERIFY(modes.set(configurationFolder(), 0555));
+        } else if (shape == "read-only file") {
+            QVERIFY(modes.set(ini, 0444));
+        } else if (shape == "no folder") {
+            QVERIFY(QDir(configurationFolder()).removeRecursively());
+            QVERIFY(modes.set(QFileInfo(configurationFolder()).absolutePath(), 0555));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Failed to create configuration directory:"));
+        } else if (shape == "nested") {
             writeFile(ini, withValue(saved, "freq_sel",
                                      nestedBinaryValue(kolix::test::kStackExhaustingDepth)));
         } else if (shape == "cut in half") {
@@ -169,6 +236,10 @@ private slots:
 
         if (!message.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: "));
+        for (const QString& edit : shape.split(';')) {
+            if (edit.contains('=')) // each value refused, then the file
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: "));
+        }
         ControllerRig rig;
         QVERIFY(rig.start(false));
         QCOMPARE(rig.warnings->size(), 0);
@@ -253,6 +324,10 @@ private slots:
         QTest::newRow("a folder") << path("folder.ini");
         // The settings class would read it to merge into it.
         QTest::newRow("a file with a deeply nested binary value") << path("nested.ini");
+        QTest::newRow("read-only folder") << path("locked/config.ini");
+        // The earlier export still reads as one: only the write itself tells.
+        QTest::newRow("read-only folder, earlier export in it") << path("locked/earlier.ini");
+        QTest::newRow("read-only file") << path("read-only.ini");
     }
 
     void exportFailuresAreReported()
@@ -263,6 +338,12 @@ private slots:
         const QByteArray nested =
             "[integer]\nfreq_sel=" + nestedBinaryValue(kolix::test::kStackExhaustingDepth) + "\n";
         writeFile(path("nested.ini"), nested);
+        QDir(m_dir.path()).mkpath("locked");
+        writeFile(path("locked/earlier.ini"), "[meta]\nconfig_schema=1\n");
+        writeFile(path("read-only.ini"), "[meta]\nconfig_schema=1\n");
+        Modes modes;
+        QVERIFY(modes.set(path("locked"), 0555));
+        QVERIFY(modes.set(path("read-only.ini"), 0444));
 
         ControllerRig rig;
         QVERIFY(rig.start(false));
@@ -273,6 +354,57 @@ private slots:
         QVERIFY(rig.lastWarningText().startsWith("The configuration could not be saved"));
         QVERIFY(!QFile::exists(QStringLiteral(".ini")));
         QCOMPARE(readAll(path("nested.ini")), nested);
+        QCOMPARE(readAll(path("locked/earlier.ini")), QByteArray("[meta]\nconfig_schema=1\n"));
+    }
+
+    // The settings are saved once, at exit: a save that fails loses the session's changes, and
+    // the user hears of it once, at the start when it is known then, else at the exit.
+    void settingsThatCannotBeSavedAreTold_data()
+    {
+        QTest::addColumn<QString>("locked"); // "at start" or "while running"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder read-only from the start")
+            << "at start"
+            << "The settings cannot be saved: the program cannot write the settings file\n%1\n"
+               "Changes made while the program runs are lost when it closes.";
+        QTest::newRow("folder made read-only while running")
+            << "while running"
+            << "The settings could not be saved to\n%1\nThe changes made while the program ran "
+               "are lost.";
+    }
+
+    void settingsThatCannotBeSavedAreTold()
+    {
+        QFETCH(QString, locked);
+        QFETCH(QString, message);
+        {
+            ControllerRig first;
+            QVERIFY(first.start(false));
+            first.settings().saveSettings();
+        }
+        const QByteArray saved = readAll(workingFilePath());
+        Modes modes;
+        if (locked == "at start") {
+            QVERIFY(modes.set(configurationFolder(), 0555));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: .* cannot be "
+                                                                  "written"));
+        }
+        ControllerRig rig;
+        QVERIFY(rig.start(false));
+        QCoreApplication::processEvents();
+        if (locked == "while running")
+            QVERIFY(modes.set(configurationFolder(), 0555));
+        rig.settings().set_freq_sel(2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to write settings file:"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: settings could not be saved at exit - the "
+                                                "changes of this session are lost: .*KOLIX-9RX"
+                                                "\\.ini\"$"));
+        rig.controller->onExitGUIHandler();
+        QCOMPARE(rig.warnings->size(), 1);
+        QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(workingFilePath())));
+        QCOMPARE(readAll(workingFilePath()), saved);
     }
 
     // Files refused at import, each with its message, without a change to any setting, and
@@ -280,8 +412,8 @@ private slots:
     void importRejections_data()
     {
         QTest::addColumn<QByteArray>("content");
-        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "gauge nan", "nested",
-        // "nested, escaped"
+        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "edited" (content: key=value),
+        // "nested", "nested, escaped"
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
@@ -311,11 +443,36 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
-        QTest::newRow("a number that is not finite")
-            << QByteArray() << "gauge nan"
-            << "^GUI: config import REJECTED - not a finite number: \"gauge_3\" \"nan\" : "
-            << "The configuration file holds a number that is not finite (gauge_3 = nan). "
-               "Import cancelled; nothing was changed.";
+        // A value that does not read as its setting's would reach the device as 0.
+        const auto unreadable = [](const char* tag, const char* edit, const char* logged,
+                                   const char* shown, const char* expected) {
+            QTest::newRow(tag)
+                << QByteArray(edit) << "edited"
+                << QStringLiteral(
+                       "^GUI: config import REJECTED - unreadable value: %1 is not %2 : ")
+                       .arg(QRegularExpression::escape(logged), expected)
+                << QStringLiteral("The setting %1 in the configuration file holds \"%2\", which "
+                                  "is not %3. Import cancelled; nothing was changed.")
+                       .arg(QString(logged).section('=', 0, 0), shown, expected);
+        };
+        unreadable("a number that is not finite", "gauge_3=nan", "gauge_3=nan", "nan",
+                   "a number the device can take");
+        unreadable("a word for the rate", "freq_sel=abc", "freq_sel=abc", "abc", "a whole number");
+        unreadable("a fraction for the rate", "freq_sel=1.5", "freq_sel=1.5", "1.5",
+                   "a whole number");
+        unreadable("beyond a float", "ymin_range_4=1e39", "ymin_range_4=1e39", "1e39",
+                   "a number the device can take");
+        unreadable("beyond a double", "xmax_range_2=1e400", "xmax_range_2=1e400", "1e400",
+                   "a number the device can take");
+        unreadable("a decimal comma, read as a list", "resistor_1=1,5", "resistor_1=1,5", "1,5",
+                   "a number the device can take");
+        unreadable("a word for a switch", "tare_status_2=maybe", "tare_status_2=maybe", "maybe",
+                   "true or false");
+        unreadable("a unit read as a list", "an_in3_unit=N, m", "an_in3_unit=N,m", "N,m",
+                   "a single text");
+        unreadable("a long word, shortened in the message", "gauge_1=abcdefghijklmnopqrstuvwxyz",
+                   "gauge_1=abcdefghijklmnopqrst…", "abcdefghijklmnopqrst…",
+                   "a number the device can take");
         const QString binary = "^.*candidate.ini is not a configuration export: it holds binary "
                                "data, which a configuration file never does. Import cancelled; "
                                "nothing was changed.$";
@@ -361,8 +518,9 @@ private slots:
             const int depth = kolix::test::kStackExhaustingDepth;
             if (shape == "cut in half")
                 content = withHalfTheKeys(before);
-            else if (shape == "gauge nan")
-                content = withValue(before, "gauge_3", "nan");
+            else if (shape == "edited")
+                content = withValue(before, content.left(content.indexOf('=')),
+                                    content.mid(content.indexOf('=') + 1));
             else if (shape == "nested")
                 content = withValue(before, "freq_sel", nestedBinaryValue(depth));
             else if (shape == "nested, escaped")
@@ -407,6 +565,56 @@ private slots:
         QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
         QCOMPARE(rig.settings().an_in2_name(), QString(10, u'n'));
         QCOMPARE(rig.settings().an_in2_unit(), QStringLiteral("kN/m"));
+        QVERIFY(rig.warnings->isEmpty());
+    }
+
+    // A channel's name and unit keep to one rule whichever way they come in, so that what an
+    // upload sends is what the next download gives back: a unit of seven characters was sent
+    // whole and came back as four.
+    void namesAndUnitsKeepOneRuleOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("entry"); // "page", "working file" or "import"
+        QTest::newRow("typed on the page") << "page";
+        QTest::newRow("from the working file") << "working file";
+        QTest::newRow("imported") << "import";
+    }
+
+    void namesAndUnitsKeepOneRuleOnEveryPath()
+    {
+        QFETCH(QString, entry);
+        const QString name = QStringLiteral("Load\tcell 123456");
+        const QString unit = QStringLiteral("kN·m/s²");
+        const QString keptName = QStringLiteral("Loadcell 1");
+        const QString keptUnit = QStringLiteral("kN·m");
+        const QByteArray edited =
+            exportWith(m_dir.path(), {{"float/an_in2_name", name}, {"float/an_in2_unit", unit}});
+        if (entry == "working file")
+            writeFile(workingFilePath(), edited);
+
+        ControllerRig rig;
+        QVERIFY(rig.start());
+        SettingsManager& s = rig.settings();
+        if (entry == "page") {
+            // As the page writes it: through the property.
+            QVERIFY(s.setProperty("an_in2_name", name));
+            QVERIFY(s.setProperty("an_in2_unit", unit));
+        } else if (entry == "import") {
+            writeFile(path("names.ini"), edited);
+            rig.controller->loadConfigurationFromFile_newGUI(path("names.ini"));
+        }
+        QCOMPARE(s.an_in2_name(), keptName);
+        QCOMPARE(s.an_in2_unit(), keptUnit);
+
+        QVERIFY(rig.connectDevice(2)); // upload: the device takes the program's block
+        QCOMPARE(rig.emulator.configuration().text(1), keptName);
+        QCOMPARE(rig.emulator.configuration().text(5), keptUnit);
+        QSignalSpy nameChanged(&s, &SettingsManager::an_in2_nameChanged);
+        QSignalSpy unitChanged(&s, &SettingsManager::an_in2_unitChanged);
+        QVERIFY(rig.connectDevice(1)); // download: the program takes the device's block
+        QCOMPARE(s.an_in2_name(), keptName);
+        QCOMPARE(s.an_in2_unit(), keptUnit);
+        QCOMPARE(nameChanged.size(), 0);
+        QCOMPARE(unitChanged.size(), 0);
         QVERIFY(rig.warnings->isEmpty());
     }
 
