@@ -3,6 +3,7 @@
 #include "app/messagehandlerzeb.h"
 #include "app/program_shell.h"
 #include "app/runguard.h"
+#include "maintenance/user_notice.h"
 #include "platform/keep_awake.h"
 #include "platform/termination_signals.h"
 
@@ -42,17 +43,23 @@ void reportRefusedStart(const QString& why)
 void closeOnTerminationSignals(const kolix::platform::TerminationSignals& terminationSignals,
                                MainWindow& controller)
 {
-    QObject::connect(&terminationSignals, &kolix::platform::TerminationSignals::received,
-                     &controller, [&controller, closing = false](int signalNumber) mutable {
-                         if (std::exchange(closing, true))
-                             return;
-                         qInfo().noquote()
-                             << "Signal"
-                             << kolix::platform::TerminationSignals::nameOf(signalNumber)
-                             << "received: closing the program";
-                         controller.onExitGUIHandler();
-                         controller.finalizeClosing();
-                     });
+    QObject::connect(
+        &terminationSignals, &kolix::platform::TerminationSignals::received, &controller,
+        [&controller, closing = false](int signalNumber) mutable {
+            if (std::exchange(closing, true))
+                return;
+            qInfo().noquote() << "Signal"
+                              << kolix::platform::TerminationSignals::nameOf(signalNumber)
+                              << "received: closing the program";
+            // Nobody may be there to answer a box: what closing has to tell
+            // goes to the log only.
+            kolix::maintenance::setNoticePresenter(
+                [](kolix::maintenance::NoticeKind, const QString& title, const QString& text) {
+                    qWarning().noquote() << title + QStringLiteral(":") << text;
+                });
+            controller.onExitGUIHandler();
+            controller.finalizeClosing();
+        });
 }
 
 } // namespace

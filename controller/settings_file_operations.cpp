@@ -1,6 +1,7 @@
 // Configuration export and import (settings ini files at a path the user picks), and what the
 // user is told about the working settings file.
 #include "controller/mainwindow.h"
+#include "maintenance/user_notice.h"
 #include "settings/settings_file_check.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
@@ -210,8 +211,10 @@ void MainWindow::saveSettingsAtExit()
                << problem.path;
     if (problem.kind == SettingsManager::WorkingFileProblem::Kind::NotWritable)
         return;
-    emit showWarningMessage(tr("Warning"),
-                            tr("The settings could not be saved to\n%1\nThe changes made while "
-                               "the program ran are lost.")
-                                .arg(QDir::toNativeSeparators(problem.path)));
+    // The window goes as soon as this returns: a box of the window's own would never be seen,
+    // so the user answers a modal one before the program ends.
+    kolix::maintenance::showNotice(kolix::maintenance::NoticeKind::Warning, tr("Warning"),
+                                   tr("The settings could not be saved to\n%1\nThe changes made "
+                                      "while the program ran are lost.")
+                                       .arg(QDir::toNativeSeparators(problem.path)));
 }

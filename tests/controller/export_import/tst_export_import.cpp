@@ -1,6 +1,7 @@
 // Configuration export and import through the controller: the file written, the files refused
 // and an import reaching a connected device; and what the user is told at start-up about a
 // working settings file that could not be used.
+#include "maintenance/user_notice.h"
 #include "platform/documents.h"
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/support/cost_meter.h"
@@ -396,14 +397,29 @@ private slots:
             QVERIFY(modes.set(configurationFolder(), 0555));
         rig.settings().set_freq_sel(2);
 
+        // The window is gone once closing returns: a failure found only then is told in a box
+        // the user answers before the program ends.
+        QStringList notices;
+        const auto previous = kolix::maintenance::setNoticePresenter(
+            [&notices](kolix::maintenance::NoticeKind, const QString&, const QString& text) {
+                notices << text;
+            });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Failed to write settings file:"));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^GUI: settings could not be saved at exit - the "
                                                 "changes of this session are lost: .*KOLIX-9RX"
                                                 "\\.ini\"$"));
         rig.controller->onExitGUIHandler();
-        QCOMPARE(rig.warnings->size(), 1);
-        QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(workingFilePath())));
+        kolix::maintenance::setNoticePresenter(previous);
+        const QString told = message.arg(QDir::toNativeSeparators(workingFilePath()));
+        if (locked == "at start") {
+            QCOMPARE(rig.warnings->size(), 1);
+            QCOMPARE(rig.lastWarningText(), told);
+            QVERIFY(notices.isEmpty());
+        } else {
+            QVERIFY(rig.warnings->isEmpty());
+            QCOMPARE(notices, QStringList{told});
+        }
         QCOMPARE(readAll(workingFilePath()), saved);
     }
 
