@@ -663,6 +663,12 @@ Changes made while the program runs are lost when it closes.</source>
 %1
 Program çalışırken yapılan değişiklikler program kapandığında kaybolur.</translation>
         </message>
+        <message>
+            <source>The recording was stopped because the disk is full:
+%1</source>
+            <translation>Disk dolduğu için kayıt durduruldu:
+%1</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>
