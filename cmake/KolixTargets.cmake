@@ -29,16 +29,23 @@ function(kolix_target_defaults target)
     endif()
 endfunction()
 
-# kolix_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...])
+# kolix_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [AS_ORDINARY_USER])
 # A Qt Test executable run headless through tests/support/run-isolated, which gives each
 # test a private HOME, XDG_RUNTIME_DIR and TMPDIR and reaps whatever the test left running.
+# AS_ORDINARY_USER: file permissions hold for it as for an ordinary user, also when the suite
+# runs as root (tests/support/without-permission-override).
 function(kolix_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "AS_ORDINARY_USER" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     kolix_target_defaults(${T_NAME})
+    set(as_user)
+    if(T_AS_ORDINARY_USER)
+        set(as_user ${PROJECT_SOURCE_DIR}/tests/support/without-permission-override)
+    endif()
     add_test(NAME ${T_NAME}
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated $<TARGET_FILE:${T_NAME}>)
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-isolated ${as_user}
+                     $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

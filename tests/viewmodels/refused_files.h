@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <cerrno>
@@ -118,5 +119,15 @@ private:
     std::atomic<bool> m_readerSeen{false};
     std::thread m_thread;
 };
+
+// Runs `open` on the thing of `kind` at `path`; true when that opened a named pipe.
+template <typename Open> bool pipeOpenedBy(const QString& kind, const QString& path, Open open)
+{
+    std::optional<PipeOpenWatch> pipe;
+    if (kind == "named pipe")
+        pipe.emplace(path);
+    open();
+    return pipe && pipe->stop();
+}
 
 } // namespace kolix::test

@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <memory>
-#include <optional>
 
 using kolix::test::kRecordingHeader;
 using kolix::test::kRecordingRow;
@@ -35,12 +34,15 @@ class TestRecordingOpen : public QObject
     QTemporaryDir m_dir;
     QString m_good;
 
-    // The file of this row, made; empty (with the row skipped) where the system cannot make it.
+    // The file of this row, made; empty (the row is skipped) where this system cannot make it,
+    // or where this process may read a file whatever its mode.
     QString makeRowFile(const QString& kind)
     {
         QString path = m_dir.filePath(QString(QTest::currentTestFunction()) + " " +
                                       QTest::currentDataTag() + ".csv");
-        if (!kolix::test::makeRefusedFile(kind, path))
+        QFile probe(path);
+        if (!kolix::test::makeRefusedFile(kind, path) ||
+            (kind == "unreadable" && probe.open(QIODevice::ReadOnly)))
             return {};
         return path;
     }
@@ -71,15 +73,6 @@ class TestRecordingOpen : public QObject
                                     "recordings are UTF-8 text.";
     }
 
-    // Skips rows this system cannot make or this process is not refused.
-    bool rowApplies(const QString& kind, const QString& path)
-    {
-        if (path.isEmpty())
-            return false;
-        QFile probe(path);
-        return kind != "unreadable" || !probe.open(QIODevice::ReadOnly);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -103,19 +96,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QString path = makeRowFile(kind);
-        if (!rowApplies(kind, path))
+        if (path.isEmpty())
             QSKIP("this system cannot make this file, or lets this process read anything");
         MainWindowVM vm(*m_controller);
         QSignalSpy dialog(&vm, &MainWindowVM::requestForChannelSelectionDialog);
         QSignalSpy warning(&vm, &MainWindowVM::showWarningMessage);
-        {
-            std::optional<kolix::test::PipeOpenWatch> pipe;
-            if (kind == "named pipe")
-                pipe.emplace(path);
-            vm.openCSVFile(urlOf(path));
-            if (pipe)
-                QVERIFY2(!pipe->stop(), "the named pipe was opened");
-        }
+        QVERIFY2(!kolix::test::pipeOpenedBy(kind, path, [&] { vm.openCSVFile(urlOf(path)); }),
+                 "the named pipe was opened");
         QCOMPARE(dialog.size(), 0);
         QCOMPARE(warning.size(), 1);
         QCOMPARE(warning.first(),
@@ -135,21 +122,19 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QString path = makeRowFile(kind);
-        if (!rowApplies(kind, path))
+        if (path.isEmpty())
             QSKIP("this system cannot make this file, or lets this process read anything");
         auto item = makePlotItem("postProcessing");
         item->set_shouldRefreshPlot(false);
         item->processCSVFile(m_good, "a", "b", "c", "d", true, true, true, true);
         QCOMPARE(item->customPlot()->graph(0)->dataCount(), 3);
         QSignalSpy warning(item.get(), &CustomPlotItem::showWarningMessage);
-        {
-            std::optional<kolix::test::PipeOpenWatch> pipe;
-            if (kind == "named pipe")
-                pipe.emplace(path);
-            item->processCSVFile(path, "w", "x", "y", "z", true, true, true, true);
-            if (pipe)
-                QVERIFY2(!pipe->stop(), "the named pipe was opened");
-        }
+        QVERIFY2(!kolix::test::pipeOpenedBy(kind, path,
+                                            [&] {
+                                                item->processCSVFile(path, "w", "x", "y", "z", true,
+                                                                     true, true, true);
+                                            }),
+                 "the named pipe was opened");
         QCOMPARE(warning.size(), 1);
         QCOMPARE(warning.first(),
                  (QVariantList{"Warning", message.arg(QDir::toNativeSeparators(path))}));
