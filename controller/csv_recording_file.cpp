@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
+
+#include <limits>
 
 namespace kolix::measurement {
 
@@ -41,6 +44,7 @@ bool CsvRecordingFile::start(const QString& dataFolder, const QDateTime& startTi
 {
     stop();
     m_error.clear();
+    m_diskFull = false;
     m_folder = dataFolder;
     // Kept as the header writes them: notes of any size would be held, and written, whole.
     m_notes = headerNotes(notes);
@@ -64,43 +68,77 @@ CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const Cha
 {
     m_path = path;
     auto file = std::make_unique<QFile>(path);
-    // NewOnly: an existing file is never emptied. Unbuffered: the text stream is the only
-    // buffer, and its flush is a write to the file.
+    // NewOnly: an existing file is never emptied. Unbuffered: the recording's own buffer is
+    // the only one, and its flush is a write to the file.
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         fail(file->errorString());
         const QFileInfo info(path);
         return info.exists() || info.isSymLink() ? Open::NameTaken : Open::Failed;
     }
     m_error.clear();
+    m_diskFull = false;
     m_file = std::move(file);
-    m_stream = std::make_unique<QTextStream>(m_file.get());
-    m_stream->setEncoding(QStringConverter::Utf8);
-    writeCsvHeader(*m_stream, m_saveTime, m_notes, titles);
-    // The header reaches the disk at once, so even an empty recording is a readable file.
+    m_pending.resize(0);
+    {
+        QTextStream header(&m_pending, QIODevice::WriteOnly);
+        header.setEncoding(QStringConverter::Utf8);
+        writeCsvHeader(header, m_saveTime, m_notes, titles);
+    }
+    // The header reaches the disk at once, so even an empty recording is a readable file; one
+    // that does not get there whole is no recording at all.
+    m_headerBytes = std::numeric_limits<qint64>::max();
     if (!flush())
         return Open::Failed;
-    m_headerBytes = m_file->size();
+    m_headerBytes = m_file->pos();
     return Open::Opened;
+}
+
+void CsvRecordingFile::append(QStringView text)
+{
+    const qsizetype used = m_pending.size();
+    m_pending.resize(used + m_utf8.requiredSpace(text.size()));
+    const char* end = m_utf8.appendToBuffer(m_pending.data() + used, text);
+    m_pending.resize(end - m_pending.constData());
 }
 
 bool CsvRecordingFile::flush()
 {
-    if (!m_stream)
+    if (!m_file)
         return false;
-    m_stream->flush();
-    if (m_stream->status() == QTextStream::Ok && m_file->flush())
+    const qint64 start = m_file->pos();
+    qint64 written = 0;
+    // A disk that takes a write only in part gives its reason at the next one.
+    while (written < m_pending.size()) {
+        const qint64 n = m_file->write(m_pending.constData() + written, m_pending.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written == m_pending.size()) {
+        m_pending.resize(0);
         return true;
+    }
     const QString reason = m_file->error() != QFileDevice::NoError ? m_file->errorString()
                                                                    : QStringLiteral("write failed");
+    // Qt's error for a write refused for want of space.
+    m_diskFull = m_file->error() == QFileDevice::ResourceError;
+    // The part ends on its last whole row, never on one cut in two; a part that holds no row
+    // (a header alone, or part of one) holds nothing recorded and is not left behind.
+    const qint64 whole = start + QByteArrayView(m_pending).first(written).lastIndexOf('\n') + 1;
+    const bool holdsRows = whole > m_headerBytes;
+    if (holdsRows)
+        m_file->resize(whole);
     closePart();
+    if (!holdsRows)
+        QFile::remove(m_path);
     fail(reason);
     return false;
 }
 
 void CsvRecordingFile::closePart()
 {
-    m_stream.reset();
     m_file.reset();
+    m_pending.resize(0);
 }
 
 bool CsvRecordingFile::tick(const ChannelTitles& titles)
@@ -119,7 +157,7 @@ bool CsvRecordingFile::tick(const ChannelTitles& titles)
 
 bool CsvRecordingFile::stop()
 {
-    if (!m_stream)
+    if (!m_file)
         return true;
     const bool ok = flush();
     closePart();

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QString>
-#include <QTextStream>
+#include <QStringEncoder>
 
 #include <array>
 #include <memory>
@@ -14,8 +14,10 @@
 namespace kolix::measurement {
 
 // One recording: a series of CSV part files sharing one save time, each with the full
-// header. Rows are buffered in one text stream per part and reach the disk at every tick
-// and at stop. A failure to create, continue or write a part is reported, never swallowed.
+// header. Rows are buffered and reach the disk at every tick and at stop. A failure to create,
+// continue or write a part is reported with the system's reason, never swallowed; a part that
+// the disk took only in part ends on its last whole row, and one left without a row (a header
+// alone, or less) is removed.
 class CsvRecordingFile
 {
 public:
@@ -37,8 +39,8 @@ public:
     void writeRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
                   const std::array<bool, 4>& saved, int decimals)
     {
-        if (m_stream)
-            m_rows.writeRow(*m_stream, timeMs, saveTime, values, saved, decimals);
+        if (m_file)
+            append(m_rows.formatRow(timeMs, saveTime, values, saved, decimals));
     }
 
     // The 1000 ms tick: pushes the buffered rows to the disk, then continues in the next part
@@ -48,7 +50,7 @@ public:
     // Pushes the rest to the disk and closes. False when the last rows could not be written.
     bool stop();
 
-    bool isOpen() const { return m_stream != nullptr; }
+    bool isOpen() const { return m_file != nullptr; }
     // The part being written, or the one that failed last.
     QString fileName() const { return m_path; }
     int partNumber() const { return m_part; }
@@ -56,6 +58,8 @@ public:
     QString notes() const { return m_notes; }
     // The failing path and the system's reason.
     QString errorString() const { return m_error; }
+    // Whether the last failure was a full disk.
+    bool diskFull() const { return m_diskFull; }
 
     // Tests make parts roll over without writing 51 MB.
     void setPartSizeLimit(qint64 bytes) { m_limit = bytes; }
@@ -68,15 +72,18 @@ private:
         Failed,
     };
     Open openPart(const QString& path, const ChannelTitles& titles);
+    // UTF-8 into the buffer; once the buffer has grown to a tick's rows, without allocating.
+    void append(QStringView text);
     bool flush();
     void closePart();
     void fail(const QString& reason);
     static bool recordingNameTaken(const QString& dataFolder, const QString& saveTime);
 
-    // Both made afresh for every part, so nothing buffered for a failed part can reach the
-    // next one.
+    // Made afresh for every part; the buffer is emptied with it, so nothing buffered for a
+    // failed part can reach the next one.
     std::unique_ptr<QFile> m_file;
-    std::unique_ptr<QTextStream> m_stream;
+    QByteArray m_pending;
+    QStringEncoder m_utf8{QStringEncoder::Utf8};
     CsvRowFormatter m_rows;
     QString m_path;
     QString m_folder;
@@ -85,6 +92,7 @@ private:
     QString m_error;
     int m_part = 0;
     qint64 m_headerBytes = 0;
+    bool m_diskFull = false;
     qint64 m_limit = kPartSizeLimit;
 };
 

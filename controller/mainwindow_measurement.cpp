@@ -233,10 +233,13 @@ void MainWindow::stopRecordingWithWarning(const QString& reason)
     m_saveTimer->stop();
     m_recording.stop();
     qWarning().noquote() << "GUI: recording stopped -" << reason;
-    emit showWarningMessage(tr("Warning"),
-                            tr("The recording was stopped because its file could not be "
-                               "written:\n%1")
-                                .arg(reason));
+    // A full disk is the one failure the user mends by making room, so it is named as such.
+    emit showWarningMessage(
+        tr("Warning"),
+        (m_recording.diskFull()
+             ? tr("The recording was stopped because the disk is full:\n%1")
+             : tr("The recording was stopped because its file could not be written:\n%1"))
+            .arg(reason));
 }
 
 // A recording survives the link's recoveries (rows resume after the gap); it ends only when

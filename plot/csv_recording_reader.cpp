@@ -1,5 +1,7 @@
 #include "csv_recording_reader.h"
 
+#include "recording_open.h"
+
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
@@ -81,15 +83,15 @@ void CsvRecordingReader::skipLongLine(CsvRecording& into)
 CsvRecording CsvRecordingReader::read(QIODevice& device)
 {
     // Refused whole: not a part of any recording.
-    const auto tooLarge = [] {
-        CsvRecording refused;
-        refused.tooLarge = true;
-        return refused;
+    const auto refused = [](bool CsvRecording::*why) {
+        CsvRecording recording;
+        recording.*why = true;
+        return recording;
     };
     headerLinesLeft = kHeaderLines;
     timeKeys = LocalTimeKeyDecoder();
     if (!device.isSequential() && device.size() > kMaxFileBytes)
-        return tooLarge();
+        return refused(&CsvRecording::tooLarge);
     CsvRecording result;
     // The start of a line that straddles two chunks; never more than the longest line.
     QByteArray pending;
@@ -104,8 +106,10 @@ CsvRecording CsvRecordingReader::read(QIODevice& device)
         // A device that keeps giving (a growing file, a pipe) is held to the same bound.
         total += got;
         if (total > kMaxFileBytes)
-            return tooLarge();
+            return refused(&CsvRecording::tooLarge);
         QByteArrayView data(chunk.constData(), got);
+        if (total == got && isUtf16(data))
+            return refused(&CsvRecording::utf16);
         while (!data.isEmpty()) {
             const char* hit =
                 static_cast<const char*>(std::memchr(data.data(), '\n', size_t(data.size())));

@@ -27,8 +27,10 @@ struct CsvRecording
     // Values of chosen channels that hold no number: each is a point without a value, a gap
     // in its line, never a 0 that looks like a measurement.
     qsizetype unreadableValues = 0;
-    // A file larger than any part is not read at all.
+    // A file larger than any part is not read at all, nor is UTF-16 text, whose every other
+    // byte is zero: nothing in it would read.
     bool tooLarge = false;
+    bool utf16 = false;
 };
 
 // Reads a recording part: five header lines, then rows "time;seconds;ch1;ch2;ch3;ch4" with

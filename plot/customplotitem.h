@@ -170,6 +170,8 @@ private:
                                    const QString& ch4Name, bool isCh1Selected, bool isCh2Selected,
                                    bool isCh3Selected, bool isCh4Selected);
     void reportUnreadableData(const QString& path, const kolix::plot::CsvRecording& recording);
+    // Tells why a recording was not loaded; the plot keeps what it shows.
+    void refuseRecording(const QString& why);
     static QString numberText(double value);
 
     // Replaces the library's replot: the widget is never shown, so its own buffers would only

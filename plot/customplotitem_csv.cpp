@@ -2,6 +2,7 @@
 #include "customplotitem.h"
 
 #include "csv_recording_reader.h"
+#include "recording_open.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -26,25 +27,35 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
                                                bool isCh2Selected, bool isCh3Selected,
                                                bool isCh4Selected)
 {
-    if (aCSVFilePath.isEmpty())
+    if (aCSVFilePath.isEmpty() || csvFile.isOpen())
         return;
-    if (csvFile.isOpen())
-        return;
-    csvFile.setFileName(aCSVFilePath);
     // Binary mode: the reader drops a '\r' before a line end itself.
-    if (!csvFile.open(QIODevice::ReadOnly))
+    if (const QString refusal = openRecording(csvFile, aCSVFilePath); !refusal.isEmpty()) {
+        refuseRecording(refusal);
         return;
+    }
 
     CsvRecordingReader reader(QLocale::system(),
                               {isCh1Selected, isCh2Selected, isCh3Selected, isCh4Selected});
     const CsvRecording recording = reader.read(csvFile);
+    const qint64 size = csvFile.size();
     csvFile.close();
+    // Refused files, and files without a row to show, leave the plot showing what it showed.
     if (recording.tooLarge) {
-        // Not a recording part: the plot keeps what it shows.
-        qWarning().noquote() << QStringLiteral("CustomPlotItem: %1 not loaded: larger than %2 "
-                                               "bytes, the most a recording part holds")
-                                    .arg(aCSVFilePath)
-                                    .arg(CsvRecordingReader::kMaxFileBytes);
+        refuseRecording(RecordingRefusal::tooLarge(
+            aCSVFilePath, std::max(size, CsvRecordingReader::kMaxFileBytes + 1),
+            CsvRecordingReader::kMaxFileBytes));
+        return;
+    }
+    if (recording.utf16) {
+        refuseRecording(RecordingRefusal::utf16(aCSVFilePath));
+        return;
+    }
+    if (recording.rows == 0) {
+        if (recording.skippedRows == 0)
+            refuseRecording(RecordingRefusal::noRows(aCSVFilePath));
+        else
+            reportUnreadableData(aCSVFilePath, recording);
         return;
     }
     clearPreviousData();
@@ -59,6 +70,12 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
     plot->rescaleAxes(false);
     scheduleRender();
     reportUnreadableData(aCSVFilePath, recording);
+}
+
+void CustomPlotItem::refuseRecording(const QString& why)
+{
+    qWarning().noquote() << "CustomPlotItem: recording not loaded -" << why;
+    emit showWarningMessage(tr("Warning"), why);
 }
 
 // What could not be read is left out of the plot, never shown as 0; the user is told how much.

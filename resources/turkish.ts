@@ -705,13 +705,15 @@ The changes made while the program ran are lost.</source>
 %1
 Program çalışırken yapılan değişiklikler kayboldu.</translation>
         </message>
+        <message>
+            <source>The recording was stopped because the disk is full:
+%1</source>
+            <translation>Disk dolduğu için kayıt durduruldu:
+%1</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>
-        <message>
-            <source>%1 is not a recording: it holds %2 bytes, and a recording part holds at most %3 bytes.</source>
-            <translation>%1 bir kayıt değil: %2 bayt tutuyor, bir kayıt parçası ise en fazla %3 bayt tutar.</translation>
-        </message>
         <message>
             <source>%1 is not a recording: line %2 is longer than %3 bytes.</source>
             <translation>%1 bir kayıt değil: %2. satır %3 bayttan uzun.</translation>
@@ -746,6 +748,57 @@ Program çalışırken yapılan değişiklikler kayboldu.</translation>
         <message>
             <source>Cancel</source>
             <translation>İptal</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecordingRefusal</name>
+        <message>
+            <source>%1 cannot be read: it does not exist.</source>
+            <translation>%1 okunamıyor: böyle bir dosya yok.</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read: it is a link to a file that does not exist.</source>
+            <translation>%1 okunamıyor: var olmayan bir dosyaya giden bir bağlantı.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is a folder.</source>
+            <translation>%1 bir kayıt değil: bir klasör.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is a named pipe, not a file.</source>
+            <translation>%1 bir kayıt değil: bir dosya değil, adlandırılmış bir kanal (named pipe).</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is a socket, not a file.</source>
+            <translation>%1 bir kayıt değil: bir dosya değil, bir soket.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is a device, not a file.</source>
+            <translation>%1 bir kayıt değil: bir dosya değil, bir aygıt.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is not a regular file.</source>
+            <translation>%1 bir kayıt değil: normal bir dosya değil.</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read: you have no permission to read it.</source>
+            <translation>%1 okunamıyor: bu dosyayı okuma izniniz yok.</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read: %2</source>
+            <translation>%1 okunamıyor: %2</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it holds %2 bytes, and a recording part holds at most %3 bytes.</source>
+            <translation>%1 bir kayıt değil: %2 bayt tutuyor, bir kayıt parçası ise en fazla %3 bayt tutar.</translation>
+        </message>
+        <message>
+            <source>%1 is not a recording: it is saved as UTF-16 text, and recordings are UTF-8 text.</source>
+            <translation>%1 bir kayıt değil: UTF-16 metin olarak kaydedilmiş, kayıtlar ise UTF-8 metindir.</translation>
+        </message>
+        <message>
+            <source>%1 holds no measurements: nothing follows its header lines.</source>
+            <translation>%1 ölçüm içermiyor: başlık satırlarından sonra hiçbir şey yok.</translation>
         </message>
     </context>
     <context>

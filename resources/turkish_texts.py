@@ -264,4 +264,18 @@ T = {
 'Not all of %1 could be read.': '%1 dosyasının tamamı okunamadı.',
 'Rows left out: %1': 'Dışarıda bırakılan satırlar: %1',
 'Values left out (gaps in the lines): %1': 'Dışarıda bırakılan değerler (çizgilerdeki boşluklar): %1',
+# Files offered as recordings that are refused.
+'%1 cannot be read: it does not exist.': '%1 okunamıyor: böyle bir dosya yok.',
+'%1 cannot be read: it is a link to a file that does not exist.': '%1 okunamıyor: var olmayan bir dosyaya giden bir bağlantı.',
+'%1 is not a recording: it is a folder.': '%1 bir kayıt değil: bir klasör.',
+'%1 is not a recording: it is a named pipe, not a file.': '%1 bir kayıt değil: bir dosya değil, adlandırılmış bir kanal (named pipe).',
+'%1 is not a recording: it is a socket, not a file.': '%1 bir kayıt değil: bir dosya değil, bir soket.',
+'%1 is not a recording: it is a device, not a file.': '%1 bir kayıt değil: bir dosya değil, bir aygıt.',
+'%1 is not a recording: it is not a regular file.': '%1 bir kayıt değil: normal bir dosya değil.',
+'%1 cannot be read: you have no permission to read it.': '%1 okunamıyor: bu dosyayı okuma izniniz yok.',
+'%1 cannot be read: %2': '%1 okunamıyor: %2',
+'%1 is not a recording: it is saved as UTF-16 text, and recordings are UTF-8 text.': '%1 bir kayıt değil: UTF-16 metin olarak kaydedilmiş, kayıtlar ise UTF-8 metindir.',
+'%1 holds no measurements: nothing follows its header lines.': '%1 ölçüm içermiyor: başlık satırlarından sonra hiçbir şey yok.',
+# A recording stopped by a full disk.
+'The recording was stopped because the disk is full:\n%1': 'Disk dolduğu için kayıt durduruldu:\n%1',
 }

@@ -1,8 +1,9 @@
 #include "viewmodels/csv_prescan.h"
 
+#include "plot/recording_open.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDevice>
 #include <QStringList>
 
 #include <optional>
@@ -15,12 +16,6 @@ namespace {
 // columns, so channel N sits in field N + 1.
 constexpr int kLinesBeforeHeader = 3;
 constexpr int kFirstChannelField = 2;
-
-QString nameOf(const QIODevice& file)
-{
-    const auto* named = qobject_cast<const QFileDevice*>(&file);
-    return named ? QDir::toNativeSeparators(named->fileName()) : QString();
-}
 
 // One line without its end, or none when it runs past the longest line a recording has.
 std::optional<QString> readLine(QIODevice& file)
@@ -37,16 +32,12 @@ std::optional<QString> readLine(QIODevice& file)
 
 } // namespace
 
-CsvChannelScan scanCsvChannels(QIODevice& file)
+CsvChannelScan scanCsvChannels(QIODevice& file, const QString& path)
 {
     CsvChannelScan scan;
     if (!file.isSequential() && file.size() > kMaxRecordingFileBytes) {
-        scan.error = QCoreApplication::translate("MainWindowVM",
-                                                 "%1 is not a recording: it holds %2 bytes, and a "
-                                                 "recording part holds at most %3 bytes.")
-                         .arg(nameOf(file))
-                         .arg(file.size())
-                         .arg(kMaxRecordingFileBytes);
+        scan.error =
+            kolix::plot::RecordingRefusal::tooLarge(path, file.size(), kMaxRecordingFileBytes);
         return scan;
     }
     std::array<QString, 6> lines;
@@ -56,7 +47,7 @@ CsvChannelScan scanCsvChannels(QIODevice& file)
             scan.error =
                 QCoreApplication::translate(
                     "MainWindowVM", "%1 is not a recording: line %2 is longer than %3 bytes.")
-                    .arg(nameOf(file))
+                    .arg(QDir::toNativeSeparators(path))
                     .arg(i + 1)
                     .arg(kMaxRecordingLineBytes);
             return scan;
@@ -70,6 +61,7 @@ CsvChannelScan scanCsvChannels(QIODevice& file)
         scan.names[ch] = header.value(field);
         scan.present[ch] = field < firstRow.size() && !firstRow[field].isEmpty();
     }
+    scan.hasRows = !lines[kLinesBeforeHeader + 2].trimmed().isEmpty();
     return scan;
 }
 

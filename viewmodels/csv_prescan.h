@@ -12,6 +12,8 @@ struct CsvChannelScan
 {
     std::array<QString, 4> names;
     std::array<bool, 4> present{};
+    // Whether anything follows the header lines.
+    bool hasRows = false;
     // Why the file is no recording part, for the user; empty when it may be one.
     QString error;
 };
@@ -23,7 +25,8 @@ inline constexpr qint64 kMaxRecordingLineBytes = 64 * 1024;
 
 // Reads the header block and the first data row of a recording from an open device. Short
 // lines give empty names or absent channels; a file larger than any recording part, or a
-// line longer than any the recorder writes, gives an error naming the file and the limit.
-CsvChannelScan scanCsvChannels(QIODevice& file);
+// line longer than any the recorder writes, gives an error naming the file (`path`) and the
+// limit.
+CsvChannelScan scanCsvChannels(QIODevice& file, const QString& path = {});
 
 } // namespace kolix::viewmodels

@@ -1,6 +1,7 @@
 #include "mainwindowvm.h"
 
 #include "controller/mainwindow.h"
+#include "plot/recording_open.h"
 #include "settings/settingsmanager.h"
 #include "viewmodels/csv_prescan.h"
 #include "viewmodels/local_path.h"
@@ -112,50 +113,57 @@ void MainWindowVM::openCSVFile(QString aUrlString)
     if (path.isEmpty() || m_csvFile.isOpen()) {
         return;
     }
-    m_csvFile.setFileName(path);
-    if (!m_csvFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return;
-    }
     // A file that is no recording is refused before the channel selection, so that what the
-    // post-processing page shows stays as it was. The size and line limits come first, so that
-    // an oversized file is never read further.
-    const kolix::viewmodels::CsvChannelScan scan = kolix::viewmodels::scanCsvChannels(m_csvFile);
-    if (!scan.error.isEmpty()) {
+    // post-processing page shows stays as it was. Only a regular file is opened at all, and the
+    // size and line limits come before the rest, so that an oversized file is never read
+    // further.
+    QString refusal = kolix::plot::openRecording(m_csvFile, path, QIODevice::Text);
+    kolix::viewmodels::CsvChannelScan scan;
+    if (refusal.isEmpty()) {
+        scan = kolix::viewmodels::scanCsvChannels(m_csvFile, path);
+        refusal = scan.error;
+    }
+    if (refusal.isEmpty()) {
+        refusal = m_csvFile.seek(0)
+                      ? recordingProblemText(path, kolix::viewmodels::checkRecordingHead(m_csvFile))
+                      : recordingProblemText(path, kolix::viewmodels::RecordingProblem::NotText);
+    }
+    if (refusal.isEmpty() && !scan.hasRows) {
+        refusal = kolix::plot::RecordingRefusal::noRows(path);
+    }
+    if (!refusal.isEmpty()) {
         m_csvFile.close();
-        qWarning().noquote() << "Recording not opened:" << scan.error;
-        emit showWarningMessage(tr("Warning"), scan.error);
+        qWarning().noquote() << "Recording not opened:" << refusal;
+        emit showWarningMessage(tr("Warning"), refusal);
         return;
     }
-    const QString problem =
-        m_csvFile.seek(0) ? recordingProblemText(kolix::viewmodels::checkRecordingHead(m_csvFile))
-                          : tr("it is not a text file.");
-    if (!problem.isEmpty()) {
-        m_csvFile.close();
-        qWarning() << "Not a recording:" << path << problem;
-        emit showWarningMessage(
-            tr("Warning"),
-            tr("The file %1 holds no recording: %2").arg(QFileInfo(path).fileName(), problem));
-        return;
-    }
+    m_csvPath = path;
     m_channelNames = scan.names;
     emit requestForChannelSelectionDialog(scan.present[0], scan.present[1], scan.present[2],
                                           scan.present[3], false);
 }
 
-QString MainWindowVM::recordingProblemText(kolix::viewmodels::RecordingProblem problem) const
+QString MainWindowVM::recordingProblemText(const QString& path,
+                                           kolix::viewmodels::RecordingProblem problem) const
 {
     using kolix::viewmodels::RecordingProblem;
+    QString reason;
     switch (problem) {
     case RecordingProblem::None:
         return {};
+    case RecordingProblem::Utf16:
+        return kolix::plot::RecordingRefusal::utf16(path);
     case RecordingProblem::Empty:
-        return tr("the file is empty.");
+        reason = tr("the file is empty.");
+        break;
     case RecordingProblem::NotText:
-        return tr("it is not a text file.");
+        reason = tr("it is not a text file.");
+        break;
     case RecordingProblem::NoColumnHeader:
-        return tr("its fourth line holds no column titles (time, sample and four channels).");
+        reason = tr("its fourth line holds no column titles (time, sample and four channels).");
+        break;
     }
-    return {};
+    return tr("The file %1 holds no recording: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
 void MainWindowVM::setSelectedChannels(bool isAnalog1Selected, bool isAnalog2Selected,
@@ -168,7 +176,7 @@ void MainWindowVM::setSelectedChannels(bool isAnalog1Selected, bool isAnalog2Sel
 
 void MainWindowVM::handleChannelSelectionResult(bool isAccepted)
 {
-    const QString path = m_csvFile.fileName();
+    const QString path = m_csvPath;
     m_csvFile.close();
     if (!isAccepted) {
         return;

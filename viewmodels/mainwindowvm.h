@@ -72,11 +72,13 @@ signals:
 
 private:
     void onControllerConnectionChanged();
-    QString recordingProblemText(kolix::viewmodels::RecordingProblem problem) const;
+    QString recordingProblemText(const QString& path,
+                                 kolix::viewmodels::RecordingProblem problem) const;
 
     MainWindow* m_controller;
     // Open from a successful pre-scan until the channel selection is answered.
     QFile m_csvFile;
+    QString m_csvPath;
     std::array<QString, 4> m_channelNames;
     std::array<bool, 4> m_analogSelected{};
     bool m_encoderSelected = false;

@@ -1,5 +1,7 @@
 #include "viewmodels/recording_check.h"
 
+#include "plot/recording_open.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 
@@ -20,6 +22,8 @@ RecordingProblem checkRecordingHead(QIODevice& file)
     QByteArray head;
     for (int line = 1; line <= kColumnHeaderLine && !file.atEnd(); ++line) {
         head = file.readLine(kLongestHeaderLine);
+        if (line == 1 && kolix::plot::isUtf16(head))
+            return RecordingProblem::Utf16;
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8(head);
         if (head.contains('\0') || utf8.hasError())

@@ -10,6 +10,7 @@ enum class RecordingProblem
     None,
     Empty,
     NotText,
+    Utf16,
     NoColumnHeader,
 };
 

@@ -237,18 +237,24 @@ private slots:
         QCOMPARE(minChanged.count(), 0);
     }
 
+    // A recording without rows is told and shown as nothing: the plot keeps what it showed.
     void headerOnlyLeavesAxes()
     {
         auto item = makePlotItem("postProcessing");
         item->set_shouldRefreshPlot(false);
         QCustomPlot* plot = item->customPlot();
         plot->xAxis->setRange(10.0, 20.0);
-        item->processCSVFile(writeRecording(dir, "empty.csv", {}), "a", "b", "c", "d", true, true,
-                             true, true);
+        const QString before = plot->graph(1)->name();
+        QSignalSpy warnings(item.get(), &CustomPlotItem::showWarningMessage);
+        const QString path = writeRecording(dir, "empty.csv", {});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*empty.csv"));
+        item->processCSVFile(path, "a", "b", "c", "d", true, true, true, true);
         QVERIFY(!item->checkIfDataExistsInGraph());
-        QCOMPARE(plot->graph(1)->name(), "b");
+        QCOMPARE(plot->graph(1)->name(), before);
         QCOMPARE(plot->xAxis->range().lower, 10.0);
         QCOMPARE(plot->xAxis->range().upper, 20.0);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings[0][1].toString().contains(QDir::toNativeSeparators(path)));
     }
 
 private:

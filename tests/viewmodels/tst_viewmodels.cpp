@@ -630,7 +630,8 @@ private slots:
         bad.close();
         QFile good(dir.filePath("rec.csv"));
         QVERIFY(good.open(QIODevice::WriteOnly));
-        good.write("Save time: x\nNotes: \n\nTime;Sample;A [V];B [V];C [V];D [V]\n\n");
+        good.write("Save time: x\nNotes: \n\nTime;Sample;A [V];B [V];C [V];D [V]\n\n"
+                   "2026-12-05T17:30:00.000;0.000;1;2;3;4\n");
         good.close();
 
         MainWindowVM vm(*m_controller);

@@ -1,5 +1,6 @@
 #include "controller/csv_recording_file.h"
 #include "tests/controller/fixture/file_size_limit.h"
+#include "tests/controller/fixture/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +8,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kolix::measurement;
 using kolix::test::FileSizeLimit;
+using kolix::test::SmallDisk;
 
 namespace {
 
@@ -47,6 +51,17 @@ void writeRows(CsvRecordingFile& rec, int from, int count)
 {
     for (int i = from; i < from + count; ++i)
         rec.writeRow(1796481000000 + i, i / 1000.0, {float(i), 0, 0, 0}, kAllSaved, 4);
+}
+
+// Takes whatever room is left on the file system that holds `folder`.
+void fillDisk(const QString& folder)
+{
+    QFile filler(folder + "/filler");
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
 }
 
 } // namespace
@@ -282,6 +297,93 @@ private slots:
         QCOMPARE(next.count('\n'), 5);
     }
 
+    // A disk that fills up during a recording, at the start of one or at the roll-over: the
+    // reason given is the system's, a part ends on its last whole row, and a part that could
+    // not take a row (nor a start tried again on the full disk) leaves no file behind. A
+    // file-size limit gives the same short writes as a full disk (with its own reason), where
+    // no small file system may be mounted.
+    void fullDiskEndsOnWholeRows_data()
+    {
+        QTest::addColumn<bool>("smallDisk");
+        QTest::addColumn<QString>("when");
+        for (const bool smallDisk : {false, true}) {
+            const char* disk = smallDisk ? "small file system" : "file-size limit";
+            for (const char* when : {"while writing rows", "at the next part", "at the start"})
+                QTest::addRow("%s, %s", disk, when) << smallDisk << QString(when);
+        }
+    }
+    void fullDiskEndsOnWholeRows()
+    {
+        QFETCH(bool, smallDisk);
+        QFETCH(QString, when);
+        const QString folder = m_data + "/Data";
+        QVERIFY(QDir().mkpath(folder));
+        std::optional<SmallDisk> disk;
+        if (smallDisk) {
+            disk.emplace(folder, 16 * 1024);
+            if (!disk->mounted())
+                QSKIP("no file system of its own may be mounted here");
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(smallDisk ? ENOSPC : EFBIG));
+        std::optional<FileSizeLimit> limit;
+        const auto diskFull = [&](qint64 roomAbove) {
+            if (smallDisk)
+                fillDisk(folder);
+            else
+                limit.emplace(rlim_t(roomAbove));
+        };
+
+        CsvRecordingFile rec(QLocale::c());
+        const QString part0 = folder + "/05.12.2026 17.30.00_Save_part_0.csv";
+        QString failingPath = part0;
+        int written = 0;
+        if (when == "at the start") {
+            diskFull(50);
+            QVERIFY(!rec.start(folder, kStart, "n", titles()));
+        } else {
+            QVERIFY(rec.start(folder, kStart, "n", titles()));
+            writeRows(rec, 0, 10);
+            written = 10;
+            QVERIFY(rec.tick(titles()));
+            if (when == "at the next part") {
+                failingPath = folder + "/05.12.2026 17.30.00_Save_part_1.csv";
+                diskFull(50);
+                rec.setPartSizeLimit(100);
+                QVERIFY(!rec.tick(titles()));
+            } else {
+                diskFull(QFileInfo(part0).size() + 4000);
+                bool writing = true;
+                for (int tick = 0; tick < 200 && writing; ++tick) {
+                    writeRows(rec, written, 50);
+                    written += 50;
+                    writing = rec.tick(titles());
+                }
+                QVERIFY(!writing);
+            }
+        }
+        QVERIFY(!rec.isOpen());
+        if (when != "at the start") {
+            const QByteArray bytes = readAll(part0);
+            QVERIFY2(bytes.endsWith('\n'), bytes.right(80).constData());
+            const QList<QByteArray> rows = dataRows(bytes);
+            QVERIFY(rows.size() > 10 && rows.size() <= written + 1);
+            for (int i = 0; i < rows.size() - 1; ++i)
+                QCOMPARE(rows[i].split(';').mid(2), (QByteArrayList{QByteArray::number(i) + ".0000",
+                                                                    "0.0000", "0.0000", "0.0000"}));
+        }
+        if (when != "while writing rows")
+            QVERIFY2(!QFile::exists(failingPath), "a part without rows was left");
+        QCOMPARE(rec.errorString(), failingPath + ": " + reason);
+
+        // Started again on the disk that is still full: refused, and no empty file is left.
+        if (!smallDisk)
+            limit.emplace(50); // a limit per file leaves room for a new file's header
+        QVERIFY(!rec.start(folder, kStart.addSecs(60), "again", titles()));
+        const QString again = folder + "/05.12.2026 17.31.00_Save_part_0.csv";
+        QCOMPARE(rec.errorString(), again + ": " + reason);
+        QVERIFY2(!QFile::exists(again), "a retry left an empty file");
+    }
+
     // A process killed in the middle of a recording leaves a file that ends with the last
     // complete row of the last tick.
     void killedProcessLeavesReadableFile()
@@ -311,5 +413,11 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCsvRecordingFile)
+int main(int argc, char** argv)
+{
+    kolix::test::enterPrivateMounts();
+    QCoreApplication app(argc, argv);
+    TestCsvRecordingFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_csv_recording_file.moc"

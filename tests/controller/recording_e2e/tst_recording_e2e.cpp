@@ -7,6 +7,7 @@
 #include "settings/settingsmanager.h"
 #include "tests/controller/fixture/controller_rig.h"
 #include "tests/controller/fixture/file_size_limit.h"
+#include "tests/controller/fixture/small_disk.h"
 #include "tests/support/cost_meter.h"
 #include "tools/emulator/device_emulator.h"
 
@@ -28,6 +29,7 @@ using kolix::emu::EmulatorOptions;
 using kolix::emu::Waveform;
 using kolix::test::ControllerRig;
 using kolix::test::FileSizeLimit;
+using kolix::test::SmallDisk;
 
 namespace {
 
@@ -423,25 +425,34 @@ private slots:
         QVERIFY(secondBytes.startsWith("\xEF\xBB\xBFSave time: " + secondSaveTime.toUtf8() + "\n"));
     }
 
-    // A recording that cannot be written stops, with a warning that names the file and why.
+    // A recording that cannot be written stops, with a warning that names the file and why. On
+    // a disk that fills up the warning says so, the file ends on its last whole row, and a
+    // recording started again on the full disk leaves no file behind.
     void unwritableRecordingStopsWithMessage_data()
     {
-        QTest::addColumn<bool>("diskFull");
-        QTest::newRow("Data folder unusable") << false;
-        QTest::newRow("disk full while recording") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("Data folder unusable") << "folder";
+        QTest::newRow("disk full while recording") << "file-size limit";
+        QTest::newRow("small file system full while recording") << "small file system";
     }
     void unwritableRecordingStopsWithMessage()
     {
         if (m_inTurkish)
             QSKIP("covered in the English run");
-        QFETCH(bool, diskFull);
+        QFETCH(QString, failure);
+        std::optional<SmallDisk> disk;
+        if (failure == "small file system") {
+            disk.emplace(m_dataFolder, 64 * 1024);
+            if (!disk->mounted())
+                QSKIP("no file system of its own may be mounted here");
+        }
         QSignalSpy warnings(m_window, &MainWindow::showWarningMessage);
         QSignalSpy recording(m_window, &MainWindow::isRecordingInProgressChanged);
         startMeasuring(0);
         QString failingPath;
         std::optional<FileSizeLimit> limit;
         const QString movedAway = m_dataFolder + ".moved";
-        if (!diskFull) {
+        if (failure == "folder") {
             QVERIFY(QDir().rename(m_dataFolder, movedAway));
             QFile notAFolder(m_dataFolder);
             QVERIFY(notAFolder.open(QIODevice::WriteOnly));
@@ -453,20 +464,38 @@ private slots:
         } else {
             failingPath = startRecording("n");
             QVERIFY(!failingPath.isEmpty());
-            limit.emplace(QFileInfo(failingPath).size() + 3000);
+            if (failure == "file-size limit")
+                limit.emplace(QFileInfo(failingPath).size() + 3000);
             QTRY_VERIFY_WITH_TIMEOUT(!m_window->isRecordingInProgress(), kWaitMs);
             limit.reset();
             QCOMPARE(recording.size(), 2); // on, then off
         }
-        m_window->on_stop_pushbutton_clicked();
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0][1].toString().contains(failingPath),
-                 qPrintable(warnings[0][1].toString()));
-        if (diskFull) {
-            const qint64 size = QFileInfo(failingPath).size();
-            QTest::qWait(1500); // two save ticks would have passed; the file must stay as it is
-            QCOMPARE(QFileInfo(failingPath).size(), size);
+        const QString message = warnings[0][1].toString();
+        QVERIFY2(message.contains(failingPath), qPrintable(message));
+        if (failure == "folder") {
+            m_window->on_stop_pushbutton_clicked();
+            return;
         }
+        const qint64 size = QFileInfo(failingPath).size();
+        const CsvParts parts = readParts(failingPath);
+        QCOMPARE(parts.headers.size(), 1); // no incomplete last line
+        QVERIFY(!parts.rows.isEmpty());
+        for (const QList<QByteArray>& row : parts.rows)
+            QCOMPARE(row.size(), 6);
+        if (failure == "small file system") {
+            QVERIFY2(message.contains("the disk is full"), qPrintable(message));
+            const QStringList before = partFiles();
+            m_window->onSaveFilePushButtonClicked("again");
+            QVERIFY(!m_window->isRecordingInProgress());
+            QCOMPARE(warnings.size(), 2);
+            QVERIFY2(warnings[1][1].toString().contains("the disk is full"),
+                     qPrintable(warnings[1][1].toString()));
+            QCOMPARE(partFiles(), before);
+        }
+        QTest::qWait(1500); // two save ticks would have passed; the file must stay as it is
+        QCOMPARE(QFileInfo(failingPath).size(), size);
+        m_window->on_stop_pushbutton_clicked();
     }
 
     // Disconnecting ends the recording, says so, and closes its file with every row on disk;
@@ -520,6 +549,7 @@ int main(int argc, char** argv)
     // The system language is read once; set it before anything asks.
     qputenv("LC_ALL", KOLIX_TEST_SYSTEM_LOCALE);
     qputenv("TZ", "Europe/Istanbul");
+    kolix::test::enterPrivateMounts();
     QGuiApplication app(argc, argv);
     TestRecordingE2E test;
     return QTest::qExec(&test, argc, argv);

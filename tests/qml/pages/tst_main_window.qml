@@ -355,6 +355,8 @@ Item {
         function test_recordingHandOverToPostProcessing() {
             root.vm.requestToShowPostProcessingScreen()
             compare(page().objectName, "postProcessing.qml")
+            // The plot is handed a path that does not exist, and says so.
+            ignoreWarning(new RegExp("^CustomPlotItem: recording not loaded - .*run\\.csv"))
             root.vm.csvFileReadyToBeProcessed("/data/run.csv", "a [V]", "b [V]", "", "", true, true, false, false)
             compare(csvReadySpy.count, 1)
             compare(csvReadySpy.signalArguments[0][0], "/data/run.csv")
