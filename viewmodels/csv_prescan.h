@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plot/csv_recording_reader.h"
+
 #include <QIODevice>
 #include <QString>
 #include <array>
@@ -18,10 +20,9 @@ struct CsvChannelScan
     QString error;
 };
 
-// A part is closed soon after it passes 51,100,000 bytes; a file far larger is not one.
-inline constexpr qint64 kMaxRecordingFileBytes = 64LL * 1024 * 1024;
-// Far longer than any header or row the recorder writes.
-inline constexpr qint64 kMaxRecordingLineBytes = 64 * 1024;
+// The pre-scan refuses what the load would: the reader's own limits.
+inline constexpr qint64 kMaxRecordingFileBytes = kolix::plot::CsvRecordingReader::kMaxFileBytes;
+inline constexpr qint64 kMaxRecordingLineBytes = kolix::plot::CsvRecordingReader::kMaxLineBytes;
 
 // Reads the header block and the first data row of a recording from an open device. Short
 // lines give empty names or absent channels; a file larger than any recording part, or a

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
 {
@@ -130,6 +131,11 @@ void MainWindowVM::openCSVFile(QString aUrlString)
     }
     if (refusal.isEmpty() && !scan.hasRows) {
         refusal = kolix::plot::RecordingRefusal::noRows(path);
+    }
+    // A recording of the internal temperature alone has rows but no channel to choose.
+    if (refusal.isEmpty() && std::none_of(scan.present.begin(), scan.present.end(),
+                                          [](bool present) { return present; })) {
+        refusal = kolix::plot::RecordingRefusal::noChannelValues(path);
     }
     if (!refusal.isEmpty()) {
         m_csvFile.close();

@@ -1,5 +1,6 @@
 #include "viewmodels/recording_check.h"
 
+#include "plot/csv_recording_reader.h"
 #include "plot/recording_open.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ constexpr int kColumnHeaderLine = 4;
 constexpr int kColumnsInHeader = 6;
 // A recording's header lines are short; a longer "line" is no header, and capping the read
 // keeps a large file without line breaks from being read whole.
-constexpr qint64 kLongestHeaderLine = 64 * 1024;
+constexpr qint64 kLongestHeaderLine = kolix::plot::CsvRecordingReader::kMaxLineBytes;
 
 } // namespace
 
