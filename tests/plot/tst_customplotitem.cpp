@@ -607,6 +607,44 @@ private slots:
         QCOMPARE(args[4].toBool(), true);
     }
 
+    // Qt Quick repeats the last hover at every frame while the pointer rests: a frame for a
+    // tracer that stayed on its sample would bring the next repeat, and a paused plot under a
+    // resting pointer would draw at the full frame rate.
+    void hoverDrawsOnlyWhenTheTracerMoves_data()
+    {
+        QTest::addColumn<double>("nextKey");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("pointer at rest") << kBaseKey + 0.2 << false;
+        QTest::newRow("same sample, other pixel") << kBaseKey + 0.4 << false;
+        QTest::newRow("another sample") << kBaseKey + 1.0 << true;
+    }
+    void hoverDrawsOnlyWhenTheTracerMoves()
+    {
+        QFETCH(double, nextKey);
+        QFETCH(bool, redrawn);
+        auto item = makePlotItem("ch3");
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        item->addDataPoint(kBaseKey, 1.25);
+        item->addDataPoint(kBaseKey + 1.25, -2.75);
+        item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
+        const auto hoverAt = [&item](double key) {
+            const QPointF at(item->customPlot()->xAxis->coordToPixel(key), 100.0);
+            QHoverEvent move(QEvent::HoverMove, at, at, at);
+            item->hoverMoveEvent(&move);
+            QCoreApplication::processEvents();
+        };
+        const QPointF start(item->customPlot()->xAxis->coordToPixel(kBaseKey + 0.2), 100.0);
+        QHoverEvent enter(QEvent::HoverEnter, start, start, start);
+        item->hoverEnterEvent(&enter);
+        hoverAt(kBaseKey + 0.2);
+        const qint64 frame = item->renderedFrame().cacheKey();
+        QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
+        hoverAt(nextKey);
+        QCOMPARE(item->renderedFrame().cacheKey() != frame, redrawn);
+        QCOMPARE(label.count(), 1);
+    }
+
     void hoverLeaveReportsPixels()
     {
         auto item = makePlotItem("ch3");
