@@ -1,4 +1,5 @@
 #include "platform/timescale.h"
+#include "plot/whole_second_ticker.h"
 #include "plot_test_support.h"
 
 #include <QBuffer>
@@ -27,6 +28,22 @@ bool rangeIs(const QCPRange& r, double lower, double upper)
 {
     return std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6;
 }
+
+// The time axis' labels both ways: the ticker's own and the library's.
+class TimeLabels : public WholeSecondTicker
+{
+public:
+    TimeLabels()
+    {
+        setDateTimeSpec(Qt::UTC);
+        setDateTimeFormat(QStringLiteral("mm:ss"));
+    }
+    QString ours(double key, const QLocale& locale) { return getTickLabel(key, locale, 'g', 0); }
+    QString library(double key, const QLocale& locale)
+    {
+        return QCPAxisTickerDateTime::getTickLabel(key, locale, 'g', 0);
+    }
+};
 
 QCPRange xRange(const CustomPlotItem& item)
 {
@@ -75,6 +92,30 @@ private slots:
         const QList<QString> labels = item->customPlot()->xAxis->tickVectorLabels();
         QVERIFY(!labels.isEmpty());
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+    }
+
+    // The time labels read exactly as the library writes them.
+    void timeTickLabelsAsTheLibraryWritesThem_data()
+    {
+        QTest::addColumn<double>("key");
+        QTest::addColumn<QString>("localeName");
+        QTest::newRow("a whole second") << kBaseKey + 7.0 << "C";
+        QTest::newRow("just before a minute") << kBaseKey + 59.9996 << "tr_TR";
+        QTest::newRow("a hair before a minute") << kBaseKey + 59.99999999 << "en_US";
+        QTest::newRow("an hour on") << kBaseKey + 3600.5 << "C";
+        QTest::newRow("the epoch") << 0.0 << "C";
+        QTest::newRow("before the epoch") << -0.5 << "C";
+        QTest::newRow("the last second of year 9999") << 253402300799.9 << "C";
+        QTest::newRow("past year 9999") << 1e13 << "C";
+        QTest::newRow("Arabic digits") << kBaseKey + 7.0 << "ar_EG";
+    }
+    void timeTickLabelsAsTheLibraryWritesThem()
+    {
+        QFETCH(double, key);
+        QFETCH(QString, localeName);
+        TimeLabels labels;
+        const QLocale locale(localeName);
+        QCOMPARE(labels.ours(key, locale), labels.library(key, locale));
     }
 
     void graphSets_data()
