@@ -222,4 +222,5 @@ private:
     bool graphSetBuilt = false;
     bool frameDirty = true;
     bool renderQueued = false;
+    bool autoscaling = false; // the live feed is rescaling the value axis
 };

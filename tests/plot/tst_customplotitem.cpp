@@ -958,6 +958,26 @@ private slots:
         QVERIFY2(rescaledAt.size() <= fedMs / 100, qPrintable(QString::number(rescaledAt.size())));
     }
 
+    // While the plot follows the data, the live autoscale's new range waits for the tick,
+    // which draws the moving view anyway: drawn at once it would cost a second frame.
+    void liveAutoscaleWaitsForTheTick()
+    {
+        kolix::platform::setTimeScale(100.0); // a tick far away
+        auto item = makePlotItem("ch2");
+        kolix::platform::setTimeScale(0.001); // an autoscale due at once
+        const auto restore = qScopeGuard([] { kolix::platform::setTimeScale(1.0); });
+        item->customPlot()->xAxis->setRange(kBaseKey - 4.0, kBaseKey + 4.0);
+        item->addDataPoint(kBaseKey, 1.0);
+        QTest::qWait(5);
+        const qint64 frame = item->renderedFrame().cacheKey();
+        const QCPRange before = yRange(*item);
+        item->addDataPoint(kBaseKey + 0.5, 9.0);
+        QCoreApplication::processEvents();
+        QVERIFY(yRange(*item) != before);
+        QCOMPARE(item->renderedFrame().cacheKey(), frame);
+        QVERIFY(item->refreshIntervalMs() > 0);
+    }
+
     void allHiddenLeavesLiveRange()
     {
         kolix::platform::setTimeScale(0.001);
