@@ -29,20 +29,29 @@ bool rangeIs(const QCPRange& r, double lower, double upper)
     return std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6;
 }
 
-// The time axis' labels both ways: the ticker's own and the library's.
+// The time axis' ticker with its own labels or with the library's.
 class TimeLabels : public WholeSecondTicker
 {
 public:
-    TimeLabels()
+    explicit TimeLabels(bool library) : m_library(library)
     {
         setDateTimeSpec(Qt::UTC);
         setDateTimeFormat(QStringLiteral("mm:ss"));
+        setTickCount(8);
+        setTickStepStrategy(QCPAxisTicker::tssReadability);
     }
-    QString ours(double key, const QLocale& locale) { return getTickLabel(key, locale, 'g', 0); }
-    QString library(double key, const QLocale& locale)
+    QString label(double key, const QLocale& locale) { return getTickLabel(key, locale, 'g', 0); }
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                         int precision) override
     {
-        return QCPAxisTickerDateTime::getTickLabel(key, locale, 'g', 0);
+        return m_library ? QCPAxisTickerDateTime::getTickLabel(tick, locale, formatChar, precision)
+                         : WholeSecondTicker::getTickLabel(tick, locale, formatChar, precision);
     }
+
+private:
+    bool m_library;
 };
 
 QCPRange xRange(const CustomPlotItem& item)
@@ -113,9 +122,31 @@ private slots:
     {
         QFETCH(double, key);
         QFETCH(QString, localeName);
-        TimeLabels labels;
         const QLocale locale(localeName);
-        QCOMPARE(labels.ours(key, locale), labels.library(key, locale));
+        QCOMPARE(TimeLabels(false).label(key, locale), TimeLabels(true).label(key, locale));
+    }
+
+    // And so the frame is the one the library's labels give, at any span.
+    void timeAxisFrameAsWithTheLibrarysLabels()
+    {
+        auto item = makePlotItem("allFour", QSizeF(1400, 560));
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        for (int i = 0; i < 20000; ++i)
+            item->addDataPointToAll(kBaseKey + i * 0.001, 3 * std::sin(i * 0.006),
+                                    std::cos(i * 0.02), std::sin(i * 0.04), -2.0);
+        QCPAxis* x = item->customPlot()->xAxis;
+        const QSharedPointer<QCPAxisTicker> own = x->ticker();
+        const QSharedPointer<QCPAxisTicker> library(new TimeLabels(true));
+        for (const double span : {8.0, 60.0, 3600.0}) {
+            x->setRange(kBaseKey + 20.37 - span, kBaseKey + 20.37);
+            x->setTicker(own);
+            item->renderNow();
+            const QImage ownFrame = item->renderedFrame().copy();
+            x->setTicker(library);
+            item->renderNow();
+            QCOMPARE(item->renderedFrame(), ownFrame);
+        }
     }
 
     void graphSets_data()
