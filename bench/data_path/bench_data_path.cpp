@@ -5,6 +5,7 @@
 // as many bytes as the recording with an fsync into the same folder, for comparison.
 // Prints "name value" lines; fails unless every record fed went through the path and, while
 // recording, became a row.
+#include "bench/load_average.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv)
                                            ? recorded.bytes / 1e6 / recording.writtenSeconds
                                            : 0.0);
     std::printf("dd_fsync_mb_per_s %.1f\n", ddMbPerS);
+    std::printf("load_avg_1min %.2f\n", kolix::bench::loadAverage());
     std::fprintf(stderr, "samples %lld plain, %lld recording; csv bytes %lld; dd %d MiB\n",
                  plain.samples, recording.samples, static_cast<long long>(recorded.bytes),
                  ddMegabytes);
