@@ -54,6 +54,18 @@ private:
     bool m_library;
 };
 
+// A paused "ch3" item holding two samples 1.25 s apart, shown from 1 s before the first.
+std::unique_ptr<CustomPlotItem> makeHoverItem()
+{
+    auto item = makePlotItem("ch3");
+    item->set_shouldRefreshPlot(false);
+    item->setIsAutoScaleEnabled(false);
+    item->addDataPoint(kBaseKey, 1.25);
+    item->addDataPoint(kBaseKey + 1.25, -2.75);
+    item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
+    return item;
+}
+
 QCPRange xRange(const CustomPlotItem& item)
 {
     return item.customPlot()->xAxis->range();
@@ -656,12 +668,8 @@ private slots:
         QFETCH(int, precision);
         QFETCH(QString, timeText);
         QFETCH(QString, valueText);
-        auto item = makePlotItem("ch3");
-        item->set_shouldRefreshPlot(false);
+        auto item = makeHoverItem();
         item->setPrecision(precision);
-        item->addDataPoint(kBaseKey, 1.25);
-        item->addDataPoint(kBaseKey + 1.25, -2.75);
-        item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
         item->renderNow();
         QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
         const QPointF at(item->customPlot()->xAxis->coordToPixel(atKey) + 0.3, 100.4);
@@ -694,12 +702,7 @@ private slots:
     {
         QFETCH(double, nextKey);
         QFETCH(bool, redrawn);
-        auto item = makePlotItem("ch3");
-        item->set_shouldRefreshPlot(false);
-        item->setIsAutoScaleEnabled(false);
-        item->addDataPoint(kBaseKey, 1.25);
-        item->addDataPoint(kBaseKey + 1.25, -2.75);
-        item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
+        auto item = makeHoverItem();
         const auto hoverAt = [&item](double key) {
             const QPointF at(item->customPlot()->xAxis->coordToPixel(key), 100.0);
             QHoverEvent move(QEvent::HoverMove, at, at, at);
