@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,9 +34,14 @@ CustomPlotItem::CustomPlotItem(QQuickItem* parent)
     connect(&refreshTimer, &QTimer::timeout, this, &CustomPlotItem::onRefreshTick);
     connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &CustomPlotItem::onXRangeChanged);
-    // Drags and zooms the plot handles itself end up here too.
-    connect(plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { scheduleRender(); });
+    // Drags and zooms the plot handles itself end up here too. The live autoscale's change
+    // waits for the tick while there is one: it draws the moving view within 50 ms anyway.
+    connect(plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        if (autoscaling && refreshTimer.isActive())
+            markDirty();
+        else
+            scheduleRender();
+    });
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -344,6 +350,7 @@ void CustomPlotItem::addDataPoint(double x, double y)
         autoscaleTimer.start();
     appendLivePoint(0, x, y);
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
+        const QScopedValueRollback live(autoscaling, true);
         plot->graph(0)->rescaleValueAxis(false, true);
         autoscaleTimer.restart();
     }
@@ -361,6 +368,7 @@ void CustomPlotItem::addDataPointToAll(double x, double y1, double y2, double y3
     if (autoscaleTimer.elapsed() > scaledMs(kAutoscaleIntervalMs) && isAutoScaleEnabled) {
         QCPRange joined;
         if (visibleValueRange(joined)) {
+            const QScopedValueRollback live(autoscaling, true);
             const double span = joined.upper - joined.lower;
             plot->yAxis->setRange(joined.lower - 0.1 * span, joined.upper + 0.1 * span);
         }

@@ -224,4 +224,5 @@ private:
     bool graphSetBuilt = false;
     bool frameDirty = true;
     bool renderQueued = false;
+    bool autoscaling = false; // the live feed is rescaling the value axis
 };

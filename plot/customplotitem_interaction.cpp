@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointingDevice>
+#include <cmath>
 #include <qcustomplot.h>
 
 using namespace kolix::plot;
@@ -16,6 +17,13 @@ namespace {
 QPoint roundedPoint(const QPointF& p)
 {
     return QPoint(qRound(p.x()), qRound(p.y()));
+}
+
+// A gap in the line is a point without a value: two of them are the same place.
+bool samePoint(const QPointF& a, const QPointF& b)
+{
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return same(a.x(), b.x()) && same(a.y(), b.y());
 }
 
 } // namespace
@@ -111,6 +119,7 @@ void CustomPlotItem::hoverMoveEvent(QHoverEvent* event)
     if (isPlottingActive || !plot || !tracer || !isThereDataInGraphs())
         return;
     const int px = qRound(event->position().x());
+    const QPointF before = tracer->position->coords();
     tracer->setGraphKey(plot->xAxis->pixelToCoord(px));
     // setGraphKey only stores the key; the position follows on the next draw otherwise.
     tracer->updatePosition();
@@ -119,7 +128,10 @@ void CustomPlotItem::hoverMoveEvent(QHoverEvent* event)
     const QString timeText =
         QDateTime::fromMSecsSinceEpoch(qint64(k * 1000.0)).toString(QStringLiteral("hh:mm:ss.zzz"));
     const QString valueText = QString::number(v, 'f', precision);
-    scheduleRender();
+    // Qt Quick repeats the last hover at every frame while the pointer rests; a frame for a
+    // tracer that stayed put would only bring the next repeat.
+    if (!samePoint(before, tracer->position->coords()))
+        scheduleRender();
     emit labelPositionChanged(roundedPoint(event->position()), graphName, timeText, valueText,
                               shouldLabelBeVisible);
 }

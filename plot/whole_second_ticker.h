@@ -11,6 +11,10 @@ class WholeSecondTicker : public QCPAxisTickerDateTime
 {
 protected:
     double getTickStep(const QCPRange& range) override;
+    // The library's label, written without a QDateTime and a format parser for the "mm:ss" in
+    // UTC that the plots show: a following plot asks for every label twice a frame.
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                         int precision) override;
 };
 
 } // namespace kolix::plot

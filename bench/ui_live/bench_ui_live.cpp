@@ -8,13 +8,17 @@
 //   all         the "All" tab, following
 //   paused      the "All" tab, paused with the play/pause button
 //   other_page  another page shown (the measurement stops there)
-// Then, in a fresh process, every live graph is filled to its point cap without real time
-// and the resident memory printed as ui_rss_mb_at_cap.
+// The phases run at the size the window opens with when no window manager maximises it
+// (1200x719, names without a suffix) and then maximised on a 1920x1080 screen (names ending in
+// _1920x1080). Then, in a fresh process per size, every live graph is filled to its point cap
+// without real time and the resident memory printed as ui_rss_mb_at_cap[_1920x1080].
 //
 // Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (1.5 x the live cap),
-// --quick (2 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
-// --at-cap (only the fill), --screenshots FOLDER (the window at the end of each phase).
+// --quick (1 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
+// --at-cap WxH (only the fill, at that size), --screenshots FOLDER (the window at the end of
+// each phase).
 #include "app/program_shell.h"
+#include "bench/load_average.h"
 #include "controller/devicestreamdata.h"
 #include "plot/customplotitem.h"
 #include "plot/plot_timing.h"
@@ -22,6 +26,7 @@
 #include "viewmodels/measurementsvm.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -52,8 +57,19 @@ struct Options
     int capPoints = kolix::plot::kLivePointCap + kolix::plot::kLivePointCap / 2;
     bool quick = false;
     bool atCapOnly = false;
+    QSize atCapSize;
     QString screenshotFolder;
 };
+
+struct WindowSize
+{
+    QSize size;
+    const char* suffix; // of the figures' names
+};
+
+// The size the window opens with when nothing maximises it, and maximised on a common screen.
+const WindowSize kWindowSizes[] = {{QSize(1200, 719), ""}, {QSize(1920, 1080), "_1920x1080"}};
+constexpr const char* kScreen = "1920x1080x24";
 
 constexpr int kPlotTabChannel1 = 0;
 constexpr int kPlotTabAll = 4;
@@ -90,17 +106,6 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double loadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
-
 void runEventsFor(int ms)
 {
     QEventLoop loop;
@@ -135,6 +140,13 @@ struct Program
         return window != nullptr;
     }
 
+    // What a window manager does when it maximises the window.
+    bool resize(const QSize& size) const
+    {
+        window->resize(size);
+        return waitUntil([&] { return window->size() == size; }, 5000);
+    }
+
     QObject* windowViewModel() const { return window->property("viewModel").value<QObject*>(); }
 
     QObject* showPage(const char* name) const
@@ -153,6 +165,16 @@ CustomPlotItem* plotOf(QObject* page, const char* name)
     return page->findChild<CustomPlotItem*>(QString::fromLatin1(name));
 }
 
+// Where a user reading the plot keeps the pointer. Inside the window the pointer costs a
+// little in every frame (Qt Quick looks for the items under it again), and on a paused plot
+// it shows the tracer.
+void restPointerOn(QQuickItem* item)
+{
+    if (item)
+        QCursor::setPos(
+            item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 // Whether the item's window holds any of its first graph's points.
 bool showsData(CustomPlotItem& item)
 {
@@ -169,6 +191,11 @@ int runAtCap(const Options& options)
     Program program;
     if (!program.load()) {
         std::fprintf(stderr, "the main window did not load\n");
+        return 1;
+    }
+    if (!program.resize(options.atCapSize)) {
+        std::fprintf(stderr, "the window did not take the size %dx%d\n", options.atCapSize.width(),
+                     options.atCapSize.height());
         return 1;
     }
     QObject* page = program.showPage("measurements.qml");
@@ -197,9 +224,15 @@ int runAtCap(const Options& options)
         tabs->setProperty("currentIndex", tab);
         runEventsFor(300);
     }
-    std::printf("ui_points_fed_per_graph %d\n", options.capPoints);
-    std::printf("ui_points_per_graph_at_cap %d\n", all->customPlot()->graph(0)->dataCount());
-    std::printf("ui_rss_mb_at_cap %.1f\n", residentMb());
+    const char* suffix = "";
+    for (const WindowSize& size : kWindowSizes) {
+        if (size.size == options.atCapSize)
+            suffix = size.suffix;
+    }
+    std::printf("ui_points_fed_per_graph%s %d\n", suffix, options.capPoints);
+    std::printf("ui_points_per_graph_at_cap%s %d\n", suffix,
+                all->customPlot()->graph(0)->dataCount());
+    std::printf("ui_rss_mb_at_cap%s %.1f\n", suffix, residentMb());
     return 0;
 }
 
@@ -273,15 +306,25 @@ int runLive(const Options& options)
                      [&samples](const DeviceStreamData&) { ++samples; });
     QMetaObject::invokeMethod(program.windowViewModel(), "connectToDevice",
                               Q_ARG(int, kDownloadFromDevice));
-    if (!waitUntil([&] { return viewModel->frequency() == 1000 && samples > 1000; },
-                   kStartTimeoutMs)) {
+    const auto measuring = [&] {
+        const long long before = samples;
+        return waitUntil([&] { return viewModel->frequency() == 1000 && samples > before + 1000; },
+                         kStartTimeoutMs);
+    };
+    if (!measuring()) {
         std::fprintf(stderr, "no measurement at 1000 Hz (frequency %d, %lld samples)\n",
                      viewModel->frequency(), samples);
         return 1;
     }
 
     bool sane = true;
-    const auto measure = [&](const char* name, const std::function<void()>& enter, bool following) {
+    const auto screenshot = [&](const QString& name) {
+        if (!options.screenshotFolder.isEmpty())
+            program.window->grabWindow().save(options.screenshotFolder + QLatin1Char('/') + name +
+                                              QStringLiteral(".png"));
+    };
+    const auto measure = [&](const char* phase, const char* suffix,
+                             const std::function<void()>& enter, bool following) {
         enter();
         runEventsFor(options.warmupSec * 1000);
         const long long samples0 = samples;
@@ -292,51 +335,82 @@ int runLive(const Options& options)
         wall.start();
         runEventsFor(options.phaseSec * 1000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        std::printf("ui_cpu_s_per_s_%s %.3f\n", name, (cpuSeconds() - cpu0) / seconds);
-        std::printf("ui_gui_thread_cpu_s_per_s_%s %.3f\n", name,
+        const QByteArray name = QByteArray(phase) + suffix;
+        const char* n = name.constData();
+        std::printf("ui_cpu_s_per_s_%s %.3f\n", n, (cpuSeconds() - cpu0) / seconds);
+        std::printf("ui_gui_thread_cpu_s_per_s_%s %.3f\n", n,
                     (threadCpuSeconds() - guiCpu0) / seconds);
-        std::printf("ui_rss_mb_%s %.1f\n", name, residentMb());
-        std::printf("ui_samples_per_s_%s %.0f\n", name, double(samples - samples0) / seconds);
-        std::printf("ui_frames_per_s_%s %.1f\n", name, double(frames - frames0) / seconds);
-        std::printf("load_avg_1min_%s %.2f\n", name, loadAverage());
+        std::printf("ui_rss_mb_%s %.1f\n", n, residentMb());
+        std::printf("ui_samples_per_s_%s %.0f\n", n, double(samples - samples0) / seconds);
+        std::printf("ui_frames_per_s_%s %.1f\n", n, double(frames - frames0) / seconds);
+        std::printf("load_avg_1min_%s %.2f\n", n, kolix::bench::loadAverage());
         // A phase that follows the data must have received samples and drawn them.
         if (following && (samples == samples0 || frames == frames0)) {
-            std::fprintf(stderr, "%s: no samples or no frames while following\n", name);
+            std::fprintf(stderr, "%s: no samples or no frames while following\n", n);
             sane = false;
         }
         std::fflush(stdout);
-        if (!options.screenshotFolder.isEmpty())
-            program.window->grabWindow().save(options.screenshotFolder +
-                                              QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        screenshot(QString::fromLatin1(name));
     };
-    measure(
-        "ai1", [&] { tabs->setProperty("currentIndex", kPlotTabChannel1); }, true);
-    measure(
-        "all", [&] { tabs->setProperty("currentIndex", kPlotTabAll); }, true);
-    // What the play/pause button does.
-    measure(
-        "paused",
-        [&] {
-            viewModel->set_isPlottingActive(false);
-            viewModel->set_shouldRefreshPlot(false);
-        },
-        false);
-    // A tab never shown so far draws its plot as soon as it is shown, paused as it is.
-    tabs->setProperty("currentIndex", kPlotTabChannel1 + 1);
-    runEventsFor(200);
-    if (CustomPlotItem* second = plotOf(page, "plotCh2");
-        !second || second->renderedFrame().isNull()) {
-        std::fprintf(stderr, "a newly shown tab did not draw its plot\n");
-        sane = false;
-    } else if (!showsData(*second)) {
-        std::fprintf(stderr, "a tab shown while paused shows none of its data\n");
-        sane = false;
+
+    // Each size pauses on a tab not shown before, which must draw its plot as soon as it is
+    // shown, paused as it is.
+    int unshownTab = kPlotTabChannel1 + 1;
+    for (const WindowSize& size : kWindowSizes) {
+        if (!program.resize(size.size)) {
+            std::fprintf(stderr, "the window did not take the size %dx%d\n", size.size.width(),
+                         size.size.height());
+            return 1;
+        }
+        if (size.size != kWindowSizes[0].size) {
+            // Back from the other page, following again with the play/pause button.
+            program.showPage("measurements.qml");
+            viewModel->set_isPlottingActive(true);
+            viewModel->set_shouldRefreshPlot(true);
+            if (!measuring()) {
+                std::fprintf(stderr, "the measurement did not resume at %s\n", size.suffix);
+                return 1;
+            }
+        }
+        const char* suffix = size.suffix;
+        measure(
+            "ai1", suffix,
+            [&] {
+                tabs->setProperty("currentIndex", kPlotTabChannel1);
+                restPointerOn(plotOf(page, "plotCh1"));
+            },
+            true);
+        measure(
+            "all", suffix,
+            [&] {
+                tabs->setProperty("currentIndex", kPlotTabAll);
+                restPointerOn(plotOf(page, "plotAll"));
+            },
+            true);
+        // What the play/pause button does.
+        measure(
+            "paused", suffix,
+            [&] {
+                viewModel->set_isPlottingActive(false);
+                viewModel->set_shouldRefreshPlot(false);
+            },
+            false);
+        tabs->setProperty("currentIndex", unshownTab);
+        runEventsFor(200);
+        const QByteArray plotName = "plotCh" + QByteArray::number(unshownTab + 1);
+        if (CustomPlotItem* shown = plotOf(page, plotName.constData());
+            !shown || shown->renderedFrame().isNull()) {
+            std::fprintf(stderr, "a newly shown tab did not draw its plot\n");
+            sane = false;
+        } else if (!showsData(*shown)) {
+            std::fprintf(stderr, "a tab shown while paused shows none of its data\n");
+            sane = false;
+        }
+        ++unshownTab;
+        screenshot(QStringLiteral("paused_unshown_tab%1").arg(QLatin1String(suffix)));
+        measure(
+            "other_page", suffix, [&] { program.showPage("analogInputs.qml"); }, false);
     }
-    if (!options.screenshotFolder.isEmpty())
-        program.window->grabWindow().save(options.screenshotFolder +
-                                          QStringLiteral("/paused_second_tab.png"));
-    measure(
-        "other_page", [&] { program.showPage("analogInputs.qml"); }, false);
     return sane ? 0 : 1;
 }
 
@@ -353,11 +427,14 @@ Options parse(int argc, char** argv)
             options.capPoints = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--screenshots") && hasValue)
             options.screenshotFolder = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--at-cap"))
+        else if (!std::strcmp(argv[i], "--at-cap") && hasValue) {
             options.atCapOnly = true;
-        else if (!std::strcmp(argv[i], "--quick")) {
+            const QStringList wh = QString::fromLatin1(argv[++i]).split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                options.atCapSize = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (!std::strcmp(argv[i], "--quick")) {
             options.quick = true;
-            options.phaseSec = 2;
+            options.phaseSec = 1;
             options.warmupSec = 1;
             options.capPoints = 20000;
         }
@@ -365,19 +442,23 @@ Options parse(int argc, char** argv)
     return options;
 }
 
-// The fill runs in a process of its own, so that its figure does not carry the live phases.
-int runAtCapInChild(const Options& options)
+// Each fill runs in a process of its own, so that its figure does not carry the live phases.
+int runAtCapInChildren(const Options& options)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--at-cap"), QStringLiteral("--cap-points"),
-                 QString::number(options.capPoints)});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "the fill to the cap failed\n");
-        return 1;
+    for (const WindowSize& size : kWindowSizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--at-cap"),
+                     QStringLiteral("%1x%2").arg(size.size.width()).arg(size.size.height()),
+                     QStringLiteral("--cap-points"), QString::number(options.capPoints)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the fill to the cap failed\n");
+            return 1;
+        }
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+        std::fflush(stdout);
     }
-    std::fputs(child.readAllStandardOutput().constData(), stdout);
     return 0;
 }
 
@@ -387,7 +468,7 @@ int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
     kolix::bench::PrivateDisplay display;
-    const QString name = display.start();
+    const QString name = display.start(kScreen);
     if (name.isEmpty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
@@ -402,5 +483,5 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (live != 0)
         return live;
-    return runAtCapInChild(options);
+    return runAtCapInChildren(options);
 }

@@ -1,4 +1,5 @@
 #include "platform/timescale.h"
+#include "plot/whole_second_ticker.h"
 #include "plot_test_support.h"
 
 #include <QBuffer>
@@ -26,6 +27,43 @@ const double kBaseKey = 1796481000.0;
 bool rangeIs(const QCPRange& r, double lower, double upper)
 {
     return std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6;
+}
+
+// The time axis' ticker with its own labels or with the library's.
+class TimeLabels : public WholeSecondTicker
+{
+public:
+    explicit TimeLabels(bool library) : m_library(library)
+    {
+        setDateTimeSpec(Qt::UTC);
+        setDateTimeFormat(QStringLiteral("mm:ss"));
+        setTickCount(8);
+        setTickStepStrategy(QCPAxisTicker::tssReadability);
+    }
+    QString label(double key, const QLocale& locale) { return getTickLabel(key, locale, 'g', 0); }
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                         int precision) override
+    {
+        return m_library ? QCPAxisTickerDateTime::getTickLabel(tick, locale, formatChar, precision)
+                         : WholeSecondTicker::getTickLabel(tick, locale, formatChar, precision);
+    }
+
+private:
+    bool m_library;
+};
+
+// A paused "ch3" item holding two samples 1.25 s apart, shown from 1 s before the first.
+std::unique_ptr<CustomPlotItem> makeHoverItem()
+{
+    auto item = makePlotItem("ch3");
+    item->set_shouldRefreshPlot(false);
+    item->setIsAutoScaleEnabled(false);
+    item->addDataPoint(kBaseKey, 1.25);
+    item->addDataPoint(kBaseKey + 1.25, -2.75);
+    item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
+    return item;
 }
 
 QCPRange xRange(const CustomPlotItem& item)
@@ -75,6 +113,52 @@ private slots:
         const QList<QString> labels = item->customPlot()->xAxis->tickVectorLabels();
         QVERIFY(!labels.isEmpty());
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+    }
+
+    // The time labels read exactly as the library writes them.
+    void timeTickLabelsAsTheLibraryWritesThem_data()
+    {
+        QTest::addColumn<double>("key");
+        QTest::addColumn<QString>("localeName");
+        QTest::newRow("a whole second") << kBaseKey + 7.0 << "C";
+        QTest::newRow("just before a minute") << kBaseKey + 59.9996 << "tr_TR";
+        QTest::newRow("a hair before a minute") << kBaseKey + 59.99999999 << "en_US";
+        QTest::newRow("an hour on") << kBaseKey + 3600.5 << "C";
+        QTest::newRow("the epoch") << 0.0 << "C";
+        QTest::newRow("before the epoch") << -0.5 << "C";
+        QTest::newRow("the last second of year 9999") << 253402300799.9 << "C";
+        QTest::newRow("past year 9999") << 1e13 << "C";
+        QTest::newRow("Arabic digits") << kBaseKey + 7.0 << "ar_EG";
+    }
+    void timeTickLabelsAsTheLibraryWritesThem()
+    {
+        QFETCH(double, key);
+        QFETCH(QString, localeName);
+        const QLocale locale(localeName);
+        QCOMPARE(TimeLabels(false).label(key, locale), TimeLabels(true).label(key, locale));
+    }
+
+    // And so the frame is the one the library's labels give, at any span.
+    void timeAxisFrameAsWithTheLibrarysLabels()
+    {
+        auto item = makePlotItem("allFour", QSizeF(1400, 560));
+        item->set_shouldRefreshPlot(false);
+        item->setIsAutoScaleEnabled(false);
+        for (int i = 0; i < 20000; ++i)
+            item->addDataPointToAll(kBaseKey + i * 0.001, 3 * std::sin(i * 0.006),
+                                    std::cos(i * 0.02), std::sin(i * 0.04), -2.0);
+        QCPAxis* x = item->customPlot()->xAxis;
+        const QSharedPointer<QCPAxisTicker> own = x->ticker();
+        const QSharedPointer<QCPAxisTicker> library(new TimeLabels(true));
+        for (const double span : {8.0, 60.0, 3600.0}) {
+            x->setRange(kBaseKey + 20.37 - span, kBaseKey + 20.37);
+            x->setTicker(own);
+            item->renderNow();
+            const QImage ownFrame = item->renderedFrame().copy();
+            x->setTicker(library);
+            item->renderNow();
+            QCOMPARE(item->renderedFrame(), ownFrame);
+        }
     }
 
     void graphSets_data()
@@ -584,12 +668,8 @@ private slots:
         QFETCH(int, precision);
         QFETCH(QString, timeText);
         QFETCH(QString, valueText);
-        auto item = makePlotItem("ch3");
-        item->set_shouldRefreshPlot(false);
+        auto item = makeHoverItem();
         item->setPrecision(precision);
-        item->addDataPoint(kBaseKey, 1.25);
-        item->addDataPoint(kBaseKey + 1.25, -2.75);
-        item->customPlot()->xAxis->setRange(kBaseKey - 1.0, kBaseKey + 3.0);
         item->renderNow();
         QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
         const QPointF at(item->customPlot()->xAxis->coordToPixel(atKey) + 0.3, 100.4);
@@ -605,6 +685,39 @@ private slots:
         QCOMPARE(args[2].toString(), timeText);
         QCOMPARE(args[3].toString(), valueText);
         QCOMPARE(args[4].toBool(), true);
+    }
+
+    // Qt Quick repeats the last hover at every frame while the pointer rests: a frame for a
+    // tracer that stayed on its sample would bring the next repeat, and a paused plot under a
+    // resting pointer would draw at the full frame rate.
+    void hoverDrawsOnlyWhenTheTracerMoves_data()
+    {
+        QTest::addColumn<double>("nextKey");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("pointer at rest") << kBaseKey + 0.2 << false;
+        QTest::newRow("same sample, other pixel") << kBaseKey + 0.4 << false;
+        QTest::newRow("another sample") << kBaseKey + 1.0 << true;
+    }
+    void hoverDrawsOnlyWhenTheTracerMoves()
+    {
+        QFETCH(double, nextKey);
+        QFETCH(bool, redrawn);
+        auto item = makeHoverItem();
+        const auto hoverAt = [&item](double key) {
+            const QPointF at(item->customPlot()->xAxis->coordToPixel(key), 100.0);
+            QHoverEvent move(QEvent::HoverMove, at, at, at);
+            item->hoverMoveEvent(&move);
+            QCoreApplication::processEvents();
+        };
+        const QPointF start(item->customPlot()->xAxis->coordToPixel(kBaseKey + 0.2), 100.0);
+        QHoverEvent enter(QEvent::HoverEnter, start, start, start);
+        item->hoverEnterEvent(&enter);
+        hoverAt(kBaseKey + 0.2);
+        const qint64 frame = item->renderedFrame().cacheKey();
+        QSignalSpy label(item.get(), &CustomPlotItem::labelPositionChanged);
+        hoverAt(nextKey);
+        QCOMPARE(item->renderedFrame().cacheKey() != frame, redrawn);
+        QCOMPARE(label.count(), 1);
     }
 
     void hoverLeaveReportsPixels()
@@ -877,6 +990,26 @@ private slots:
         QVERIFY(!rescaledAt.isEmpty());
         QVERIFY2(rescaledAt.first() >= 100, qPrintable(QString::number(rescaledAt.first())));
         QVERIFY2(rescaledAt.size() <= fedMs / 100, qPrintable(QString::number(rescaledAt.size())));
+    }
+
+    // While the plot follows the data, the live autoscale's new range waits for the tick,
+    // which draws the moving view anyway: drawn at once it would cost a second frame.
+    void liveAutoscaleWaitsForTheTick()
+    {
+        kolix::platform::setTimeScale(100.0); // a tick far away
+        auto item = makePlotItem("ch2");
+        kolix::platform::setTimeScale(0.001); // an autoscale due at once
+        const auto restore = qScopeGuard([] { kolix::platform::setTimeScale(1.0); });
+        item->customPlot()->xAxis->setRange(kBaseKey - 4.0, kBaseKey + 4.0);
+        item->addDataPoint(kBaseKey, 1.0);
+        QTest::qWait(5);
+        const qint64 frame = item->renderedFrame().cacheKey();
+        const QCPRange before = yRange(*item);
+        item->addDataPoint(kBaseKey + 0.5, 9.0);
+        QCoreApplication::processEvents();
+        QVERIFY(yRange(*item) != before);
+        QCOMPARE(item->renderedFrame().cacheKey(), frame);
+        QVERIFY(item->refreshIntervalMs() > 0);
     }
 
     void allHiddenLeavesLiveRange()
