@@ -1,6 +1,7 @@
 #include "app/widget_dialog_look.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -125,8 +126,19 @@ bool WidgetDialogLook::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show) {
         if (auto* dialog = qobject_cast<QFileDialog*>(watched))
             fitFileDialog(*dialog);
+    } else if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(watched)) {
+        giveKeyboardBack();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WidgetDialogLook::giveKeyboardBack() const
+{
+    // Without a window manager nobody hands the keyboard back when a dialog closes: the
+    // window would still get keys, but as no window's, so none of its shortcuts (Return in
+    // its dialogs) would answer.
+    if (m_window && m_window->isVisible())
+        m_window->requestActivate();
 }
 
 void WidgetDialogLook::fitFileDialog(QFileDialog& dialog) const

@@ -38,6 +38,7 @@ private slots:
 
 private:
     void fitFileDialog(QFileDialog& dialog) const;
+    void giveKeyboardBack() const;
     void showNotice(kolix::maintenance::NoticeKind kind, const QString& title, const QString& text);
 
     QObject& m_theme;

@@ -229,6 +229,25 @@ class TestRealWindow : public QObject
         }
     }
 
+    // After a widget dialog the window has the keyboard again, so that its own dialogs answer
+    // Return: the next warning goes with it.
+    void verifyKeyboardIsBack()
+    {
+        QVERIFY2(waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs),
+                 "the window did not get the keyboard back");
+        QObject* warning = window->findChild<QObject*>(QStringLiteral("warningDialog"));
+        QVERIFY(warning);
+        emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
+                                                    QStringLiteral("Return closes this."));
+        QVERIFY(waitFor([&] { return warning->property("opened").toBool(); }, kFrameTimeoutMs));
+        QTest::keyClick(window, Qt::Key_Return);
+        const bool answered =
+            waitFor([&] { return !warning->property("visible").toBool(); }, kFrameTimeoutMs);
+        if (!answered)
+            QMetaObject::invokeMethod(warning, "close");
+        QVERIFY2(answered, "Return did not answer the warning");
+    }
+
     // The pointer where it covers nothing that reacts to it: the menu below its rows.
     QPoint restingPointer() const { return QPoint(40, window->height() - 160); }
 
@@ -975,15 +994,22 @@ private slots:
         if (!dialog)
             dialog = page->findChild<QObject*>(name);
         QVERIFY2(dialog, qPrintable(name));
+        // The user works in the window when the dialog opens.
+        window->requestActivate();
+        QVERIFY(waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs));
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QFileDialog* fileDialog = nullptr;
         QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
                         kFrameTimeoutMs));
-        const auto closeDialog = qScopeGuard([&] {
+        auto closeDialog = qScopeGuard([&] {
             fileDialog->reject();
             waitFor([&] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs);
         });
         verifyNone(lookAtWidgetDialog(name, fileDialog, state));
+        closeDialog.dismiss();
+        fileDialog->reject();
+        QVERIFY(waitFor([&] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs));
+        verifyKeyboardIsBack();
     }
 };
 
