@@ -93,14 +93,6 @@ CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const Cha
     return Open::Opened;
 }
 
-void CsvRecordingFile::append(QStringView text)
-{
-    const qsizetype used = m_pending.size();
-    m_pending.resize(used + m_utf8.requiredSpace(text.size()));
-    const char* end = m_utf8.appendToBuffer(m_pending.data() + used, text);
-    m_pending.resize(end - m_pending.constData());
-}
-
 bool CsvRecordingFile::flush()
 {
     if (!m_file)

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QString>
-#include <QStringEncoder>
 
 #include <array>
 #include <memory>
@@ -40,7 +39,7 @@ public:
                   const std::array<bool, 4>& saved, int decimals)
     {
         if (m_file)
-            append(m_rows.formatRow(timeMs, saveTime, values, saved, decimals));
+            m_pending += m_rows.formatRow(timeMs, saveTime, values, saved, decimals);
     }
 
     // The 1000 ms tick: pushes the buffered rows to the disk, then continues in the next part
@@ -72,8 +71,6 @@ private:
         Failed,
     };
     Open openPart(const QString& path, const ChannelTitles& titles);
-    // UTF-8 into the buffer; once the buffer has grown to a tick's rows, without allocating.
-    void append(QStringView text);
     bool flush();
     void closePart();
     void fail(const QString& reason);
@@ -82,8 +79,8 @@ private:
     // Made afresh for every part; the buffer is emptied with it, so nothing buffered for a
     // failed part can reach the next one.
     std::unique_ptr<QFile> m_file;
+    // Rows as UTF-8; once it has grown to a tick's rows, it takes them without allocating.
     QByteArray m_pending;
-    QStringEncoder m_utf8{QStringEncoder::Utf8};
     CsvRowFormatter m_rows;
     QString m_path;
     QString m_folder;
