@@ -40,9 +40,10 @@ static std::atomic<long long> g_allocations{0};
 
 #if KOLIX_COUNT_MALLOC
 extern "C" {
-void* __libc_malloc(size_t size) noexcept;
-void* __libc_calloc(size_t count, size_t size) noexcept;
-void* __libc_realloc(void* p, size_t size) noexcept;
+// glibc's own allocator under the names it exports for this.
+void* __libc_malloc(size_t size) noexcept;               // NOLINT(bugprone-reserved-identifier)
+void* __libc_calloc(size_t count, size_t size) noexcept; // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void* p, size_t size) noexcept;     // NOLINT(bugprone-reserved-identifier)
 
 void* malloc(size_t size) noexcept
 {
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     }
     const double writeMedian = median(writerMbPerS);
     const double ddMedian = median(ddMbPerS);
+    const double formatNs = formatNsPerRow(QDateTime::currentDateTime(), kRecords, kDecimals);
 
     std::printf("us_per_record %.4f\n", plain.feedSeconds * 1e6 / kRecords);
     std::printf("us_per_record_recording %.4f\n", recording.feedSeconds * 1e6 / kRecords);
@@ -222,6 +224,7 @@ int main(int argc, char** argv)
     std::printf("csv_write_mb_per_s %.1f\n", writeMedian);
     std::printf("dd_fsync_mb_per_s %.1f\n", ddMedian);
     std::printf("csv_write_share_of_dd %.2f\n", ddMedian > 0.0 ? writeMedian / ddMedian : 0.0);
+    std::printf("csv_format_ns_per_row %.1f\n", formatNs);
     std::printf("load_avg_1min %.2f\n", kolix::bench::loadAverage());
     std::fprintf(stderr, "samples %lld plain, %lld recording; csv bytes %lld\n", plain.samples,
                  recording.samples, static_cast<long long>(recorded.bytes));
@@ -235,6 +238,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "while recording %lld of %d records were handled and %lld rows written\n",
                      recording.samples, kRecords, static_cast<long long>(recorded.rows));
+        complete = false;
+    }
+    if (formatNs <= 0.0) {
+        std::fprintf(stderr, "the formatter alone did not format every row\n");
         complete = false;
     }
     if (!writerComplete) {

@@ -4,12 +4,24 @@
 
 #include <QElapsedTimer>
 
+#include <vector>
+
 namespace kolix::bench {
 
 namespace {
 // A tick per second of data at 1000 Hz, as the save timer gives them.
 constexpr int kRowsPerTick = 1000;
 constexpr double kRowPeriodS = 0.001;
+constexpr std::array<bool, 4> kAllSaved{true, true, true, true};
+
+// The values the data path decodes from the benchmark's stream.
+std::array<float, 4> rowValues(int i)
+{
+    std::array<float, 4> values{};
+    for (int ch = 0; ch < 4; ++ch)
+        values[ch] = float(i % 5000) * 0.01f - 12.5f * float(ch);
+    return values;
+}
 } // namespace
 
 WriterRun runCsvWriter(const QString& folder, const QDateTime& start, int rows, int decimals)
@@ -20,7 +32,6 @@ WriterRun runCsvWriter(const QString& folder, const QDateTime& start, int rows, 
         titles.names[ch] = QStringLiteral("Channel %1").arg(ch + 1);
         titles.units[ch] = QStringLiteral("V");
     }
-    const std::array<bool, 4> saved{true, true, true, true};
     const qint64 startMs = start.toMSecsSinceEpoch();
 
     WriterRun run;
@@ -31,12 +42,8 @@ WriterRun runCsvWriter(const QString& folder, const QDateTime& start, int rows, 
         return run;
     bool ticked = true;
     double saveTime = 0.0;
-    std::array<float, 4> values{};
     for (int i = 0; i < rows; ++i) {
-        // The values the data path decodes from the benchmark's stream.
-        for (int ch = 0; ch < 4; ++ch)
-            values[ch] = float(i % 5000) * 0.01f - 12.5f * float(ch);
-        file.writeRow(startMs + i, saveTime, values, saved, decimals);
+        file.writeRow(startMs + i, saveTime, rowValues(i), kAllSaved, decimals);
         saveTime += kRowPeriodS;
         if (i % kRowsPerTick == kRowsPerTick - 1)
             ticked = file.tick(titles) && ticked;
@@ -48,6 +55,38 @@ WriterRun runCsvWriter(const QString& folder, const QDateTime& start, int rows, 
     run.recorded = countRows(parts);
     run.complete = ticked && stopped && synced;
     return run;
+}
+
+double formatNsPerRow(const QDateTime& start, int rows, int decimals)
+{
+    const QLocale locale = [] {
+        QLocale system = QLocale::system();
+        system.setNumberOptions(QLocale::OmitGroupSeparator);
+        return system;
+    }();
+    measurement::CsvRowFormatter formatter(locale);
+    // As much as the writer holds before a push.
+    std::vector<char> buffer(size_t(measurement::CsvRecordingFile::kPushBytes +
+                                    measurement::CsvRowFormatter::kFastRowRoom));
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    size_t used = 0;
+    int formatted = 0;
+    double saveTime = 0.0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rows; ++i) {
+        const char* end = formatter.writeFastRow(buffer.data() + used, startMs + i, saveTime,
+                                                 rowValues(i), kAllSaved, decimals);
+        saveTime += kRowPeriodS;
+        if (!end)
+            continue;
+        ++formatted;
+        used = size_t(end - buffer.data());
+        if (used >= size_t(measurement::CsvRecordingFile::kPushBytes))
+            used = 0;
+    }
+    const double ns = double(timer.nsecsElapsed());
+    return formatted == rows ? ns / rows : 0.0;
 }
 
 } // namespace kolix::bench

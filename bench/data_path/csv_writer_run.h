@@ -18,4 +18,8 @@ struct WriterRun
 // hands them, with a tick every second of data, the stop and an fsync of every part.
 WriterRun runCsvWriter(const QString& folder, const QDateTime& start, int rows, int decimals);
 
+// The same rows formatted into memory only, as the writer formats them: ns per row, or 0 unless
+// every row was formatted.
+double formatNsPerRow(const QDateTime& start, int rows, int decimals);
+
 } // namespace kolix::bench
