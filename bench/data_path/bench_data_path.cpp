@@ -11,6 +11,8 @@
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
+// Every allocation of the process is counted, to show what a record costs beyond time.
+#include "tests/support/allocation_counter.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,48 +22,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// Every allocation of the process is counted, Qt's containers' as well as operator new's, to
-// show what a record costs beyond time. (Not under AddressSanitizer, which owns malloc.)
-static std::atomic<long long> g_allocations{0};
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KOLIX_COUNT_MALLOC 0
-#elif defined(__has_feature)
-#define KOLIX_COUNT_MALLOC !__has_feature(address_sanitizer)
-#else
-#define KOLIX_COUNT_MALLOC 1
-#endif
-
-#if KOLIX_COUNT_MALLOC
-extern "C" {
-// glibc's own allocator under the names it exports for this.
-void* __libc_malloc(size_t size) noexcept;               // NOLINT(bugprone-reserved-identifier)
-void* __libc_calloc(size_t count, size_t size) noexcept; // NOLINT(bugprone-reserved-identifier)
-void* __libc_realloc(void* p, size_t size) noexcept;     // NOLINT(bugprone-reserved-identifier)
-
-void* malloc(size_t size) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-#endif
 
 namespace {
 
@@ -127,7 +91,7 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     }
 
     const long long samplesBefore = samples;
-    const long long allocationsBefore = g_allocations;
+    const long long allocationsBefore = kolix::test::allocations();
     QElapsedTimer timer;
     timer.start();
     for (qsizetype o = 0; o < stream.size(); o += kChunkBytes) {
@@ -140,7 +104,7 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     result.feedSeconds = double(timer.nsecsElapsed()) / 1e9;
     result.samples = samples - samplesBefore;
     std::fprintf(stderr, "%s: %.4f allocations per record\n", record ? "recording" : "plain",
-                 double(g_allocations - allocationsBefore) / kRecords);
+                 double(kolix::test::allocations() - allocationsBefore) / kRecords);
     if (record) {
         window.onStopSavePushButtonClicked();
         if (!syncFiles(filesIn(dataFolder)))
@@ -194,10 +158,11 @@ int main(int argc, char** argv)
     std::vector<double> ddMbPerS;
     bool writerComplete = true;
     for (int round = 0; round < kWriterRounds && writerComplete; ++round) {
-        const long long allocationsBefore = g_allocations;
+        const long long allocationsBefore = kolix::test::allocations();
         const WriterRun writer =
             runCsvWriter(dataFolder, QDateTime::currentDateTime(), kRecords, kDecimals);
-        const double allocationsPerRow = double(g_allocations - allocationsBefore) / kRecords;
+        const double allocationsPerRow =
+            double(kolix::test::allocations() - allocationsBefore) / kRecords;
         removeFiles(filesIn(dataFolder));
         std::fprintf(
             stderr, "writer round %d: %lld rows, %lld bytes, %.3f s, %.4f allocations per row\n",

@@ -1,6 +1,7 @@
 #include "controller/csv_recording_file.h"
 #include "tests/controller/fixture/file_size_limit.h"
 #include "tests/controller/fixture/small_disk.h"
+#include "tests/support/allocation_counter.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,33 @@ private slots:
         QVERIFY(pushed.endsWith('\n'));
         QVERIFY(rec.tick(titles()));
         QCOMPARE(dataRows(readAll(path)).size(), rows + 1);
+        QVERIFY(rec.stop());
+    }
+
+    // Nothing is allocated per row, in a locale with one-byte signs and in one with longer
+    // ones, the push to the disk included: only a new second's date-time text and the tick may.
+    void rowsAllocateNothing_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden);
+    }
+    void rowsAllocateNothing()
+    {
+        QFETCH(QLocale, locale);
+        if (!kolix::test::kCountsAllocations)
+            QSKIP("AddressSanitizer owns malloc: allocations are not counted");
+        CsvRecordingFile rec(locale);
+        QVERIFY(rec.start(m_data, kStart, "n", titles()));
+        const qint64 second = 1796481000000;
+        rec.writeRow(second, 0.0, {}, kAllSaved, 4);
+        const int rows = int(2 * CsvRecordingFile::kPushBytes / 60);
+        const long long before = kolix::test::allocations();
+        for (int i = 0; i < rows; ++i)
+            rec.writeRow(second + i % 1000, i / 1000.0, {float(i) * 0.37f, -float(i), 1e5f, 0.0f},
+                         kAllSaved, 4);
+        QCOMPARE(kolix::test::allocations() - before, 0);
+        QVERIFY(QFileInfo(rec.fileName()).size() > CsvRecordingFile::kPushBytes);
         QVERIFY(rec.stop());
     }
 
