@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 
 namespace kolix::measurement {
 
@@ -66,39 +66,92 @@ void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString
     out << '\n';
 }
 
+namespace {
+constexpr int kRecordingClockDecimals = 3;
+
+// ".000" to ".999", so that a row's milliseconds are one copy.
+constexpr auto kMillisecondTexts = [] {
+    struct Texts
+    {
+        char text[1000][4];
+    } texts{};
+    for (int ms = 0; ms < 1000; ++ms) {
+        texts.text[ms][0] = '.';
+        texts.text[ms][1] = char('0' + ms / 100);
+        texts.text[ms][2] = char('0' + ms / 10 % 10);
+        texts.text[ms][3] = char('0' + ms % 10);
+    }
+    return texts;
+}();
+
+std::array<NumberField, CsvRowFormatter::kNumberFields>
+rowNumbers(double saveTime, const std::array<float, 4>& values, const std::array<bool, 4>& saved,
+           int decimals)
+{
+    return {{
+        {saveTime, kRecordingClockDecimals, true},
+        {double(values[0]), decimals, saved[0]},
+        {double(values[1]), decimals, saved[1]},
+        {double(values[2]), decimals, saved[2]},
+        {double(values[3]), decimals, saved[3]},
+    }};
+}
+
+} // namespace
+
 CsvRowFormatter::CsvRowFormatter(const QLocale& locale) : m_numbers(locale)
 {
-    m_row.reserve(128);
+    m_row.reserve(kFastRowRoom);
 }
 
-void CsvRowFormatter::appendDateTime(qint64 ms)
+int CsvRowFormatter::newSecond(qint64 timeMs)
 {
-    const qint64 second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    if (second != m_second) {
-        m_second = second;
-        m_secondText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(Qt::ISODate);
-    }
-    const int milli = int(ms - second * 1000);
-    m_row += m_secondText;
-    const char digits[4] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10),
-                            char('0' + milli % 10)};
-    m_row += QLatin1String(digits, 4);
+    const qint64 second = timeMs >= 0 ? timeMs / 1000 : -((-timeMs + 999) / 1000);
+    m_secondKnown = true;
+    m_secondStartMs = second * 1000;
+    m_secondText = QDateTime::fromMSecsSinceEpoch(m_secondStartMs).toString(Qt::ISODate).toUtf8();
+    m_secondInBlock = m_secondText.size() <= kSecondRoom;
+    if (m_secondInBlock)
+        std::memcpy(m_secondBlock, m_secondText.constData(), size_t(m_secondText.size()));
+    return int(timeMs - m_secondStartMs);
 }
 
-const QString& CsvRowFormatter::formatRow(qint64 timeMs, double saveTime,
-                                          const std::array<float, 4>& values,
-                                          const std::array<bool, 4>& saved, int decimals)
+char* CsvRowFormatter::writeFastRow(char* out, qint64 timeMs, double saveTime,
+                                    const std::array<float, 4>& values,
+                                    const std::array<bool, 4>& saved, int decimals)
 {
-    m_row.clear();
-    appendDateTime(timeMs);
-    m_row += QLatin1Char(';');
-    m_numbers.append(m_row, saveTime, 3);
-    for (int ch = 0; ch < 4; ++ch) {
-        m_row += QLatin1Char(';');
-        if (saved[ch])
-            m_numbers.append(m_row, double(values[ch]), decimals);
+    const int milli = takeSecond(timeMs);
+    if (!m_secondInBlock)
+        return nullptr;
+    std::memcpy(out, m_secondBlock, kSecondRoom);
+    char* p = out + m_secondText.size();
+    std::memcpy(p, kMillisecondTexts.text[milli], kMillisecondBytes);
+    p += kMillisecondBytes;
+    p = m_numbers.writeFields(p, rowNumbers(saveTime, values, saved, decimals));
+    if (p)
+        *p++ = '\n';
+    return p;
+}
+
+const QByteArray& CsvRowFormatter::formatRow(qint64 timeMs, double saveTime,
+                                             const std::array<float, 4>& values,
+                                             const std::array<bool, 4>& saved, int decimals)
+{
+    m_row.resize(kFastRowRoom);
+    if (char* end = writeFastRow(m_row.data(), timeMs, saveTime, values, saved, decimals)) {
+        m_row.resize(end - m_row.constData());
+        return m_row;
     }
-    m_row += QLatin1Char('\n');
+    // Texts in Qt's form, of any length: the fields one by one.
+    const int milli = takeSecond(timeMs);
+    m_row = m_secondText;
+    m_row.append(kMillisecondTexts.text[milli], kMillisecondBytes);
+    for (const NumberField& field : rowNumbers(saveTime, values, saved, decimals)) {
+        m_row += ';';
+        if (field.present)
+            m_numbers.append(m_row, field.value, field.decimals);
+    }
+    m_row += '\n';
     return m_row;
 }
 

@@ -9,7 +9,6 @@
 #include <QtGlobal>
 
 #include <array>
-#include <limits>
 
 namespace kolix::measurement {
 
@@ -47,30 +46,54 @@ QString headerNotes(const QString& notes);
 void writeCsvHeader(QTextStream& out, const QString& saveTimeText, const QString& notes,
                     const ChannelTitles& titles);
 
-// Formats data rows: local ISO date-time with milliseconds, recording clock, four values in
-// the given (system) locale; channels not saved are empty fields. The date-time text is
-// built once per second and reused for the rows within it.
+// Formats data rows as UTF-8: local ISO date-time with milliseconds, recording clock, four
+// values in the given (system) locale; channels not saved are empty fields. The date-time text
+// is built once per second and reused for the rows within it.
 class CsvRowFormatter
 {
+    static constexpr int kSecondRoom = 32;      // "2026-12-05T17:30:00" and room to spare
+    static constexpr int kMillisecondBytes = 4; // ".125"
+
 public:
+    // The recording clock and the four channels.
+    static constexpr int kNumberFields = 5;
+    // The room writeFastRow() needs at `out`.
+    static constexpr qsizetype kFastRowRoom =
+        kSecondRoom + kMillisecondBytes + kNumberFields * (FixedNumberFormatter::kFastRoom + 1) + 1;
+
     explicit CsvRowFormatter(const QLocale& locale);
 
-    // `timeMs` is the timebase in whole milliseconds since the epoch.
+    // Writes the row at `out`, which has kFastRowRoom bytes of room, and returns its end; or
+    // nullptr when one of its texts takes Qt's path and may be of any length. `timeMs` is the
+    // timebase in whole milliseconds since the epoch.
+    char* writeFastRow(char* out, qint64 timeMs, double saveTime,
+                       const std::array<float, 4>& values, const std::array<bool, 4>& saved,
+                       int decimals);
+
+    // The row, whichever path its texts take.
+    const QByteArray& formatRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
+                                const std::array<bool, 4>& saved, int decimals);
     void writeRow(QTextStream& out, qint64 timeMs, double saveTime,
                   const std::array<float, 4>& values, const std::array<bool, 4>& saved,
                   int decimals);
 
-    // The row without writing it, for checks and tools.
-    const QString& formatRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
-                             const std::array<bool, 4>& saved, int decimals);
-
 private:
-    void appendDateTime(qint64 msSinceEpoch);
+    // The milliseconds of `timeMs` into its second, whose text is made when the second changes.
+    int takeSecond(qint64 timeMs)
+    {
+        const quint64 intoSecond = quint64(timeMs) - quint64(m_secondStartMs);
+        return intoSecond < 1000 && m_secondKnown ? int(intoSecond) : newSecond(timeMs);
+    }
+    int newSecond(qint64 timeMs);
 
     FixedNumberFormatter m_numbers;
-    QString m_row;
-    QString m_secondText;
-    qint64 m_second = std::numeric_limits<qint64>::min();
+    QByteArray m_row;
+    QByteArray m_secondText;
+    // The same text in a block that is copied whole; unused when the text does not fit it.
+    char m_secondBlock[kSecondRoom] = {};
+    bool m_secondInBlock = false;
+    bool m_secondKnown = false;
+    qint64 m_secondStartMs = 0;
 };
 
 } // namespace kolix::measurement

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstring>
 #include <limits>
 
 namespace kolix::measurement {
@@ -11,6 +12,7 @@ namespace kolix::measurement {
 namespace {
 // Far more recordings than anyone starts within one second.
 constexpr int kMaxNameSuffix = 1000;
+constexpr qsizetype kBufferBytes = CsvRecordingFile::kPushBytes + CsvRowFormatter::kFastRowRoom;
 
 QLocale systemLocaleWithoutGroups()
 {
@@ -42,6 +44,8 @@ bool CsvRecordingFile::recordingNameTaken(const QString& dataFolder, const QStri
 bool CsvRecordingFile::start(const QString& dataFolder, const QDateTime& startTime,
                              const QString& notes, const ChannelTitles& titles)
 {
+    if (takeUntoldFailure())
+        return false;
     stop();
     m_error.clear();
     m_diskFull = false;
@@ -78,12 +82,16 @@ CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const Cha
     m_error.clear();
     m_diskFull = false;
     m_file = std::move(file);
-    m_pending.resize(0);
+    m_buffered = 0;
+    if (m_buffer.size() < size_t(kBufferBytes))
+        m_buffer.resize(size_t(kBufferBytes));
+    QByteArray header;
     {
-        QTextStream header(&m_pending, QIODevice::WriteOnly);
-        header.setEncoding(QStringConverter::Utf8);
-        writeCsvHeader(header, m_saveTime, m_notes, titles);
+        QTextStream stream(&header, QIODevice::WriteOnly);
+        stream.setEncoding(QStringConverter::Utf8);
+        writeCsvHeader(stream, m_saveTime, m_notes, titles);
     }
+    buffer(header);
     // The header reaches the disk at once, so even an empty recording is a readable file; one
     // that does not get there whole is no recording at all.
     m_headerBytes = std::numeric_limits<qint64>::max();
@@ -93,12 +101,18 @@ CsvRecordingFile::Open CsvRecordingFile::openPart(const QString& path, const Cha
     return Open::Opened;
 }
 
-void CsvRecordingFile::append(QStringView text)
+void CsvRecordingFile::buffer(QByteArrayView bytes)
 {
-    const qsizetype used = m_pending.size();
-    m_pending.resize(used + m_utf8.requiredSpace(text.size()));
-    const char* end = m_utf8.appendToBuffer(m_pending.data() + used, text);
-    m_pending.resize(end - m_pending.constData());
+    if (m_buffer.size() - size_t(m_buffered) < size_t(bytes.size()))
+        m_buffer.resize(size_t(m_buffered + bytes.size()));
+    std::memcpy(m_buffer.data() + m_buffered, bytes.data(), size_t(bytes.size()));
+    m_buffered += bytes.size();
+}
+
+void CsvRecordingFile::push()
+{
+    if (!flush())
+        m_failureUntold = true;
 }
 
 bool CsvRecordingFile::flush()
@@ -108,14 +122,14 @@ bool CsvRecordingFile::flush()
     const qint64 start = m_file->pos();
     qint64 written = 0;
     // A disk that takes a write only in part gives its reason at the next one.
-    while (written < m_pending.size()) {
-        const qint64 n = m_file->write(m_pending.constData() + written, m_pending.size() - written);
+    while (written < m_buffered) {
+        const qint64 n = m_file->write(m_buffer.data() + written, m_buffered - written);
         if (n <= 0)
             break;
         written += n;
     }
-    if (written == m_pending.size()) {
-        m_pending.resize(0);
+    if (written == m_buffered) {
+        m_buffered = 0;
         return true;
     }
     const QString reason = m_file->error() != QFileDevice::NoError ? m_file->errorString()
@@ -124,7 +138,7 @@ bool CsvRecordingFile::flush()
     m_diskFull = m_file->error() == QFileDevice::ResourceError;
     // The part ends on its last whole row, never on one cut in two; a part that holds no row
     // (a header alone, or part of one) holds nothing recorded and is not left behind.
-    const qint64 whole = start + QByteArrayView(m_pending).first(written).lastIndexOf('\n') + 1;
+    const qint64 whole = start + QByteArrayView(m_buffer.data(), written).lastIndexOf('\n') + 1;
     const bool holdsRows = whole > m_headerBytes;
     if (holdsRows)
         m_file->resize(whole);
@@ -138,11 +152,13 @@ bool CsvRecordingFile::flush()
 void CsvRecordingFile::closePart()
 {
     m_file.reset();
-    m_pending.resize(0);
+    m_buffered = 0;
 }
 
 bool CsvRecordingFile::tick(const ChannelTitles& titles)
 {
+    // A failed push is told now, by the false below.
+    m_failureUntold = false;
     if (!flush())
         return false;
     // A part that holds nothing but its header stays open even above the limit: the next
@@ -157,11 +173,15 @@ bool CsvRecordingFile::tick(const ChannelTitles& titles)
 
 bool CsvRecordingFile::stop()
 {
-    if (!m_file)
-        return true;
-    const bool ok = flush();
-    closePart();
-    m_part = 0;
+    // A failed push has closed the part already.
+    bool ok = !takeUntoldFailure();
+    if (m_file) {
+        ok = flush();
+        closePart();
+        m_part = 0;
+    }
+    // The buffer's room goes with the recording.
+    m_buffer = std::vector<char>();
     return ok;
 }
 

@@ -1,61 +1,44 @@
 // The measurement data path at full rate: 1,000,000 records in 800-byte chunks through
 // MainWindow::read_from_uart while measuring at 1000 Hz, first without and then with a
 // recording of every channel, on the program's own timings (a scaled connection watchdog
-// would close the link between two chunks and leave one record per chunk). Then `dd` writes
-// as many bytes as the recording with an fsync into the same folder, for comparison.
-// Prints "name value" lines; fails unless every record fed went through the path and, while
-// recording, became a row.
+// would close the link between two chunks and leave one record per chunk). Then the recording
+// writer alone takes the same rows, turn about with `dd` writing as many bytes with an fsync
+// into the same folder. Prints "name value" lines; fails unless every record fed went through
+// the path and, while recording, became a row, and unless the writer wrote every row.
+#include "bench/data_path/csv_writer_run.h"
+#include "bench/data_path/recorded_files.h"
 #include "bench/load_average.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
+// Every allocation of the process is counted, to show what a record costs beyond time.
+#include "tests/support/allocation_counter.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <new>
-#include <unistd.h>
-
-// Every allocation of the process is counted, to show what a record costs beyond time.
-static std::atomic<long long> g_allocations{0};
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include <vector>
 
 namespace {
+
+using namespace kolix::bench;
 
 constexpr int kRecords = 1000000;
 constexpr int kChunkRecords = 20;
 constexpr int kChunkBytes = 40 * kChunkRecords;
 constexpr int kRateIndex1000Hz = 0;
-constexpr int kHeaderLines = 5;
 constexpr int kStartTimeoutMs = 10000;
+// The controller's decimals at their default, as in the recording run.
+constexpr int kDecimals = 4;
+constexpr int kWriterRounds = 3;
 
 // Records as the device sends them at 1000 Hz: device time 1 ms apart, varying values.
 QByteArray makeStream(quint32 firstDeviceTime)
@@ -76,77 +59,6 @@ QByteArray makeStream(quint32 firstDeviceTime)
         p[39] = char(0x55);
     }
     return stream;
-}
-
-QStringList filesIn(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
-struct Recorded
-{
-    qint64 bytes = 0;
-    qint64 rows = 0;
-};
-
-// Bytes and data rows (lines after each part's header) of the recording's parts.
-Recorded countRows(const QStringList& parts)
-{
-    Recorded total;
-    for (const QString& path : parts) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray content = file.readAll();
-        total.bytes += content.size();
-        total.rows += content.count('\n') - kHeaderLines;
-    }
-    return total;
-}
-
-// Pushes what the recording wrote onto the disk, as dd's conv=fsync does for its file.
-bool syncFiles(const QStringList& paths)
-{
-    for (const QString& path : paths) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (!synced)
-            return false;
-    }
-    return true;
-}
-
-// MB/s of `dd if=/dev/zero bs=1M conv=fsync` writing `megabytes` into `folder`, as dd reports
-// its time; 0 when it failed.
-double ddFsyncMbPerS(const QString& folder, int megabytes)
-{
-    const QString target = folder + QStringLiteral("/dd.bin");
-    QProcess dd;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    dd.setProcessEnvironment(environment);
-    dd.start(QStringLiteral("dd"),
-             {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + target,
-              QStringLiteral("bs=1M"), QStringLiteral("count=%1").arg(megabytes),
-              QStringLiteral("conv=fsync")});
-    const bool finished = dd.waitForFinished(300000);
-    QFile::remove(target);
-    if (!finished || dd.exitStatus() != QProcess::NormalExit || dd.exitCode() != 0)
-        return 0.0;
-    // "67108864 bytes (67 MB, 64 MiB) copied, 0.2 s, 335 MB/s"
-    static const QRegularExpression report(QStringLiteral("^(\\d+) bytes .* copied, ([0-9.e-]+) s"),
-                                           QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m =
-        report.match(QString::fromLocal8Bit(dd.readAllStandardError()));
-    const double seconds = m.hasMatch() ? m.captured(2).toDouble() : 0.0;
-    return seconds > 0.0 ? m.captured(1).toDouble() / 1e6 / seconds : 0.0;
 }
 
 struct Run
@@ -179,7 +91,7 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     }
 
     const long long samplesBefore = samples;
-    const long long allocationsBefore = g_allocations;
+    const long long allocationsBefore = kolix::test::allocations();
     QElapsedTimer timer;
     timer.start();
     for (qsizetype o = 0; o < stream.size(); o += kChunkBytes) {
@@ -192,7 +104,7 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     result.feedSeconds = double(timer.nsecsElapsed()) / 1e9;
     result.samples = samples - samplesBefore;
     std::fprintf(stderr, "%s: %.4f allocations per record\n", record ? "recording" : "plain",
-                 double(g_allocations - allocationsBefore) / kRecords);
+                 double(kolix::test::allocations() - allocationsBefore) / kRecords);
     if (record) {
         window.onStopSavePushButtonClicked();
         if (!syncFiles(filesIn(dataFolder)))
@@ -201,6 +113,13 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     }
     window.on_stop_pushbutton_clicked();
     return result;
+}
+
+// Median of a few values.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -231,8 +150,34 @@ int main(int argc, char** argv)
     const Run recording = run(window, makeStream(5000000), dataFolder, true, samples);
     const QStringList parts = filesIn(dataFolder);
     const Recorded recorded = countRows(parts);
-    const int ddMegabytes = int(recorded.bytes / (1024 * 1024)) + 1;
-    const double ddMbPerS = ddFsyncMbPerS(dataFolder, ddMegabytes);
+    removeFiles(parts);
+
+    // The writer alone and dd, turn about, into the same folder with the same byte count; the
+    // medians go out, so one stall of a shared disk moves neither.
+    std::vector<double> writerMbPerS;
+    std::vector<double> ddMbPerS;
+    bool writerComplete = true;
+    for (int round = 0; round < kWriterRounds && writerComplete; ++round) {
+        const long long allocationsBefore = kolix::test::allocations();
+        const WriterRun writer =
+            runCsvWriter(dataFolder, QDateTime::currentDateTime(), kRecords, kDecimals);
+        const double allocationsPerRow =
+            double(kolix::test::allocations() - allocationsBefore) / kRecords;
+        removeFiles(filesIn(dataFolder));
+        std::fprintf(
+            stderr, "writer round %d: %lld rows, %lld bytes, %.3f s, %.4f allocations per row\n",
+            round, static_cast<long long>(writer.recorded.rows),
+            static_cast<long long>(writer.recorded.bytes), writer.seconds, allocationsPerRow);
+        writerComplete =
+            writer.complete && writer.recorded.rows == kRecords && writer.seconds > 0.0;
+        if (!writerComplete)
+            break;
+        writerMbPerS.push_back(double(writer.recorded.bytes) / 1e6 / writer.seconds);
+        ddMbPerS.push_back(ddFsyncMbPerS(dataFolder, writer.recorded.bytes));
+    }
+    const double writeMedian = median(writerMbPerS);
+    const double ddMedian = median(ddMbPerS);
+    const double formatNs = formatNsPerRow(QDateTime::currentDateTime(), kRecords, kDecimals);
 
     std::printf("us_per_record %.4f\n", plain.feedSeconds * 1e6 / kRecords);
     std::printf("us_per_record_recording %.4f\n", recording.feedSeconds * 1e6 / kRecords);
@@ -241,11 +186,13 @@ int main(int argc, char** argv)
     std::printf("csv_mb_per_s %.1f\n", recording.writtenSeconds > 0
                                            ? recorded.bytes / 1e6 / recording.writtenSeconds
                                            : 0.0);
-    std::printf("dd_fsync_mb_per_s %.1f\n", ddMbPerS);
+    std::printf("csv_write_mb_per_s %.1f\n", writeMedian);
+    std::printf("dd_fsync_mb_per_s %.1f\n", ddMedian);
+    std::printf("csv_write_share_of_dd %.2f\n", ddMedian > 0.0 ? writeMedian / ddMedian : 0.0);
+    std::printf("csv_format_ns_per_row %.1f\n", formatNs);
     std::printf("load_avg_1min %.2f\n", kolix::bench::loadAverage());
-    std::fprintf(stderr, "samples %lld plain, %lld recording; csv bytes %lld; dd %d MiB\n",
-                 plain.samples, recording.samples, static_cast<long long>(recorded.bytes),
-                 ddMegabytes);
+    std::fprintf(stderr, "samples %lld plain, %lld recording; csv bytes %lld\n", plain.samples,
+                 recording.samples, static_cast<long long>(recorded.bytes));
 
     bool complete = true;
     if (plain.samples != kRecords) {
@@ -258,7 +205,15 @@ int main(int argc, char** argv)
                      recording.samples, kRecords, static_cast<long long>(recorded.rows));
         complete = false;
     }
-    if (ddMbPerS <= 0.0) {
+    if (formatNs <= 0.0) {
+        std::fprintf(stderr, "the formatter alone did not format every row\n");
+        complete = false;
+    }
+    if (!writerComplete) {
+        std::fprintf(stderr, "the recording writer alone did not write every row\n");
+        complete = false;
+    }
+    if (ddMbPerS.empty() || std::find(ddMbPerS.begin(), ddMbPerS.end(), 0.0) != ddMbPerS.end()) {
         std::fprintf(stderr, "dd did not write its comparison file\n");
         complete = false;
     }

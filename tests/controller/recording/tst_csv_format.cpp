@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cmath>
 #include <ctime>
+#include <vector>
 
 using namespace kolix::measurement;
 
@@ -214,6 +216,25 @@ private slots:
         QTest::newRow("nothing saved")
             << withoutGroups(QLocale::c()) << t + 59874 << 60.0 << 4
             << QList<bool>{false, false, false, false} << "2026-12-05T17:30:59.999;60.000;;;;\n";
+        // Signs of more than one byte, and numbers on each of the formatter's paths.
+        QTest::newRow("Swedish minus sign")
+            << withoutGroups(QLocale(QLocale::Swedish, QLocale::Sweden)) << t << 0.25 << 1 << all
+            << QString::fromUtf8("2026-12-05T17:30:00.125;0,250;1,2;\u22123,5;1234567,0;0,0\n");
+        QTest::newRow("Arabic with Latin digits, marked minus")
+            << withoutGroups(QLocale(QLocale::Arabic, QLocale::Tunisia)) << t << 1.0 << 3 << all
+            << QString::fromUtf8(
+                   "2026-12-05T17:30:00.125;1,000;1,235;\u200E-3,500;1234567,000;0,000\n");
+        QTest::newRow("eight decimals") << withoutGroups(QLocale::c()) << t << 0.0 << 8 << all
+                                        << "2026-12-05T17:30:00.125;0.000;1.23450005;-3.50000000;"
+                                           "1234567.00000000;0.00000000\n";
+        QTest::newRow("recording clock beyond the fast range")
+            << withoutGroups(QLocale::c()) << t << 123456789.0625 << 1 << all
+            << "2026-12-05T17:30:00.125;123456789.063;1.2;-3.5;1234567.0;0.0\n";
+        QTest::newRow("Arabic digits")
+            << withoutGroups(QLocale(QLocale::Arabic, QLocale::Egypt)) << t << 2.5 << 1
+            << QList<bool>{false, true, false, false}
+            << QString::fromUtf8("2026-12-05T17:30:00.125;\u0662\u066B\u0665\u0660\u0660;;"
+                                 "\u061C-\u0663\u066B\u0665;;\n");
     }
     void rows()
     {
@@ -226,11 +247,25 @@ private slots:
         CsvRowFormatter rows(locale);
         const std::array<float, 4> values{1.2345f, -3.5f, 1234567.0f, 0.0f};
         const std::array<bool, 4> mask{saved[0], saved[1], saved[2], saved[3]};
-        QCOMPARE(rows.formatRow(timeMs, saveTime, values, mask, decimals), expected);
+        const QByteArray row = rows.formatRow(timeMs, saveTime, values, mask, decimals);
+        QCOMPARE(QString::fromUtf8(row), expected);
+        // The row as the recording writes it, straight into its buffer, where it can.
+        std::vector<char> buffer(CsvRowFormatter::kFastRowRoom);
+        const char* end =
+            rows.writeFastRow(buffer.data(), timeMs, saveTime, values, mask, decimals);
+        if (end)
+            QCOMPARE(QByteArray(buffer.data(), end - buffer.data()), row);
+        else
+            QVERIFY(QTest::currentDataTag() ==
+                        QByteArray("recording clock beyond the fast range") ||
+                    QTest::currentDataTag() == QByteArray("Arabic digits"));
     }
 
     // The row's numbers are built without QLocale::toString; they must equal it to the byte,
-    // rounding of exact halves and the sign of tiny negatives included.
+    // rounding of exact halves and the sign of tiny negatives included, whether a number is
+    // written alone or among the fields of a row, and on every path of the formatter: a float's
+    // value, any double, a decimal half that the double product alone cannot settle, a number
+    // of more than eight digits, and Qt's own text.
     void numbersMatchTheLocale_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -238,6 +273,7 @@ private slots:
         QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
         QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
         QTest::newRow("Swedish minus sign") << QLocale(QLocale::Swedish, QLocale::Sweden);
+        QTest::newRow("Arabic, Latin digits") << QLocale(QLocale::Arabic, QLocale::Tunisia);
         QTest::newRow("Arabic digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
     }
     void numbersMatchTheLocale()
@@ -245,30 +281,69 @@ private slots:
         QFETCH(QLocale, locale);
         locale = withoutGroups(locale);
         const FixedNumberFormatter numbers(locale);
-        QList<double> values{0.0,     -0.0,     0.125,      -0.125,    0.25,     2.5,
-                             1.0625,  -1.0625,  0.00005,    -0.00001,  999999.9, -999999.875,
-                             1e-300,  123456.5, 99999999.5, 1e8,       1e12,     -4e-320,
-                             0.5e-10, 0.15e-9,  3.0000005,  1234567.0, qInf(),   qQNaN()};
+        QList<double> values{0.0,        -0.0,        0.125,     -0.125,     0.25,
+                             2.5,        1.0625,      -1.0625,   0.00005,    -0.00001,
+                             999999.9,   -999999.875, 1e-300,    123456.5,   99999999.5,
+                             1e8,        1e12,        -4e-320,   0.5e-10,    0.15e-9,
+                             3.0000005,  1234567.0,   qInf(),    qQNaN(),    9999.99995,
+                             99999.9995, 0.99999999,  9999999.5, 12345678.9, 4503599.6270496,
+                             1.0000005,  2.675,       1.005,     -0.0005};
         QRandomGenerator random(20261205);
         for (int i = 0; i < 4000; ++i) {
             const int magnitude = random.bounded(-6, 8);
-            const float f = float((random.generateDouble() * 2 - 1) * std::pow(10.0, magnitude));
+            const double scale = std::pow(10.0, magnitude);
+            const float f = float((random.generateDouble() * 2 - 1) * scale);
             values << double(f);
             // Values with few significant bits hit exact halves.
             values << double(random.bounded(-4096, 4096)) / double(1 << random.bounded(0, 12));
+            // Doubles with every bit in use, such as the recording clock.
+            values << (random.generateDouble() * 2 - 1) * scale;
+            // Decimal halves, which no double holds exactly: the product lands next to the half.
+            const int decimals = random.bounded(0, 11);
+            values << (double(random.bounded(0, 100000)) + 0.5) / std::pow(10.0, decimals);
         }
-        QString out;
+        double clock = 0.0;
+        for (int i = 0; i < 2000; ++i, clock += 0.001)
+            values << clock;
+        QByteArray out;
         for (double v : values) {
             for (int decimals = 0; decimals <= 11; ++decimals) {
                 out.clear();
                 numbers.append(out, v, decimals);
-                const QString expected = locale.toString(v, 'f', decimals);
+                const QByteArray expected = locale.toString(v, 'f', decimals).toUtf8();
                 if (out != expected)
-                    QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3, expected %4")
-                                         .arg(v, 0, 'g', 17)
-                                         .arg(decimals)
-                                         .arg(out, expected)));
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 with %2 decimals: %3, expected %4")
+                                       .arg(v, 0, 'g', 17)
+                                       .arg(decimals)
+                                       .arg(QString::fromUtf8(out), QString::fromUtf8(expected))));
             }
+        }
+        // Among the fields of a row: each number next to others on other paths.
+        std::vector<char> room(FixedNumberFormatter::kMaxFields *
+                               (FixedNumberFormatter::kFastRoom + 1));
+        for (qsizetype i = 0; i + 4 < values.size(); i += 3) {
+            const std::array<NumberField, 5> fields{{
+                {values[i], 3, true},
+                {values[i + 1], int(i % 12), true},
+                {values[i + 2], 4, i % 7 != 0},
+                {values[i + 3], int(i % 9), true},
+                {values[i + 4], 8, true},
+            }};
+            QByteArray expected;
+            for (const NumberField& field : fields) {
+                expected += ';';
+                if (field.present)
+                    expected += locale.toString(field.value, 'f', field.decimals).toUtf8();
+            }
+            const char* end = numbers.writeFields(room.data(), fields);
+            if (!end)
+                continue; // a number for Qt's text: the row takes the fields one by one
+            if (QByteArray(room.data(), end - room.data()) != expected)
+                QFAIL(qPrintable(QStringLiteral("fields %1: %2, expected %3")
+                                     .arg(i)
+                                     .arg(QString::fromUtf8(room.data(), end - room.data()),
+                                          QString::fromUtf8(expected))));
         }
     }
 
@@ -294,7 +369,7 @@ private slots:
         setTimeZone(timeZone.constData());
         CsvRowFormatter rows(QLocale::c());
         for (qint64 ms = startMs; ms < startMs + 2010; ms += 3) {
-            const QString row = rows.formatRow(ms, 0.0, {}, {}, 1);
+            const QString row = QString::fromUtf8(rows.formatRow(ms, 0.0, {}, {}, 1));
             const QString fresh = QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODateWithMs);
             QCOMPARE(row.section(';', 0, 0), fresh);
         }

@@ -1,6 +1,7 @@
 #include "controller/csv_recording_file.h"
 #include "tests/controller/fixture/file_size_limit.h"
 #include "tests/controller/fixture/small_disk.h"
+#include "tests/support/allocation_counter.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,98 @@ private slots:
             QDateTime::fromMSecsSinceEpoch(1796481000014).toString(Qt::ISODateWithMs).toLatin1();
         QCOMPARE(rows[14], time + ";0.014;14.0000;0.0000;0.0000;0.0000");
         QCOMPARE(rows[15], QByteArray());
+    }
+
+    // Rows that come faster than the ticks take them reach the disk once the buffer holds
+    // kPushBytes: its memory stays bounded, and the file always ends on a whole row.
+    void rowsReachTheDiskWhenTheBufferFills()
+    {
+        CsvRecordingFile rec(QLocale::c());
+        QVERIFY(rec.start(m_data, kStart, "burst", titles()));
+        const QString path = rec.fileName();
+        const qint64 header = QFileInfo(path).size();
+        const int rows = int(3 * CsvRecordingFile::kPushBytes / 60);
+        writeRows(rec, 0, rows);
+        const QByteArray pushed = readAll(path);
+        QVERIFY2(pushed.size() - header >= 2 * CsvRecordingFile::kPushBytes,
+                 qPrintable(QString::number(pushed.size())));
+        QVERIFY(pushed.endsWith('\n'));
+        QVERIFY(rec.tick(titles()));
+        QCOMPARE(dataRows(readAll(path)).size(), rows + 1);
+        QVERIFY(rec.stop());
+    }
+
+    // Nothing is allocated per row, in a locale with one-byte signs and in one with longer
+    // ones, the push to the disk included: only a new second's date-time text and the tick may.
+    void rowsAllocateNothing_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden);
+    }
+    void rowsAllocateNothing()
+    {
+        QFETCH(QLocale, locale);
+        if (!kolix::test::kCountsAllocations)
+            QSKIP("AddressSanitizer owns malloc: allocations are not counted");
+        CsvRecordingFile rec(locale);
+        QVERIFY(rec.start(m_data, kStart, "n", titles()));
+        const qint64 second = 1796481000000;
+        rec.writeRow(second, 0.0, {}, kAllSaved, 4);
+        const int rows = int(2 * CsvRecordingFile::kPushBytes / 60);
+        const long long before = kolix::test::allocations();
+        for (int i = 0; i < rows; ++i)
+            rec.writeRow(second + i % 1000, i / 1000.0, {float(i) * 0.37f, -float(i), 1e5f, 0.0f},
+                         kAllSaved, 4);
+        QCOMPARE(kolix::test::allocations() - before, 0);
+        QVERIFY(QFileInfo(rec.fileName()).size() > CsvRecordingFile::kPushBytes);
+        QVERIFY(rec.stop());
+    }
+
+    // A push between two ticks that the disk refuses ends the part on its last whole row at
+    // once; nothing is written after it, and the failure is told by whichever comes next:
+    // the tick, the stop, or a new start.
+    void failedPushIsToldNext_data()
+    {
+        QTest::addColumn<QString>("teller");
+        QTest::newRow("tick") << "tick";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("start") << "start";
+    }
+    void failedPushIsToldNext()
+    {
+        QFETCH(QString, teller);
+        CsvRecordingFile rec(QLocale::c());
+        QVERIFY(rec.start(m_data, kStart, "n", titles()));
+        const QString path = rec.fileName();
+        {
+            FileSizeLimit limit(CsvRecordingFile::kPushBytes / 2);
+            const int rows = int(2 * CsvRecordingFile::kPushBytes / 60);
+            writeRows(rec, 0, rows);
+            QVERIFY(!rec.isOpen());
+            const QByteArray cut = readAll(path);
+            writeRows(rec, rows, 100);
+            QCOMPARE(readAll(path), cut);
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        if (teller == "tick")
+            QVERIFY(!rec.tick(titles()));
+        else if (teller == "stop")
+            QVERIFY(!rec.stop());
+        else
+            QVERIFY(!rec.start(m_data, kStart.addSecs(60), "next", titles()));
+        QCOMPARE(rec.errorString(), path + ": " + reason);
+        // Told once.
+        QVERIFY(rec.stop());
+
+        const QByteArray bytes = readAll(path);
+        QVERIFY2(bytes.endsWith('\n'), bytes.right(80).constData());
+        const QList<QByteArray> rows = dataRows(bytes);
+        QVERIFY(rows.size() > 1000);
+        for (int i = 0; i < rows.size() - 1; ++i)
+            QCOMPARE(rows[i].split(';').value(2), QByteArray::number(i) + ".0000");
+        QVERIFY(rec.start(m_data, kStart.addSecs(120), "again", titles()));
+        QVERIFY(rec.stop());
     }
 
     // Two recordings started within one second: the second never empties the first.
