@@ -55,5 +55,10 @@ inline constexpr int kReadErrorStormWindowMs = 1000;
 // against the wall clock. It is measured on the device's real timing, which no test scales,
 // so it is used as it stands; it exceeds the 250 ms between records at the slowest rate.
 inline constexpr int kLineSilenceMs = 300;
+// While records stream in faster than this, the reader pauses this long after each read, so
+// that one wake-up takes the records of a few milliseconds instead of each one alone. Far below
+// kLineSilenceMs, so a silence never falls inside a pause and the first record after it is read
+// at once. Real time, like the silence.
+inline constexpr int kReadCoalesceMs = 3;
 
 } // namespace kolix::link::timing

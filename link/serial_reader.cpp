@@ -491,7 +491,11 @@ void SerialReader::onReadyRead()
         return;
     }
     const qint64 available = m_uart->bytesAvailable();
-    m_lastRxMs = m_clocks.steadyMs();
+    const qint64 now = m_clocks.steadyMs();
+    // Reads close together, or one that took what came during a hold: records stream in.
+    const bool streaming = (m_lastRxMs >= 0 && now - m_lastRxMs < timing::kReadCoalesceMs) ||
+                           (m_readHoldEndMs >= 0 && now - m_readHoldEndMs <= 1);
+    m_lastRxMs = now;
     ++m_ready_read_count;
     if (takeOne(readerBudget().availableNotice))
         writeLog(QStringLiteral("SerialReader::onReadyRead - Available: %1 bytes, m_data_rate: %2")
@@ -503,8 +507,20 @@ void SerialReader::onReadyRead()
         readCalibrationMode();
     else if (m_data_rate == kolix::protocol::kConfigurationBlockSize)
         readConfigurationMode();
-    else
+    else {
         readMeasurementMode();
+        if (streaming)
+            holdReads();
+    }
+}
+
+void SerialReader::holdReads()
+{
+    // A sleep, not a timer that turns the port's notifier off and on: toggling a notifier
+    // wakes the event loop twice more, which costs about what the saved wake-ups did. Calls
+    // queued for the reader wait as long, a few milliseconds, and only while records stream.
+    QThread::usleep(ulong(timing::kReadCoalesceMs) * 1000);
+    m_readHoldEndMs = m_clocks.steadyMs();
 }
 
 void SerialReader::readMeasurementMode()

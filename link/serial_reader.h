@@ -123,6 +123,9 @@ private:
     void readCalibrationMode();
     void readStatusMode();
     void readMeasurementMode();
+    // Lets the records of the next few milliseconds gather before the port wakes the reader
+    // again, after a read of a dense stream.
+    void holdReads();
     void clearFramingBuffers();
     bool portPathGone() const;
     bool isReadErrorStorm();
@@ -135,7 +138,8 @@ private:
     QTimer* m_calib_timer = nullptr;
     kolix::link::MeasurementFramer m_framer; // m_rx_buffer, m_valid_buffer and the checks
     kolix::link::ReaderClocks m_clocks = kolix::link::ReaderClocks::system();
-    qint64 m_lastRxMs = -1; // monotonic time of the last readyRead notification
+    qint64 m_lastRxMs = -1;      // monotonic time of the last readyRead notification
+    qint64 m_readHoldEndMs = -1; // monotonic end of the last pause after a read
     QTimer* m_port_check_timer = nullptr;
     // The link asked for the port to be open (an open was tried and no close asked for since):
     // only then is a closed port a lost one.

@@ -24,6 +24,8 @@ CustomPlotItem::CustomPlotItem(QQuickItem* parent)
     : QQuickPaintedItem(parent), plot(new QCustomPlot()), visibleWindowSec(kInitialWindowSec)
 {
     tracer = new QCPItemTracer(plot);
+    // Graphs join the legend through addPlotGraph(), with entries that measure their names once.
+    plot->setAutoAddPlottableToLegend(false);
 
     setRenderTarget(QQuickPaintedItem::FramebufferObject);
     setAcceptedMouseButtons(Qt::AllButtons);
@@ -314,6 +316,7 @@ QCPGraph* CustomPlotItem::addPlotGraph(const QColor& pen)
     if (size_t(index) < graphData.size())
         graphData[size_t(index)] = data;
     graph->setPen(QPen(pen));
+    LegendEntry::add(plot->legend, graph);
     return graph;
 }
 

@@ -1,6 +1,7 @@
 // Colours, the shown signals and their statistics, rescaling, clearing and export.
 #include "customplotitem.h"
 
+#include "live_graph.h"
 #include "plot_palette.h"
 
 #include <QUrl>
@@ -98,7 +99,7 @@ void CustomPlotItem::setGraphVisibility(bool isAnalog1Selected, bool isAnalog2Se
     for (int i = 0; i < plot->plottableCount(); ++i) {
         QCPAbstractPlottable* p = plot->plottable(i);
         if (p->realVisibility())
-            p->addToLegend();
+            LegendEntry::add(plot->legend, p);
     }
     plot->legend->setVisible(true);
     autoScalePlot();

@@ -29,6 +29,60 @@ void LiveGraphData::keepNewest(int cap)
 
 SampledGraph::SampledGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
+bool SampledGraph::drawsPlainLine() const
+{
+    const QCPAxis* key = keyAxis();
+    const QCPAxis* value = valueAxis();
+    return key && value && mLineStyle == lsLine && mScatterStyle.isNone() &&
+           (mBrush.style() == Qt::NoBrush || mBrush.color().alpha() == 0) && mSelection.isEmpty() &&
+           key->orientation() == Qt::Horizontal && key->scaleType() == QCPAxis::stLinear &&
+           !key->rangeReversed() && value->orientation() == Qt::Vertical &&
+           value->scaleType() == QCPAxis::stLinear && !value->rangeReversed();
+}
+
+void SampledGraph::draw(QCPPainter* painter)
+{
+    if (!drawsPlainLine()) {
+        QCPGraph::draw(painter);
+        return;
+    }
+    const QCPAxis* key = keyAxis();
+    const QCPAxis* value = valueAxis();
+    if (key->range().size() <= 0 || mDataContainer->isEmpty())
+        return;
+    // As the library: the whole data range, one point beyond the view on either side.
+    QCPGraphDataContainer::const_iterator begin;
+    QCPGraphDataContainer::const_iterator end;
+    getVisibleDataBounds(begin, end, QCPDataRange(-1, dataCount() + 1));
+    m_lineData.resize(0);
+    m_linePixels.resize(0);
+    if (begin != end) {
+        getOptimizedLineData(&m_lineData, begin, end);
+        // QCPAxis::coordToPixel() for these axes, term for term, so that every pixel is the
+        // library's.
+        const QCPRange keys = key->range();
+        const QCPRange values = value->range();
+        const QRect area = key->axisRect()->rect();
+        const double width = area.width();
+        const double left = area.left();
+        const double height = value->axisRect()->rect().height();
+        const double bottom = value->axisRect()->rect().bottom();
+        m_linePixels.resize(m_lineData.size());
+        QPointF* out = m_linePixels.data();
+        for (const QCPGraphData& point : std::as_const(m_lineData))
+            *out++ = QPointF((point.key - keys.lower) / keys.size() * width + left,
+                             bottom - (point.value - values.lower) / values.size() * height);
+    }
+    painter->setBrush(mBrush);
+    painter->setPen(Qt::NoPen);
+    drawFill(painter, &m_linePixels);
+    painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
+    drawLinePlot(painter, m_linePixels);
+    if (mSelectionDecorator)
+        mSelectionDecorator->drawDecoration(painter, selection());
+}
+
 void SampledGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
                                         const QCPGraphDataContainer::const_iterator& begin,
                                         const QCPGraphDataContainer::const_iterator& end) const
@@ -133,6 +187,34 @@ QVector<QCPGraphData> SampledGraph::sampledLineData() const
 QVector<QCPGraphData> SampledGraph::libraryLineData() const
 {
     return lineDataOfVisibleRange(true);
+}
+
+LegendEntry::LegendEntry(QCPLegend* legend, QCPAbstractPlottable* plottable)
+    : QCPPlottableLegendItem(legend, plottable)
+{
+}
+
+void LegendEntry::add(QCPLegend* legend, QCPAbstractPlottable* plottable)
+{
+    if (legend && plottable && !legend->hasItemWithPlottable(plottable))
+        legend->addItem(new LegendEntry(legend, plottable));
+}
+
+QSize LegendEntry::minimumOuterSizeHint() const
+{
+    if (!mPlottable)
+        return QCPPlottableLegendItem::minimumOuterSizeHint();
+    const QString name = mPlottable->name();
+    const QFont font = getFont();
+    const QSize iconSize = mParentLegend->iconSize();
+    const int iconTextPadding = mParentLegend->iconTextPadding();
+    if (!m_measured || m_measured->name != name || m_measured->font != font ||
+        m_measured->iconSize != iconSize || m_measured->iconTextPadding != iconTextPadding ||
+        m_measured->margins != mMargins)
+        m_measured = Measured{name,     font,
+                              iconSize, iconTextPadding,
+                              mMargins, QCPPlottableLegendItem::minimumOuterSizeHint()};
+    return m_measured->hint;
 }
 
 } // namespace kolix::plot

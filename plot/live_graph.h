@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <optional>
+
 namespace kolix::plot {
 
 // Point storage of a live graph that can drop its oldest points in O(1): the library's
@@ -28,12 +30,45 @@ public:
     QVector<QCPGraphData> libraryLineData() const;
 
 protected:
+    // The library's drawing of a plain line (no fill, no scatters, nothing selected, linear
+    // axes, time running left to right), turning the sampled points into pixels in one
+    // loop and into buffers kept from frame to frame; any other graph the library draws.
+    void draw(QCPPainter* painter) override;
     void getOptimizedLineData(QVector<QCPGraphData>* lineData,
                               const QCPGraphDataContainer::const_iterator& begin,
                               const QCPGraphDataContainer::const_iterator& end) const override;
 
 private:
     QVector<QCPGraphData> lineDataOfVisibleRange(bool library) const;
+    bool drawsPlainLine() const;
+
+    QVector<QCPGraphData> m_lineData;
+    QVector<QPointF> m_linePixels;
+};
+
+// A graph's legend entry that measures its name only when the name, the font or the legend's
+// spacing changed: the legend is laid out for every frame, and measuring shapes the text.
+class LegendEntry : public QCPPlottableLegendItem
+{
+public:
+    LegendEntry(QCPLegend* legend, QCPAbstractPlottable* plottable);
+    // As QCPAbstractPlottable::addToLegend(): one entry per plottable, at the end.
+    static void add(QCPLegend* legend, QCPAbstractPlottable* plottable);
+
+protected:
+    QSize minimumOuterSizeHint() const override;
+
+private:
+    struct Measured
+    {
+        QString name;
+        QFont font;
+        QSize iconSize;
+        int iconTextPadding = 0;
+        QMargins margins;
+        QSize hint;
+    };
+    mutable std::optional<Measured> m_measured;
 };
 
 } // namespace kolix::plot

@@ -16,7 +16,8 @@
 // Options: --phase-s N (default 60), --warmup-s N (5), --cap-points N (1.5 x the live cap),
 // --quick (1 s phases, 1 s warm-up, 20000 points: the code paths only, for CI),
 // --at-cap WxH (only the fill, at that size), --screenshots FOLDER (the window at the end of
-// each phase).
+// each phase), --only NAME (only that figure's phase is timed, e.g. all_1920x1080, and no fill
+// to the cap: for comparing two builds one phase at a time).
 #include "app/program_shell.h"
 #include "bench/load_average.h"
 #include "controller/devicestreamdata.h"
@@ -59,6 +60,7 @@ struct Options
     bool atCapOnly = false;
     QSize atCapSize;
     QString screenshotFolder;
+    QByteArray onlyPhase;
 };
 
 struct WindowSize
@@ -326,6 +328,11 @@ int runLive(const Options& options)
     const auto measure = [&](const char* phase, const char* suffix,
                              const std::function<void()>& enter, bool following) {
         enter();
+        const QByteArray name = QByteArray(phase) + suffix;
+        if (!options.onlyPhase.isEmpty() && name != options.onlyPhase) {
+            runEventsFor(200);
+            return;
+        }
         runEventsFor(options.warmupSec * 1000);
         const long long samples0 = samples;
         const long long frames0 = frames;
@@ -335,7 +342,6 @@ int runLive(const Options& options)
         wall.start();
         runEventsFor(options.phaseSec * 1000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const QByteArray name = QByteArray(phase) + suffix;
         const char* n = name.constData();
         std::printf("ui_cpu_s_per_s_%s %.3f\n", n, (cpuSeconds() - cpu0) / seconds);
         std::printf("ui_gui_thread_cpu_s_per_s_%s %.3f\n", n,
@@ -425,6 +431,8 @@ Options parse(int argc, char** argv)
             options.warmupSec = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--cap-points") && hasValue)
             options.capPoints = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && hasValue)
+            options.onlyPhase = argv[++i];
         else if (!std::strcmp(argv[i], "--screenshots") && hasValue)
             options.screenshotFolder = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--at-cap") && hasValue) {
@@ -481,7 +489,7 @@ int main(int argc, char** argv)
         return runAtCap(options);
     const int live = runLive(options);
     std::fflush(stdout);
-    if (live != 0)
+    if (live != 0 || !options.onlyPhase.isEmpty())
         return live;
     return runAtCapInChildren(options);
 }

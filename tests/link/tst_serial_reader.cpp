@@ -1,14 +1,19 @@
 #include "link/link_log.h"
+#include "link/link_timing.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
 #include "support/pty_pair.h"
 #include "support/records.h"
 #include "support/spurious_wakeup.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace linktest;
 using kolix::platform::setTimeScale;
@@ -61,6 +66,8 @@ private slots:
     void hardResetOnAPtyKeepsThePort();
     void wallClockStepsAreNoSilence_data();
     void wallClockStepsAreNoSilence();
+    void aStreamIsReadInFewWakeUpsWithoutDelay_data();
+    void aStreamIsReadInFewWakeUpsWithoutDelay();
 };
 
 void TestSerialReader::openingAnOpenPortKeepsItOpen()
@@ -511,6 +518,104 @@ void TestSerialReader::hardResetOnAPtyKeepsThePort()
     QTest::qWait(50);
     QVERIFY(reader.isPortOpen());
     QCOMPARE(lost.size(), 0);
+}
+
+void TestSerialReader::aStreamIsReadInFewWakeUpsWithoutDelay_data()
+{
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<double>("readsPerRecord"); // at most
+    // Read one by one, as each arrives, 1000 Hz costs 1000 wake-ups a second.
+    QTest::newRow("1000 Hz") << 1000 << 0.5;
+    QTest::newRow("500 Hz") << 500 << 0.8;
+    QTest::newRow("100 Hz") << 100 << 1.0;
+}
+
+// Records written one at a time at the device's pace, with a pause of the line in the middle:
+// a fast stream wakes the reader for a few records at a time, yet every chunk leaves within a
+// few milliseconds of its last record, the chunks are the same, and the pause is one silence.
+void TestSerialReader::aStreamIsReadInFewWakeUpsWithoutDelay()
+{
+    QFETCH(int, hz);
+    QFETCH(double, readsPerRecord);
+    using Clock = std::chrono::steady_clock;
+    PtyPair pty;
+    SerialReader reader;
+    reader.openPort(pty.portPath(), 921600);
+    reader.setFrequency(ushort(hz));
+    const int chunkRecords = reader.dataRate() / 40;
+    // Half a chunk waits when the line falls silent; it leaves alone when records come again.
+    const int before = 15 * chunkRecords + chunkRecords / 2;
+    const int after = 15 * chunkRecords;
+    const QByteArray records = makeRecords(before + after);
+    std::vector<Clock::time_point> written(size_t(before + after));
+    struct Delivery
+    {
+        Clock::time_point at;
+        QByteArray chunk;
+    };
+    QList<Delivery> delivered;
+    connect(&reader, &SerialReader::packetsReady, this,
+            [&delivered](qulonglong, ushort, const QByteArray& chunk) {
+                delivered.append({Clock::now(), chunk});
+            });
+    Clock::time_point resumedAt;
+    QSignalSpy resumed(&reader, &SerialReader::streamResumed);
+    connect(&reader, &SerialReader::streamResumed, this,
+            [&resumedAt] { resumedAt = Clock::now(); });
+
+    std::thread device([&] {
+        const auto period = std::chrono::microseconds(1'000'000 / hz);
+        auto next = Clock::now();
+        for (int i = 0; i < before + after; ++i) {
+            if (i == before)
+                next += std::chrono::milliseconds(kolix::link::timing::kLineSilenceMs + 100);
+            std::this_thread::sleep_until(next);
+            written[size_t(i)] = Clock::now();
+            pty.write(records.mid(i * 40, 40));
+            next += period;
+        }
+    });
+    // A real event loop: the test's own waits sleep 10 ms between looks, a port reader
+    // does not.
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    connect(&reader, &SerialReader::packetsReady, &loop, [&] {
+        if (reader.totalRx() == records.size())
+            loop.quit();
+    });
+    loop.exec();
+    device.join();
+
+    QByteArray got;
+    QList<int> sizes;
+    std::vector<double> delaysMs;
+    for (const Delivery& d : std::as_const(delivered)) {
+        got += d.chunk;
+        sizes.append(int(d.chunk.size()));
+        const int last = int(got.size() / 40) - 1;
+        delaysMs.push_back(
+            std::chrono::duration<double, std::milli>(d.at - written[size_t(last)]).count());
+    }
+    QCOMPARE(got, records);
+    QList<int> expectedSizes(15, chunkRecords * 40);
+    expectedSizes.append(chunkRecords / 2 * 40);
+    expectedSizes.append(QList<int>(15, chunkRecords * 40));
+    QCOMPARE(sizes, expectedSizes);
+    QCOMPARE(resumed.size(), 1);
+    // The first record after the silence is read when it comes, not after a pause.
+    const double resumeDelayMs =
+        std::chrono::duration<double, std::milli>(resumedAt - written[size_t(before)]).count();
+    QVERIFY2(resumeDelayMs < kolix::link::timing::kLineSilenceMs / 6.0,
+             qPrintable(QString::number(resumeDelayMs)));
+    // Timing on a shared machine, the sanitizers and a busy CI included: the typical chunk,
+    // not the slowest, with room for the scheduler.
+    std::sort(delaysMs.begin(), delaysMs.end());
+    const double medianMs = delaysMs[delaysMs.size() / 2];
+    QVERIFY2(medianMs <= kolix::link::timing::kReadCoalesceMs + 7,
+             qPrintable(QString::number(medianMs)));
+    const QString diagnostics = reader.getPortDiagnostics();
+    const int reads = diagnostics.section(QStringLiteral("readyReadCnt="), 1).toInt();
+    QVERIFY2(reads <= readsPerRecord * (before + after), qPrintable(diagnostics));
 }
 
 QTEST_GUILESS_MAIN(TestSerialReader)

@@ -2,6 +2,9 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <functional>
+#include <limits>
+#include <memory>
 
 using namespace kolix::plot;
 
@@ -111,6 +114,110 @@ private slots:
         QVERIFY(!library.isEmpty());
         QVERIFY2(sameLine(ours, library),
                  qPrintable(QString("%1 vs %2 points").arg(ours.size()).arg(library.size())));
+    }
+
+    // The graph draws the frame the library's own graph draws from the same points, pixel for
+    // pixel, in its own way for the live plots' plain lines and in the library's otherwise.
+    void drawingMatchesLibrary_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("visibleShare");
+        QTest::addColumn<bool>("gapsWithoutValue");
+        QTest::addColumn<bool>("plain"); // a line on linear axes, left to right
+        QTest::newRow("noise") << int(Shape::Noise) << 200'000 << 0.9 << false << true;
+        QTest::newRow("smooth, part") << int(Shape::Smooth) << 100'000 << 0.3 << false << true;
+        QTest::newRow("gaps without value") << int(Shape::Gaps) << 50'000 << 1.0 << true << true;
+        QTest::newRow("equal keys") << int(Shape::EqualKeys) << 80'000 << 1.0 << false << true;
+        QTest::newRow("fewer points than pixels")
+            << int(Shape::Sparse) << 300 << 0.8 << false << true;
+        QTest::newRow("reversed axis") << int(Shape::Noise) << 100'000 << 1.0 << false << false;
+    }
+    void drawingMatchesLibrary()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, count);
+        QFETCH(double, visibleShare);
+        QFETCH(bool, gapsWithoutValue);
+        QFETCH(bool, plain);
+        QVector<QCPGraphData> data = makeData(Shape(shape), count);
+        if (gapsWithoutValue) {
+            for (qsizetype i = 250; i < data.size(); i += 500)
+                data[i].value = std::numeric_limits<double>::quiet_NaN();
+        }
+        const double first = data.first().key;
+        const double last = data.last().key;
+        const auto frameOf = [&](bool ours) {
+            QCustomPlot plot;
+            plot.setGeometry(0, 0, 900, 500);
+            plot.setViewport(QRect(0, 0, 900, 500));
+            plot.setNotAntialiasedElements(QCP::aeAll);
+            QCPGraph* graph = ours ? new SampledGraph(plot.xAxis, plot.yAxis)
+                                   : new QCPGraph(plot.xAxis, plot.yAxis);
+            graph->setAdaptiveSampling(true);
+            graph->setPen(QPen(Qt::yellow));
+            graph->data()->set(data, true);
+            plot.xAxis->setRange(first + (last - first) * (1.0 - visibleShare) / 2,
+                                 last - (last - first) * (1.0 - visibleShare) / 4);
+            plot.xAxis->setRangeReversed(!plain);
+            plot.yAxis->setRange(-0.7, 12.3);
+            QImage image(900, 500, QImage::Format_RGB32);
+            QCPPainter painter(&image);
+            plot.toPainter(&painter, 900, 500);
+            return image;
+        };
+        const QImage library = frameOf(false);
+        const QImage ours = frameOf(true);
+        int linePixels = 0;
+        for (int y = 0; y < library.height(); ++y)
+            for (int x = 0; x < library.width(); ++x)
+                linePixels += library.pixel(x, y) == QColor(Qt::yellow).rgb();
+        QVERIFY2(linePixels > 500, qPrintable(QString::number(linePixels)));
+        QCOMPARE(ours, library);
+    }
+
+    // A legend of entries that measure their names once is laid out and drawn as the library's
+    // own, whatever changes between frames.
+    void legendAsTheLibrarys()
+    {
+        const auto makePlot = [](bool ours) {
+            auto plot = std::make_unique<QCustomPlot>();
+            plot->setGeometry(0, 0, 700, 400);
+            plot->setViewport(QRect(0, 0, 700, 400));
+            plot->setAutoAddPlottableToLegend(!ours);
+            for (int i = 0; i < 4; ++i) {
+                auto* graph = new SampledGraph(plot->xAxis, plot->yAxis);
+                graph->setName(QStringLiteral("Channel %1").arg(i + 1));
+                graph->setPen(QPen(QColor::fromHsv(90 * i, 255, 255)));
+                if (ours)
+                    LegendEntry::add(plot->legend, graph);
+            }
+            plot->legend->setVisible(true);
+            return plot;
+        };
+        const auto frameOf = [](QCustomPlot& plot) {
+            QImage image(700, 400, QImage::Format_RGB32);
+            QCPPainter painter(&image);
+            plot.toPainter(&painter, 700, 400);
+            return image;
+        };
+        const std::unique_ptr<QCustomPlot> library = makePlot(false);
+        const std::unique_ptr<QCustomPlot> ours = makePlot(true);
+        QCOMPARE(ours->legend->itemCount(), 4);
+        const std::function<void(QCustomPlot&)> changes[] = {
+            [](QCustomPlot&) {},
+            [](QCustomPlot& p) { p.graph(1)->setName(QStringLiteral("A much longer name")); },
+            [](QCustomPlot& p) { p.legend->setFont(QFont(p.legend->font().family(), 17)); },
+            [](QCustomPlot& p) { p.legend->setIconSize(40, 25); },
+            [](QCustomPlot& p) { p.legend->setIconTextPadding(15); },
+            [](QCustomPlot& p) { p.legend->item(2)->setMargins(QMargins(9, 6, 9, 6)); },
+            [](QCustomPlot& p) { p.graph(3)->setName(QStringLiteral("4")); },
+        };
+        for (int i = 0; i < int(std::size(changes)); ++i) {
+            changes[i](*library);
+            changes[i](*ours);
+            QVERIFY2(frameOf(*ours) == frameOf(*library), qPrintable(QString::number(i)));
+        }
     }
 
     // Dropping the oldest points must leave what removeBefore(cut key) leaves.
