@@ -163,7 +163,8 @@ bool CsvRecordingFile::tick(const ChannelTitles& titles)
         return false;
     // A part that holds nothing but its header stays open even above the limit: the next
     // part's header would be just as large, and rolling over would only fill the disk.
-    const qint64 size = QFileInfo(m_path).size();
+    // Asked of the open file, not of its path: no lookup of the name every second.
+    const qint64 size = m_file->size();
     if (size <= m_limit || size <= m_headerBytes)
         return true;
     closePart();
