@@ -8,9 +8,10 @@
 
 namespace {
 
-QString lockFilePath(const QString& sharedmemKey)
+QString lockFilePath(const QString& key)
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("kolix9rx-%1.lock").arg(sharedmemKey));
+    const QString hash = generateKeyHash(key, QStringLiteral("_sharedmemKey"));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kolix9rx-%1.lock").arg(hash));
 }
 
 } // namespace
@@ -23,11 +24,7 @@ QString generateKeyHash(const QString& key, const QString& salt)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-RunGuard::RunGuard(const QString& key)
-    : key(key), sharedmemKey(generateKeyHash(key, QStringLiteral("_sharedmemKey"))),
-      instanceLock(lockFilePath(sharedmemKey))
-{
-}
+RunGuard::RunGuard(const QString& key) : instanceLock(lockFilePath(key)) {}
 
 RunGuard::~RunGuard()
 {

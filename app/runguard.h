@@ -36,9 +36,6 @@ private:
         GuardUnavailable    // the guard could not be checked; m_refusalDetail says why
     };
 
-    const QString key;
-    // Names the lock file; the key of the shared segment the guard once was.
-    const QString sharedmemKey;
     kolix::platform::InstanceLock instanceLock;
 
     Refusal m_refusal = Refusal::None;
