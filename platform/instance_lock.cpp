@@ -1,10 +1,11 @@
 #include "platform/instance_lock.h"
 
+#include "platform/regular_file.h"
+
 #include <QByteArray>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,11 +21,6 @@ constexpr mode_t kSharedMode = 0666;
 constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 // Starts that make the file at the same moment as another find it made on the next round.
 constexpr int kMakeAttempts = 3;
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 struct flock wholeFile(short type)
 {
@@ -94,7 +90,7 @@ int InstanceLock::openFile()
                 continue;
         }
         if (fd < 0) {
-            m_error = m_path + QStringLiteral(": ") + systemText(errno);
+            m_error = m_path + QStringLiteral(": ") + systemErrorText(errno);
             return -1;
         }
         struct stat info = {};
@@ -105,7 +101,7 @@ int InstanceLock::openFile()
         }
         return fd;
     }
-    m_error = m_path + QStringLiteral(": ") + systemText(EEXIST);
+    m_error = m_path + QStringLiteral(": ") + systemErrorText(EEXIST);
     return -1;
 }
 
@@ -113,7 +109,7 @@ std::optional<bool> InstanceLock::probe(int fd)
 {
     struct flock lock = wholeFile(F_WRLCK);
     if (::fcntl(fd, F_GETLK, &lock) != 0) {
-        m_error = m_path + QStringLiteral(": ") + systemText(errno);
+        m_error = m_path + QStringLiteral(": ") + systemErrorText(errno);
         return std::nullopt;
     }
     if (lock.l_type == F_UNLCK)
@@ -144,7 +140,7 @@ InstanceLock::Result InstanceLock::tryLock()
         probe(fd);
         result = Result::HeldElsewhere;
     } else {
-        m_error = m_path + QStringLiteral(": ") + systemText(error);
+        m_error = m_path + QStringLiteral(": ") + systemErrorText(error);
     }
     ::close(fd);
     return result;

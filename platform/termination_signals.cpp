@@ -1,10 +1,11 @@
 #include "platform/termination_signals.h"
 
+#include "platform/regular_file.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     }
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemErrorText(errno);
         return;
     }
     g_readEnd = ends[0];
