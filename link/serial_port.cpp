@@ -154,6 +154,17 @@ void serial_port::updatePump()
     m_txTimer->start(int(m_pumpIntervalMs - intoBeat));
 }
 
+bool serial_port::clearCommandBuffer(const char* when)
+{
+    if (m_commandBuffer.isEmpty())
+        return false;
+    writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer %2")
+                 .arg(m_commandBuffer.size())
+                 .arg(QLatin1String(when)));
+    m_commandBuffer.clear();
+    return true;
+}
+
 int serial_port::pendingTxBytes() const
 {
     return int(m_commandBuffer.size());
@@ -249,12 +260,7 @@ void serial_port::open_serial()
     writeLog(QStringLiteral("serial_port::open_serial - Opening port: %1 Baud: %2")
                  .arg(m_portName)
                  .arg(m_baudRate));
-    if (!m_commandBuffer.isEmpty()) {
-        writeLog(
-            QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer before open")
-                .arg(m_commandBuffer.size()));
-        m_commandBuffer.clear();
-    }
+    clearCommandBuffer("before open");
     m_connectEnable = true;
     updatePump();
     m_userClose = false;
@@ -301,11 +307,7 @@ void serial_port::close_serial()
     safeShutdown();
     m_connectEnable = false;
     noteReconnecting();
-    if (!m_commandBuffer.isEmpty()) {
-        writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on close")
-                     .arg(m_commandBuffer.size()));
-        m_commandBuffer.clear();
-    }
+    clearCommandBuffer("on close");
     updatePump();
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on close"));

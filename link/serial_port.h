@@ -5,7 +5,6 @@
 #include "protocol/configuration_block.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
@@ -115,6 +114,8 @@ private:
     void sendCommandDirect(const QByteArray& cmd);
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
+    // Drops what waits in the queue, logged with `when`; false when it held nothing.
+    bool clearCommandBuffer(const char* when);
     void updatePump();
     bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
 

@@ -60,13 +60,8 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
     // What waited in the queue was meant for the device as it was: sent to a port opened
     // again, the rest of a cut block would reach a restarted device as commands, and a request
     // behind it would be answered with what the device held before.
-    if (!m_commandBuffer.isEmpty()) {
-        writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer on port "
-                                "loss")
-                     .arg(m_commandBuffer.size()));
-        m_commandBuffer.clear();
+    if (clearCommandBuffer("on port loss"))
         updatePump();
-    }
     m_recovery->portLost(linkConditions(), nowMs(), portName, errorString, lastValidPacketAgeMs);
     noteReconnecting();
 }
