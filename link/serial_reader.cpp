@@ -508,7 +508,7 @@ void SerialReader::onReadyRead()
     else if (m_data_rate == kolix::protocol::kConfigurationBlockSize)
         readConfigurationMode();
     else {
-        readMeasurementMode();
+        readMeasurementMode(now);
         if (streaming)
             holdReads();
     }
@@ -523,7 +523,7 @@ void SerialReader::holdReads()
     m_readHoldEndMs = m_clocks.steadyMs();
 }
 
-void SerialReader::readMeasurementMode()
+void SerialReader::readMeasurementMode(qint64 steadyMs)
 {
     const QByteArray bytes = m_uart->readAll();
     if (bytes.isEmpty()) {
@@ -539,7 +539,7 @@ void SerialReader::readMeasurementMode()
     if (takeOne(readerBudget().measurementNotice))
         writeLog(QStringLiteral("SerialReader::onReadyRead - MEASUREMENT MODE: Received %1 bytes")
                      .arg(bytes.size()));
-    m_framer.feed(bytes, m_clocks.steadyMs(), wallMs);
+    m_framer.feed(bytes, steadyMs, wallMs);
 }
 
 void SerialReader::readConfigurationMode()

@@ -122,7 +122,8 @@ private:
     void readConfigurationMode();
     void readCalibrationMode();
     void readStatusMode();
-    void readMeasurementMode();
+    // `steadyMs`: the monotonic time the port woke the reader.
+    void readMeasurementMode(qint64 steadyMs);
     // Lets the records of the next few milliseconds gather before the port wakes the reader
     // again, after a read of a dense stream.
     void holdReads();
