@@ -618,9 +618,6 @@ void TestSerialReader::aStreamIsReadInFewWakeUpsWithoutDelay()
     QVERIFY2(reads <= readsPerRecord * (before + after), qPrintable(diagnostics));
 }
 
-QTEST_GUILESS_MAIN(TestSerialReader)
-#include "tst_serial_reader.moc"
-
 // The system clock stepped while records flow (a time sync, the user setting the clock): the
 // stream goes on in whole chunks, with no silence announced that would move the stamps, no
 // stall and no silence for the configuration wait. Only a real pause of the line is one.
@@ -682,3 +679,6 @@ void TestSerialReader::wallClockStepsAreNoSilence()
     QCOMPARE(stall.size(), 0);
     QVERIFY2(reader.msSinceLastRx() < 1000, qPrintable(QString::number(reader.msSinceLastRx())));
 }
+
+QTEST_GUILESS_MAIN(TestSerialReader)
+#include "tst_serial_reader.moc"
