@@ -292,12 +292,6 @@ void MainWindow::askAgainAfterReopen()
     }
 }
 
-QString MainWindow::linkLostDuringTransferText() const
-{
-    return tr("The connection to the device was lost while its configuration was being "
-              "transferred.\n\nPlease check the cable and connect again.");
-}
-
 bool MainWindow::isMeasurementBackendActive() const
 {
     return measuring || m_isRecordingInProgress;

@@ -238,7 +238,6 @@ private:
     void noteReconnecting();
     void askAgainAfterReopen();
     void sendConfigurationUpload();
-    QString linkLostDuringTransferText() const;
 
     // Builds a frame in the shared command buffer and emits a copy of it.
     void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);

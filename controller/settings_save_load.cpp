@@ -419,7 +419,10 @@ void MainWindow::giveUpConfigurationSession(const SessionDecision& failed)
     set_isDeviceConnected(false);
     emit toggleWidgetInteraction(true, QString());
     if (failed.linkLost) {
-        emit showWarningMessage(tr("Warning"), linkLostDuringTransferText());
+        emit showWarningMessage(tr("Warning"),
+                                tr("The connection to the device was lost while its "
+                                   "configuration was being transferred.\n\nPlease check the "
+                                   "cable and connect again."));
         return;
     }
     emit showWarningMessage(tr("Warning"),

@@ -87,6 +87,8 @@ std::optional<QString> readText(const QVariant& stored)
     return stored.toString();
 }
 
+namespace {
+
 bool readsAsItsShape(const SettingDescriptor& setting, const QVariant& stored)
 {
     switch (valueShape(setting)) {
@@ -101,6 +103,8 @@ bool readsAsItsShape(const SettingDescriptor& setting, const QVariant& stored)
     }
     return false;
 }
+
+} // namespace
 
 std::optional<UnreadableValue> firstUnreadableValue(const QSettings& store)
 {

@@ -34,8 +34,6 @@ std::optional<bool> readTrueOrFalse(const QVariant& stored);
 std::optional<QString> readNumberText(const QVariant& stored);
 std::optional<QString> readText(const QVariant& stored);
 
-bool readsAsItsShape(const SettingDescriptor& setting, const QVariant& stored);
-
 struct UnreadableValue
 {
     QString key;   // without its group, as the pages and the user know the setting

@@ -459,36 +459,34 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
-        // A value that does not read as its setting's would reach the device as 0.
-        const auto unreadable = [](const char* tag, const char* edit, const char* logged,
-                                   const char* shown, const char* expected) {
-            QTest::newRow(tag)
-                << QByteArray(edit) << "edited"
-                << QStringLiteral(
-                       "^GUI: config import REJECTED - unreadable value: %1 is not %2 : ")
-                       .arg(QRegularExpression::escape(logged), expected)
-                << QStringLiteral("The setting %1 in the configuration file holds \"%2\", which "
-                                  "is not %3. Import cancelled; nothing was changed.")
-                       .arg(QString(logged).section('=', 0, 0), shown, expected);
-        };
-        unreadable("a number that is not finite", "gauge_3=nan", "gauge_3=nan", "nan",
+        // A value that does not read as its setting's would reach the device as 0. The log and
+        // the message show the value as the file spells it, shortened.
+        const auto unreadable =
+            [](const char* tag, const char* edit, const char* shown, const char* expected) {
+                const QString key = QString(edit).section('=', 0, 0);
+                QTest::newRow(tag)
+                    << QByteArray(edit) << "edited"
+                    << QStringLiteral(
+                           "^GUI: config import REJECTED - unreadable value: %1=%2 is not %3 : ")
+                           .arg(key, QRegularExpression::escape(shown), expected)
+                    << QStringLiteral(
+                           "The setting %1 in the configuration file holds \"%2\", which "
+                           "is not %3. Import cancelled; nothing was changed.")
+                           .arg(key, shown, expected);
+            };
+        unreadable("a number that is not finite", "gauge_3=nan", "nan",
                    "a number the device can take");
-        unreadable("a word for the rate", "freq_sel=abc", "freq_sel=abc", "abc", "a whole number");
-        unreadable("a fraction for the rate", "freq_sel=1.5", "freq_sel=1.5", "1.5",
-                   "a whole number");
-        unreadable("beyond a float", "ymin_range_4=1e39", "ymin_range_4=1e39", "1e39",
+        unreadable("a word for the rate", "freq_sel=abc", "abc", "a whole number");
+        unreadable("a fraction for the rate", "freq_sel=1.5", "1.5", "a whole number");
+        unreadable("beyond a float", "ymin_range_4=1e39", "1e39", "a number the device can take");
+        unreadable("beyond a double", "xmax_range_2=1e400", "1e400",
                    "a number the device can take");
-        unreadable("beyond a double", "xmax_range_2=1e400", "xmax_range_2=1e400", "1e400",
+        unreadable("a decimal comma, read as a list", "resistor_1=1,5", "1,5",
                    "a number the device can take");
-        unreadable("a decimal comma, read as a list", "resistor_1=1,5", "resistor_1=1,5", "1,5",
-                   "a number the device can take");
-        unreadable("a word for a switch", "tare_status_2=maybe", "tare_status_2=maybe", "maybe",
-                   "true or false");
-        unreadable("a unit read as a list", "an_in3_unit=N, m", "an_in3_unit=N,m", "N,m",
-                   "a single text");
+        unreadable("a word for a switch", "tare_status_2=maybe", "maybe", "true or false");
+        unreadable("a unit read as a list", "an_in3_unit=N, m", "N,m", "a single text");
         unreadable("a long word, shortened in the message", "gauge_1=abcdefghijklmnopqrstuvwxyz",
-                   "gauge_1=abcdefghijklmnopqrst…", "abcdefghijklmnopqrst…",
-                   "a number the device can take");
+                   "abcdefghijklmnopqrst…", "a number the device can take");
         const QString binary = "^.*candidate.ini is not a configuration export: it holds binary "
                                "data, which a configuration file never does. Import cancelled; "
                                "nothing was changed.$";
