@@ -20,10 +20,8 @@ Dialog {
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
-    onOpened: keys.focusFirst([downloadButton])
 
     DialogKeys {
-        id: keys
         dialog: connectDialog
         buttons: [downloadButton, uploadButton]
         defaultButton: downloadButton

@@ -19,10 +19,8 @@ Dialog {
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
-    onOpened: keys.focusFirst([confirmButton])
 
     DialogKeys {
-        id: keys
         dialog: disconnectDialog
         buttons: [cancelButton, confirmButton]
         defaultButton: confirmButton

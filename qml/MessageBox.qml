@@ -18,9 +18,8 @@ Dialog {
     focus: true
     palette.highlight: Theme.focusMark
     standardButtons: Dialog.Ok
-    onOpened: keys.focusFirst([standardButton(Dialog.Ok)])
 
-    DialogKeys { id: keys; dialog: box }
+    DialogKeys { dialog: box }
 
     Text {
         anchors.fill: parent

@@ -318,9 +318,8 @@ Item {
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
-        onOpened: confirmKeys.focusFirst([standardButton(Dialog.Ok)])
 
-        DialogKeys { id: confirmKeys; dialog: confirmDialog }
+        DialogKeys { dialog: confirmDialog }
 
         Text {
             id: confirmText
@@ -351,9 +350,8 @@ Item {
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
-        onOpened: resultKeys.focusFirst([standardButton(Dialog.Ok)])
 
-        DialogKeys { id: resultKeys; dialog: resultDialog }
+        DialogKeys { dialog: resultDialog }
 
         Text {
             id: resultText
