@@ -13,7 +13,7 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(Math.round(470 * Theme.fontSizeMultiplier), parent ? parent.width : 470)
+    width: Math.min(Theme.scaled(470), parent ? parent.width : 470)
     modal: true
     focus: true
     palette.highlight: Theme.focusMark

@@ -313,8 +313,8 @@ Item {
         objectName: "confirmDialog"
         onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
-        width: Math.round(430 * Theme.fontSizeMultiplier)
-        height: Math.round(250 * Theme.fontSizeMultiplier)
+        width: Theme.scaled(430)
+        height: Theme.scaled(250)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
@@ -345,8 +345,8 @@ Item {
         objectName: "resultDialog"
         onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
-        width: Math.round(470 * Theme.fontSizeMultiplier)
-        height: Math.round(250 * Theme.fontSizeMultiplier)
+        width: Theme.scaled(470)
+        height: Theme.scaled(250)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
