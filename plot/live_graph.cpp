@@ -73,9 +73,7 @@ void SampledGraph::draw(QCPPainter* painter)
             *out++ = QPointF((point.key - keys.lower) / keys.size() * width + left,
                              bottom - (point.value - values.lower) / values.size() * height);
     }
-    painter->setBrush(mBrush);
-    painter->setPen(Qt::NoPen);
-    drawFill(painter, &m_linePixels);
+    // No fill to draw: a plain line has none.
     painter->setPen(mPen);
     painter->setBrush(Qt::NoBrush);
     drawLinePlot(painter, m_linePixels);

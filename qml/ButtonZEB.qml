@@ -14,7 +14,7 @@ Button {
     scale: control.pressed && control.enabled ? 0.96 : 1.0
 
     readonly property font labelFont: Qt.font({ bold: true, family: control.font.family,
-                                                pixelSize: Math.round(14 * Theme.fontSizeMultiplier) })
+                                                pixelSize: Theme.scaled(14) })
     // The widest line of the text as broken by hand: the wrapping label would report more.
     readonly property real labelWidth: {
         // Read here so that the binding measures again when the font changes: the metrics'

@@ -45,7 +45,6 @@ Dialog {
         StandardButtonTexts.refresh(channelSelectionDialog)
         enableOk()
     }
-    onOpened: keys.focusFirst([standardButton(Dialog.Ok), channel1Box, channel2Box, channel3Box, channel4Box])
     title: qsTr("Select channels to load")
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -57,7 +56,10 @@ Dialog {
     palette.disabled.button: Theme.backgroundColor
     palette.disabled.buttonText: Theme.textColorHint
 
-    DialogKeys { id: keys; dialog: channelSelectionDialog }
+    DialogKeys {
+        dialog: channelSelectionDialog
+        focusWhileDefaultWaits: [channel1Box, channel2Box, channel3Box, channel4Box]
+    }
 
     ColumnLayout {
         CustomCheckBox { id: channel1Box; objectName: "channel1Box"; text: qsTr("Channel 1") }

@@ -37,12 +37,12 @@ Item {
 
     // The fields take what the labels leave; a narrow box (a small window, long Turkish labels)
     // still keeps fields wide enough for a value.
-    readonly property int minimumFieldWidth: Math.round(64 * Theme.fontSizeMultiplier)
-    readonly property int fieldHeight: Math.round(30 * Theme.fontSizeMultiplier)
+    readonly property int minimumFieldWidth: Theme.scaled(64)
+    readonly property int fieldHeight: Theme.scaled(30)
     readonly property int minimumWidth: Math.ceil(grid.implicitWidth) + 8
 
-    implicitWidth: Math.round(200 * Theme.fontSizeMultiplier)
-    implicitHeight: Math.round(220 * Theme.fontSizeMultiplier)
+    implicitWidth: Theme.scaled(200)
+    implicitHeight: Theme.scaled(220)
 
     Rectangle {
         anchors.fill: parent

@@ -15,15 +15,13 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     // The size at the normal font, larger with a larger one.
-    width: Math.round(400 * Theme.fontSizeMultiplier)
-    height: Math.round(250 * Theme.fontSizeMultiplier)
+    width: Theme.scaled(400)
+    height: Theme.scaled(250)
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
-    onOpened: keys.focusFirst([downloadButton])
 
     DialogKeys {
-        id: keys
         dialog: connectDialog
         buttons: [downloadButton, uploadButton]
         defaultButton: downloadButton
@@ -37,7 +35,7 @@ Dialog {
             id: downloadButton
             objectName: "downloadFromDeviceButton"
             text: qsTr("Download from device")
-            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
+            Layout.preferredWidth: Theme.scaled(240)
             onClicked: {
                 console.log("Downloading configuration from device.")
                 connectDialog.close()
@@ -48,7 +46,7 @@ Dialog {
             id: uploadButton
             objectName: "uploadToDeviceButton"
             text: qsTr("Upload to device")
-            Layout.preferredWidth: Math.round(240 * Theme.fontSizeMultiplier)
+            Layout.preferredWidth: Theme.scaled(240)
             onClicked: {
                 console.log("Uploading configuration to device.")
                 connectDialog.close()

@@ -3,7 +3,7 @@ import QtQuick.Controls
 
 // The keyboard of a dialog: Return and Enter press the button that has the focus, or else the
 // dialog's default button; Escape is the dialog's own (it needs the focus, which the dialog
-// takes on opening and hands to the default button, so that the focus mark shows it).
+// takes, and which goes to the default button on opening, so that the focus mark shows it).
 Shortcut {
     id: keys
 
@@ -12,6 +12,13 @@ Shortcut {
     property list<Item> buttons
     // Pressed by Return while no button has the focus; the standard OK button when null.
     property Item defaultButton: null
+    // Where the focus goes on opening while the default button cannot be pressed yet: the
+    // first of these that takes it.
+    property list<Item> focusWhileDefaultWaits
+
+    function defaultTarget() {
+        return defaultButton ? defaultButton : dialog.standardButton(Dialog.Ok)
+    }
 
     function allButtons() {
         var standard = [dialog.standardButton(Dialog.Ok), dialog.standardButton(Dialog.Cancel)]
@@ -23,15 +30,19 @@ Shortcut {
             button.clicked()
     }
 
-    // The focus goes to the default button, or to the first control that takes it where the
-    // default cannot be pressed yet.
-    function focusFirst(candidates) {
-        for (var i = 0; i < candidates.length; ++i) {
-            var item = candidates[i]
-            if (item && item.enabled && item.visible) {
-                item.forceActiveFocus(Qt.TabFocusReason)
+    function takeFocus(item) {
+        if (!item || !item.enabled || !item.visible)
+            return false
+        item.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    function focusOnOpening() {
+        if (takeFocus(defaultTarget()))
+            return
+        for (var i = 0; i < focusWhileDefaultWaits.length; ++i) {
+            if (takeFocus(focusWhileDefaultWaits[i]))
                 return
-            }
         }
     }
 
@@ -45,6 +56,11 @@ Shortcut {
                 return
             }
         }
-        press(defaultButton ? defaultButton : dialog.standardButton(Dialog.Ok))
+        press(defaultTarget())
+    }
+
+    property Connections opening: Connections {
+        target: keys.dialog
+        function onOpened() { keys.focusOnOpening() }
     }
 }

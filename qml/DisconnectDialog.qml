@@ -14,15 +14,13 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     // The size at the normal font, larger with a larger one.
-    width: Math.round(400 * Theme.fontSizeMultiplier)
-    height: Math.round(250 * Theme.fontSizeMultiplier)
+    width: Theme.scaled(400)
+    height: Theme.scaled(250)
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: Theme.overlayColor }
-    onOpened: keys.focusFirst([confirmButton])
 
     DialogKeys {
-        id: keys
         dialog: disconnectDialog
         buttons: [cancelButton, confirmButton]
         defaultButton: confirmButton

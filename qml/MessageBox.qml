@@ -13,14 +13,13 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(Math.round(470 * Theme.fontSizeMultiplier), parent ? parent.width : 470)
+    width: Math.min(Theme.scaled(470), parent ? parent.width : 470)
     modal: true
     focus: true
     palette.highlight: Theme.focusMark
     standardButtons: Dialog.Ok
-    onOpened: keys.focusFirst([standardButton(Dialog.Ok)])
 
-    DialogKeys { id: keys; dialog: box }
+    DialogKeys { dialog: box }
 
     Text {
         anchors.fill: parent

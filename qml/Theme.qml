@@ -197,6 +197,11 @@ QtObject {
     readonly property int scaledLargeFont: Math.round(largeFontSize * fontSizeMultiplier)
     readonly property int scaledSmallFont: Math.round(smallFontSize * fontSizeMultiplier)
 
+    // A size given at the normal font, at the font size chosen.
+    function scaled(size) {
+        return Math.round(size * fontSizeMultiplier)
+    }
+
     signal themeChanged()
 
     function hasSetting(name) {

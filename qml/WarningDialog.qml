@@ -29,9 +29,8 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     focus: true
     palette.highlight: Theme.focusMark
-    onOpened: keys.focusFirst([standardButton(Dialog.Ok)])
 
-    DialogKeys { id: keys; dialog: warningDialog }
+    DialogKeys { dialog: warningDialog }
 
     RowLayout {
         anchors.fill: parent

@@ -313,14 +313,13 @@ Item {
         objectName: "confirmDialog"
         onAboutToShow: StandardButtonTexts.refresh(confirmDialog)
         anchors.centerIn: parent
-        width: Math.round(430 * Theme.fontSizeMultiplier)
-        height: Math.round(250 * Theme.fontSizeMultiplier)
+        width: Theme.scaled(430)
+        height: Theme.scaled(250)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
-        onOpened: confirmKeys.focusFirst([standardButton(Dialog.Ok)])
 
-        DialogKeys { id: confirmKeys; dialog: confirmDialog }
+        DialogKeys { dialog: confirmDialog }
 
         Text {
             id: confirmText
@@ -346,14 +345,13 @@ Item {
         objectName: "resultDialog"
         onAboutToShow: StandardButtonTexts.refresh(resultDialog)
         anchors.centerIn: parent
-        width: Math.round(470 * Theme.fontSizeMultiplier)
-        height: Math.round(250 * Theme.fontSizeMultiplier)
+        width: Theme.scaled(470)
+        height: Theme.scaled(250)
         modal: true
         focus: true
         palette.highlight: Theme.focusMark
-        onOpened: resultKeys.focusFirst([standardButton(Dialog.Ok)])
 
-        DialogKeys { id: resultKeys; dialog: resultDialog }
+        DialogKeys { dialog: resultDialog }
 
         Text {
             id: resultText

@@ -386,7 +386,7 @@ Item {
         // Statistics and info.
         RowLayout {
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.round(270 * Theme.fontSizeMultiplier)
+            Layout.preferredHeight: Theme.scaled(270)
             Layout.minimumHeight: Layout.preferredHeight
             spacing: 8
 
@@ -422,7 +422,7 @@ Item {
                         imgSource: "qrc:/My_resource/Files/refresh-icon.png"
                         topPadding: 2
                         bottomPadding: 2
-                        Layout.preferredHeight: Math.round(26 * Theme.fontSizeMultiplier)
+                        Layout.preferredHeight: Theme.scaled(26)
                         onClicked: measurementPage.viewModel.resetStatistics()
                     }
                     Item { Layout.fillWidth: true }
@@ -448,8 +448,7 @@ Item {
                             // window is small; grows past 200 only for longer labels.
                             Layout.fillWidth: true
                             Layout.minimumWidth: minimumWidth
-                            Layout.preferredWidth: Math.max(Math.round(200 * Theme.fontSizeMultiplier),
-                                                            minimumWidth)
+                            Layout.preferredWidth: Math.max(Theme.scaled(200), minimumWidth)
                             Layout.maximumWidth: Layout.preferredWidth
                             boxName: measurementPage.shortName(channel)
                             channelColor: [Theme.chSeries1, Theme.chSeries2, Theme.chSeries3, Theme.chSeries4][index]
@@ -481,8 +480,7 @@ Item {
                 objectName: "infoBox"
                 // Narrower than 150 only when the window leaves no more, never narrower than
                 // its rows.
-                Layout.preferredWidth: Math.max(Math.round(150 * Theme.fontSizeMultiplier),
-                                                Layout.minimumWidth)
+                Layout.preferredWidth: Math.max(Theme.scaled(150), Layout.minimumWidth)
                 Layout.minimumWidth: Math.ceil(infoColumn.implicitWidth) + leftPadding + rightPadding
                 Layout.maximumWidth: Layout.preferredWidth
                 Layout.fillWidth: true

@@ -52,8 +52,8 @@ Item {
             visible: enableRecording.checked
             // 280 x 110 at the normal font, and as large as its boxes where a larger font or a
             // longer translation needs more.
-            width: Math.max(Math.round(280 * Theme.fontSizeMultiplier), implicitWidth)
-            height: Math.max(Math.round(110 * Theme.fontSizeMultiplier), implicitHeight)
+            width: Math.max(Theme.scaled(280), implicitWidth)
+            height: Math.max(Theme.scaled(110), implicitHeight)
 
             label: Text {
                 text: qsTr("Save Signal Selection")
