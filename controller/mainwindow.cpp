@@ -198,6 +198,12 @@ void MainWindow::set_isPlottingActive(bool value)
     }
     m_isPlottingActive = value;
     emit isPlottingActiveChanged();
+    // Playing and following are one state to the user: a connect that shows playing follows
+    // again, and whatever restarts the following (a new measurement run, a recording's start)
+    // shows playing. A press on the plot stops the following alone, for as long as it lasts.
+    if (value) {
+        set_shouldRefreshPlot(true);
+    }
 }
 
 void MainWindow::set_shouldRefreshPlot(bool value)
@@ -207,6 +213,9 @@ void MainWindow::set_shouldRefreshPlot(bool value)
     }
     m_shouldRefreshPlot = value;
     emit shouldRefreshPlotChanged();
+    if (value) {
+        set_isPlottingActive(true);
+    }
 }
 
 void MainWindow::setIsRecordingInProgress(bool value)

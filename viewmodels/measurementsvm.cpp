@@ -16,21 +16,10 @@ MeasurementsVM::MeasurementsVM(MainWindow& controller) : m_controller(&controlle
     connect(this, &MeasurementsVM::newPlotSignalData, this, &MeasurementsVM::feedLivePlots);
     connect(this, &MeasurementsVM::newUpdateTimeAvailable, this,
             &MeasurementsVM::updateLivePlotTime);
-    // Playing and following are one state: whatever restarts the following (a new
-    // measurement run, a recording's start) shows playing, and a connect that shows playing
-    // follows again.
-    connect(m_controller, &MainWindow::isPlottingActiveChanged, this, [this] {
-        emit isPlottingActiveChanged();
-        if (m_controller->isPlottingActive()) {
-            m_controller->set_shouldRefreshPlot(true);
-        }
-    });
-    connect(m_controller, &MainWindow::shouldRefreshPlotChanged, this, [this] {
-        emit shouldRefreshPlotChanged(m_controller->shouldRefreshPlot());
-        if (m_controller->shouldRefreshPlot()) {
-            m_controller->set_isPlottingActive(true);
-        }
-    });
+    connect(m_controller, &MainWindow::isPlottingActiveChanged, this,
+            &MeasurementsVM::isPlottingActiveChanged);
+    connect(m_controller, &MainWindow::shouldRefreshPlotChanged, this,
+            [this] { emit shouldRefreshPlotChanged(m_controller->shouldRefreshPlot()); });
     connect(m_controller, &MainWindow::isDeviceConnectedChanged, this,
             &MeasurementsVM::isDeviceConnectedChanged);
     connect(m_controller, &MainWindow::isReconnectingChanged, this,
