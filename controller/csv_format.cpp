@@ -137,14 +137,11 @@ const QByteArray& CsvRowFormatter::formatRow(qint64 timeMs, double saveTime,
                                              const std::array<float, 4>& values,
                                              const std::array<bool, 4>& saved, int decimals)
 {
-    m_row.resize(kFastRowRoom);
-    if (char* end = writeFastRow(m_row.data(), timeMs, saveTime, values, saved, decimals)) {
-        m_row.resize(end - m_row.constData());
-        return m_row;
-    }
-    // Texts in Qt's form, of any length: the fields one by one.
+    // Field by field, each number on whichever path its text takes. Emptied, not assigned: the
+    // row keeps its room.
     const int milli = takeSecond(timeMs);
-    m_row = m_secondText;
+    m_row.resize(0);
+    m_row += m_secondText;
     m_row.append(kMillisecondTexts.text[milli], kMillisecondBytes);
     for (const NumberField& field : rowNumbers(saveTime, values, saved, decimals)) {
         m_row += ';';

@@ -70,7 +70,7 @@ public:
                        const std::array<float, 4>& values, const std::array<bool, 4>& saved,
                        int decimals);
 
-    // The row, whichever path its texts take.
+    // The row built field by field, for any texts: what writeFastRow() leaves.
     const QByteArray& formatRow(qint64 timeMs, double saveTime, const std::array<float, 4>& values,
                                 const std::array<bool, 4>& saved, int decimals);
     void writeRow(QTextStream& out, qint64 timeMs, double saveTime,

@@ -205,11 +205,6 @@ char* FixedNumberFormatter::writeFields(char* out, std::span<const NumberField> 
     return p;
 }
 
-QByteArray FixedNumberFormatter::qtText(double value, int decimals) const
-{
-    return m_locale.toString(value, 'f', decimals).toUtf8();
-}
-
 void FixedNumberFormatter::append(QByteArray& out, double value, int decimals) const
 {
     const qsizetype used = out.size();
@@ -219,7 +214,7 @@ void FixedNumberFormatter::append(QByteArray& out, double value, int decimals) c
         return;
     }
     out.resize(used);
-    out += qtText(value, decimals);
+    out += m_locale.toString(value, 'f', decimals).toUtf8();
 }
 
 } // namespace kolix::measurement

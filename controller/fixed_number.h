@@ -38,9 +38,7 @@ public:
     // so that the processor overlaps their work.
     char* writeFields(char* out, std::span<const NumberField> fields) const;
 
-    // Qt's own text, for the numbers writeFast() leaves.
-    QByteArray qtText(double value, int decimals) const;
-
+    // Any number: writeFast() where it can, else Qt's own text.
     void append(QByteArray& out, double value, int decimals) const;
 
     const QLocale& locale() const { return m_locale; }

@@ -125,9 +125,9 @@ void MainWindowVM::openCSVFile(QString aUrlString)
         refusal = scan.error;
     }
     if (refusal.isEmpty()) {
-        refusal = m_csvFile.seek(0)
-                      ? recordingProblemText(path, kolix::viewmodels::checkRecordingHead(m_csvFile))
-                      : recordingProblemText(path, kolix::viewmodels::RecordingProblem::NotText);
+        refusal = recordingProblemText(path, m_csvFile.seek(0)
+                                                 ? kolix::viewmodels::checkRecordingHead(m_csvFile)
+                                                 : kolix::viewmodels::RecordingProblem::NotText);
     }
     if (refusal.isEmpty() && !scan.hasRows) {
         refusal = kolix::plot::RecordingRefusal::noRows(path);

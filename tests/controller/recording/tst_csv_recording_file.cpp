@@ -105,6 +105,41 @@ private slots:
         QCOMPARE(rows[15], QByteArray());
     }
 
+    // Rows whose numbers take Qt's text (other digits, or beyond the formatter's own range) reach
+    // the file whole and in turn with the others.
+    void rowsInQtsTextReachTheFile_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("large values") << QLocale::c();
+        QTest::newRow("Arabic digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
+    }
+    void rowsInQtsTextReachTheFile()
+    {
+        QFETCH(QLocale, locale);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        CsvRecordingFile rec(locale);
+        QVERIFY(rec.start(m_data, kStart, "n", titles()));
+        const auto rowValues = [](int i) {
+            return std::array<float, 4>{float(i), i % 2 != 0 ? 1e9f : 1.5f, -2.25f, 0.0f};
+        };
+        const int rows = 6;
+        for (int i = 0; i < rows; ++i)
+            rec.writeRow(1796481000000 + i, i / 1000.0, rowValues(i), kAllSaved, 4);
+        QVERIFY(rec.stop());
+
+        const QList<QByteArray> written = dataRows(readAll(rec.fileName()));
+        QCOMPARE(written.size(), rows + 1);
+        QCOMPARE(written.last(), QByteArray());
+        for (int i = 0; i < rows; ++i) {
+            QStringList expected{
+                QDateTime::fromMSecsSinceEpoch(1796481000000 + i).toString(Qt::ISODateWithMs),
+                locale.toString(i / 1000.0, 'f', 3)};
+            for (float value : rowValues(i))
+                expected << locale.toString(double(value), 'f', 4);
+            QCOMPARE(QString::fromUtf8(written[i]), expected.join(';'));
+        }
+    }
+
     // Rows that come faster than the ticks take them reach the disk once the buffer holds
     // kPushBytes: its memory stays bounded, and the file always ends on a whole row.
     void rowsReachTheDiskWhenTheBufferFills()
