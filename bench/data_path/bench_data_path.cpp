@@ -8,6 +8,7 @@
 #include "bench/data_path/csv_writer_run.h"
 #include "bench/data_path/recorded_files.h"
 #include "bench/load_average.h"
+#include "bench/median.h"
 #include "controller/mainwindow.h"
 #include "platform/timescale.h"
 #include "settings/settingsmanager.h"
@@ -113,13 +114,6 @@ Run run(MainWindow& window, const QByteArray& stream, const QString& dataFolder,
     }
     window.on_stop_pushbutton_clicked();
     return result;
-}
-
-// Median of a few values.
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace

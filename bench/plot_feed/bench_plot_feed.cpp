@@ -1,6 +1,7 @@
 // Cost of the live feed: one "allFour" and four single-channel items, as on the measurement
 // page, fed 1,500,000 samples at 1 ms keys. Past 1,000,000 every feed also drops the oldest
 // point, which must stay as cheap as a plain append.
+#include "bench/median.h"
 #include "plot/customplotitem.h"
 
 #include <QApplication>
@@ -16,12 +17,6 @@ namespace {
 constexpr int kSamples = 1'500'000;
 constexpr int kTail = 100'000;
 constexpr int kBlock = 1000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -56,7 +51,7 @@ int main(int argc, char** argv)
         blockUs.push_back(spent.count() / kBlock);
     }
     const std::vector<double> tail(blockUs.end() - kTail / kBlock, blockUs.end());
-    std::printf("us_per_sample %.3f\n", median(blockUs));
-    std::printf("us_per_sample_after_cap %.3f\n", median(tail));
+    std::printf("us_per_sample %.3f\n", kolix::bench::median(blockUs));
+    std::printf("us_per_sample_after_cap %.3f\n", kolix::bench::median(tail));
     return 0;
 }
