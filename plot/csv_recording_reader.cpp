@@ -37,6 +37,9 @@ void CsvRecordingReader::addRow(QByteArrayView line, CsvRecording& into)
 {
     if (!line.isEmpty() && line.back() == '\r')
         line.chop(1);
+    // A blank line (one added by hand after the last row, say) is no row, and nothing to tell.
+    if (line.trimmed().isEmpty())
+        return;
     qsizetype pos = 0;
     const std::optional<double> key = timeKeys.secondsSinceEpoch(nextField(line, pos));
     if (!key) {

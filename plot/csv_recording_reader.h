@@ -21,7 +21,7 @@ struct CsvRecording
     qsizetype rows = 0;
     // Rows left out: those whose time field is no date-time (a line cut short, a hand-edited
     // line; keyed at the epoch they would squeeze the whole recording into a sliver of the
-    // axis) and those longer than any row the recorder writes.
+    // axis) and those longer than any row the recorder writes. Blank lines are no rows.
     qsizetype skippedRows = 0;
     qsizetype longRows = 0; // of the skipped rows
     // Values of chosen channels that hold no number: each is a point without a value, a gap

@@ -40,7 +40,9 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
     const CsvRecording recording = reader.read(csvFile);
     const qint64 size = csvFile.size();
     csvFile.close();
-    // Refused files, and files without a row to show, leave the plot showing what it showed.
+    // A refused file leaves the plot showing what it showed. One without a row to show (stopped
+    // within its first second, or every row unreadable) still replaces it: empty graphs under
+    // its own names, the axes where they were.
     if (recording.tooLarge) {
         refuseRecording(RecordingRefusal::tooLarge(
             aCSVFilePath, std::max(size, CsvRecordingReader::kMaxFileBytes + 1),
@@ -49,13 +51,6 @@ void CustomPlotItem::continueProcessingCSVFile(const QString& aCSVFilePath, cons
     }
     if (recording.utf16) {
         refuseRecording(RecordingRefusal::utf16(aCSVFilePath));
-        return;
-    }
-    if (recording.rows == 0) {
-        if (recording.skippedRows == 0)
-            refuseRecording(RecordingRefusal::noRows(aCSVFilePath));
-        else
-            reportUnreadableData(aCSVFilePath, recording);
         return;
     }
     clearPreviousData();

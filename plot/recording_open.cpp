@@ -60,18 +60,6 @@ QString RecordingRefusal::utf16(const QString& path)
         .arg(shown(path));
 }
 
-QString RecordingRefusal::noRows(const QString& path)
-{
-    return tr("%1 holds no measurements: nothing follows its header lines.").arg(shown(path));
-}
-
-QString RecordingRefusal::noChannelValues(const QString& path)
-{
-    return tr("%1 holds no channel values to show: the four channel fields of its rows are "
-              "empty.")
-        .arg(shown(path));
-}
-
 QString openRecording(QFile& file, const QString& path, QIODevice::OpenMode extra)
 {
     const platform::RegularFileOpen result = platform::openRegularFile(file, path, extra);

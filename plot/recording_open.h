@@ -20,8 +20,6 @@ public:
     static QString notOpened(const QString& path, const platform::RegularFileOpen& result);
     static QString tooLarge(const QString& path, qint64 bytes, qint64 limit);
     static QString utf16(const QString& path);
-    static QString noRows(const QString& path);
-    static QString noChannelValues(const QString& path);
 };
 
 // Opens a recording part for reading without ever waiting on it: empty when it is open, else

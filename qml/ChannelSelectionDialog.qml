@@ -30,21 +30,7 @@ Dialog {
         channel4Box.checked = false
     }
 
-    // Loading no channel would show an empty plot: OK waits for a ticked one.
-    readonly property bool anyChannelChosen: channel1Box.checked || channel2Box.checked
-                                             || channel3Box.checked || channel4Box.checked
-
-    function enableOk() {
-        var ok = standardButton(Dialog.Ok)
-        if (ok)
-            ok.enabled = anyChannelChosen
-    }
-
-    onAnyChannelChosenChanged: enableOk()
-    onAboutToShow: {
-        StandardButtonTexts.refresh(channelSelectionDialog)
-        enableOk()
-    }
+    onAboutToShow: StandardButtonTexts.refresh(channelSelectionDialog)
     title: qsTr("Select channels to load")
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -52,14 +38,8 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     focus: true
     palette.highlight: Theme.focusMark
-    // OK looks greyed while it waits for a channel.
-    palette.disabled.button: Theme.backgroundColor
-    palette.disabled.buttonText: Theme.textColorHint
 
-    DialogKeys {
-        dialog: channelSelectionDialog
-        focusWhileDefaultWaits: [channel1Box, channel2Box, channel3Box, channel4Box]
-    }
+    DialogKeys { dialog: channelSelectionDialog }
 
     ColumnLayout {
         CustomCheckBox { id: channel1Box; objectName: "channel1Box"; text: qsTr("Channel 1") }

@@ -796,14 +796,6 @@ Program çalışırken yapılan değişiklikler kayboldu.</translation>
             <source>%1 is not a recording: it is saved as UTF-16 text, and recordings are UTF-8 text.</source>
             <translation>%1 bir kayıt değil: UTF-16 metin olarak kaydedilmiş, kayıtlar ise UTF-8 metindir.</translation>
         </message>
-        <message>
-            <source>%1 holds no measurements: nothing follows its header lines.</source>
-            <translation>%1 ölçüm içermiyor: başlık satırlarından sonra hiçbir şey yok.</translation>
-        </message>
-        <message>
-            <source>%1 holds no channel values to show: the four channel fields of its rows are empty.</source>
-            <translation>%1 gösterilecek kanal değeri içermiyor: satırlarının dört kanal alanı boş.</translation>
-        </message>
     </context>
     <context>
         <name>UpdatesVM</name>

@@ -275,8 +275,6 @@ T = {
 '%1 cannot be read: you have no permission to read it.': '%1 okunamıyor: bu dosyayı okuma izniniz yok.',
 '%1 cannot be read: %2': '%1 okunamıyor: %2',
 '%1 is not a recording: it is saved as UTF-16 text, and recordings are UTF-8 text.': '%1 bir kayıt değil: UTF-16 metin olarak kaydedilmiş, kayıtlar ise UTF-8 metindir.',
-'%1 holds no measurements: nothing follows its header lines.': '%1 ölçüm içermiyor: başlık satırlarından sonra hiçbir şey yok.',
-'%1 holds no channel values to show: the four channel fields of its rows are empty.': '%1 gösterilecek kanal değeri içermiyor: satırlarının dört kanal alanı boş.',
 # A recording stopped by a full disk.
 'The recording was stopped because the disk is full:\n%1': 'Disk dolduğu için kayıt durduruldu:\n%1',
 }

@@ -61,7 +61,6 @@ CsvChannelScan scanCsvChannels(QIODevice& file, const QString& path)
         scan.names[ch] = header.value(field);
         scan.present[ch] = field < firstRow.size() && !firstRow[field].isEmpty();
     }
-    scan.hasRows = !lines[kLinesBeforeHeader + 2].trimmed().isEmpty();
     return scan;
 }
 

@@ -14,8 +14,6 @@ struct CsvChannelScan
 {
     std::array<QString, 4> names;
     std::array<bool, 4> present{};
-    // Whether anything follows the header lines.
-    bool hasRows = false;
     // Why the file is no recording part, for the user; empty when it may be one.
     QString error;
 };

@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QUrl>
-#include <algorithm>
 
 MainWindowVM::MainWindowVM(MainWindow& controller) : m_controller(&controller)
 {
@@ -128,14 +127,6 @@ void MainWindowVM::openCSVFile(QString aUrlString)
         refusal = recordingProblemText(path, m_csvFile.seek(0)
                                                  ? kolix::viewmodels::checkRecordingHead(m_csvFile)
                                                  : kolix::viewmodels::RecordingProblem::NotText);
-    }
-    if (refusal.isEmpty() && !scan.hasRows) {
-        refusal = kolix::plot::RecordingRefusal::noRows(path);
-    }
-    // A recording of the internal temperature alone has rows but no channel to choose.
-    if (refusal.isEmpty() && std::none_of(scan.present.begin(), scan.present.end(),
-                                          [](bool present) { return present; })) {
-        refusal = kolix::plot::RecordingRefusal::noChannelValues(path);
     }
     if (!refusal.isEmpty()) {
         m_csvFile.close();

@@ -339,10 +339,13 @@ private slots:
             << QByteArray("2026-12-05T17:30:00.000;0.000;1.5;2")
             << ChannelSelection{true, true, true, false} << threeKeys.mid(0, 1)
             << QList<QList<double>>{{1.5}, {2}, {kGap}, {}} << 0;
-        QTest::newRow("blank and hand-edited lines skipped")
-            << QByteArray("2026-12-05T17:30:00.000;0.000;1\n\nsee above;;5\n")
+        QTest::newRow("hand-edited line skipped, blank lines no rows")
+            << QByteArray("2026-12-05T17:30:00.000;0.000;1\n\nsee above;;5\n \r\n")
             << ChannelSelection{true, false, false, false} << threeKeys.mid(0, 1)
-            << QList<QList<double>>{{1}, {}, {}, {}} << 2;
+            << QList<QList<double>>{{1}, {}, {}, {}} << 1;
+        QTest::newRow("header, then blank lines")
+            << QByteArray("\n\r\n\t\n") << ChannelSelection{true, true, true, true}
+            << QList<double>{} << QList<QList<double>>{{}, {}, {}, {}} << 0;
         QTest::newRow("windows line ends")
             << QByteArray(three).replace("\n", "\r\n")
             << ChannelSelection{false, false, false, true} << threeKeys

@@ -237,24 +237,43 @@ private slots:
         QCOMPARE(minChanged.count(), 0);
     }
 
-    // A recording without rows is told and shown as nothing: the plot keeps what it showed.
-    void headerOnlyLeavesAxes()
+    // A recording without a row to show still replaces the one shown before: empty graphs
+    // under its own names, the axes where they were; rows that could not be read are told.
+    void recordingWithoutRowsClearsThePlot_data()
     {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("message"); // empty: nothing is said
+        QTest::newRow("header only") << QByteArray() << QString();
+        QTest::newRow("no row can be read") << QByteArray("no time;1;2;3;4\n2026-12-05T17:3")
+                                            << "Not all of %1 could be read.\n\nRows left out: 2";
+    }
+    void recordingWithoutRowsClearsThePlot()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, message);
         auto item = makePlotItem("postProcessing");
         item->set_shouldRefreshPlot(false);
+        item->processCSVFile(writeRecording(dir, "shown.csv", threeRows()), "a", "b", "c", "d",
+                             true, true, true, true);
         QCustomPlot* plot = item->customPlot();
         plot->xAxis->setRange(10.0, 20.0);
-        const QString before = plot->graph(1)->name();
+        plot->yAxis->setRange(-1.0, 1.0);
         QSignalSpy warnings(item.get(), &CustomPlotItem::showWarningMessage);
-        const QString path = writeRecording(dir, "empty.csv", {});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*empty.csv"));
-        item->processCSVFile(path, "a", "b", "c", "d", true, true, true, true);
+        const QString path = writeRecording(dir, "empty.csv", {}, tail);
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^CustomPlotItem: .*empty.csv"));
+        item->processCSVFile(path, "w", "x", "y", "z", true, true, true, true);
         QVERIFY(!item->checkIfDataExistsInGraph());
-        QCOMPARE(plot->graph(1)->name(), before);
-        QCOMPARE(plot->xAxis->range().lower, 10.0);
-        QCOMPARE(plot->xAxis->range().upper, 20.0);
+        QCOMPARE(plot->graph(0)->name(), "w");
+        QCOMPARE(plot->graph(3)->name(), "z");
+        QCOMPARE(plot->xAxis->range(), QCPRange(10.0, 20.0));
+        QCOMPARE(plot->yAxis->range(), QCPRange(-1.0, 1.0));
+        if (message.isEmpty()) {
+            QCOMPARE(warnings.size(), 0);
+            return;
+        }
         QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings[0][1].toString().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(warnings[0], (QVariantList{"Warning", message.arg("empty.csv")}));
     }
 
 private:

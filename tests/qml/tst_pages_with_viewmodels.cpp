@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -47,6 +48,22 @@ QObject* findItem(QObject* root, const QString& name)
     for (QQuickItem* child : children) {
         if (QObject* found = findItem(child, name))
             return found;
+    }
+    return nullptr;
+}
+
+// The button of `dialog`'s button box that reads `text`, or null.
+QQuickItem* dialogButton(QObject* dialog, const QString& text)
+{
+    auto* footer = dialog->property("footer").value<QQuickItem*>();
+    QList<QQuickItem*> items{footer};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (!item)
+            continue;
+        if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+            return item;
+        items += item->childItems();
     }
     return nullptr;
 }
@@ -103,6 +120,17 @@ class TestPagesWithViewModels : public QObject
         if (!dialog || !QTest::qWaitFor([dialog] { return dialog->property("opened").toBool(); }))
             return nullptr;
         return dialog;
+    }
+
+    // Which of the channel selection's four boxes can be ticked.
+    QList<bool> offeredChannels() const
+    {
+        QList<bool> enabled;
+        for (int n = 1; n <= 4; ++n)
+            enabled << window->findChild<QObject*>(QStringLiteral("channel%1Box").arg(n))
+                           ->property("enabled")
+                           .toBool();
+        return enabled;
     }
 
 private slots:
@@ -344,12 +372,7 @@ private slots:
 
         QObject* dialog = openThroughChannelSelection(file.fileName());
         QVERIFY(dialog);
-        QList<bool> enabled;
-        for (int n = 1; n <= 4; ++n)
-            enabled << window->findChild<QObject*>(QStringLiteral("channel%1Box").arg(n))
-                           ->property("enabled")
-                           .toBool();
-        QCOMPARE(enabled, (QList<bool>{true, false, true, false}));
+        QCOMPARE(offeredChannels(), (QList<bool>{true, false, true, false}));
         window->findChild<QObject*>(QStringLiteral("channel1Box"))->setProperty("checked", true);
         window->findChild<QObject*>(QStringLiteral("channel3Box"))->setProperty("checked", true);
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
@@ -399,6 +422,73 @@ private slots:
         QCOMPARE(warning->property("text").toString(),
                  QStringLiteral("Not all of damaged.csv could be read.\n\nRows left out: 1\n"
                                 "Values left out (gaps in the lines): 1"));
+    }
+
+    // OK with no channel ticked, whether the recording offers channels or (stopped within its
+    // first second) none: the post-processing page shows the recording as empty graphs under
+    // its column titles instead of the one shown before, the axes where they were, and says
+    // nothing.
+    void okWithNothingTickedShowsEmptyGraphs_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QList<bool>>("offered");
+        QTest::newRow("channels offered") << QByteArray("2026-12-05T18:00:00.000;0.000;7;;8;\n")
+                                          << QList<bool>{true, false, true, false};
+        QTest::newRow("header only") << QByteArray() << QList<bool>{false, false, false, false};
+    }
+    void okWithNothingTickedShowsEmptyGraphs()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QList<bool>, offered);
+        QTemporaryDir dir;
+        const QByteArray header = "\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: qml\n\n"
+                                  "Time;Sample;Inlet [V];Middle [V];Outlet [V];Exit [V]\n\n";
+        QFile shown(dir.filePath(QStringLiteral("shown.csv")));
+        QVERIFY(shown.open(QIODevice::WriteOnly));
+        shown.write(header + "2026-12-05T17:30:00.000;0.000;1.5;;2;\n"
+                             "2026-12-05T17:30:00.001;0.001;2.5;;2;\n");
+        shown.close();
+        QFile opened(dir.filePath(QStringLiteral("opened.csv")));
+        QVERIFY(opened.open(QIODevice::WriteOnly));
+        opened.write(QByteArray(header).replace("Inlet", "Pump") + rows);
+        opened.close();
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+        QVERIFY(quickWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+
+        QObject* dialog = openThroughChannelSelection(shown.fileName());
+        QVERIFY(dialog);
+        window->findChild<QObject*>(QStringLiteral("channel1Box"))->setProperty("checked", true);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QObject* page = shownPage();
+        QVERIFY(page);
+        auto* plotItem = page->findChild<CustomPlotItem*>(QStringLiteral("postProcessingPlot"));
+        QVERIFY(plotItem);
+        QCustomPlot* plot = plotItem->customPlot();
+        QCOMPARE(plot->graph(0)->dataCount(), 2);
+        const QCPRange keys = plot->xAxis->range();
+        const QCPRange values = plot->yAxis->range();
+
+        dialog = openThroughChannelSelection(opened.fileName());
+        QVERIFY(dialog);
+        QCOMPARE(offeredChannels(), offered);
+        QQuickItem* ok = dialogButton(dialog, QStringLiteral("OK"));
+        QVERIFY(ok);
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(quickWindow, Qt::LeftButton, {},
+                          ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        QCOMPARE(shownPage(), page);
+        QVERIFY(!plotItem->checkIfDataExistsInGraph());
+        const QStringList names{plot->graph(0)->name(), plot->graph(1)->name(),
+                                plot->graph(2)->name(), plot->graph(3)->name()};
+        QCOMPARE(names, (QStringList{"Pump [V]", "Middle [V]", "Outlet [V]", "Exit [V]"}));
+        QCOMPARE(plot->xAxis->range(), keys);
+        QCOMPARE(plot->yAxis->range(), values);
+        QVERIFY(!window->findChild<QObject*>(QStringLiteral("warningDialog"))
+                     ->property("visible")
+                     .toBool());
     }
 
     // A channel switched off on the analog inputs page leaves the recording selection, whether

@@ -68,8 +68,6 @@ inline bool makeRefusedFile(const QString& kind, const QString& path)
         return QFile::link(path + ".gone", path);
     if (kind == "unreadable")
         return writeFile(path, header + kRecordingRow) && ::chmod(name.constData(), 0) == 0;
-    if (kind == "header only")
-        return writeFile(path, header);
     if (kind == "UTF-16 with its mark")
         return writeFile(path, utf16(QByteArray(kRecordingHeader + 3) + kRecordingRow, true));
     if (kind == "UTF-16 without a mark")

@@ -64,9 +64,6 @@ class TestRecordingOpen : public QObject
             << "%1 cannot be read: it is a link to a file that does not exist.";
         QTest::newRow("unreadable") << "unreadable"
                                     << "%1 cannot be read: you have no permission to read it.";
-        QTest::newRow("header only")
-            << "header only"
-            << "%1 holds no measurements: nothing follows its header lines.";
         for (const char* utf16 : {"UTF-16 with its mark", "UTF-16 without a mark"})
             QTest::newRow(utf16) << utf16
                                  << "%1 is not a recording: it is saved as UTF-16 text, and "
@@ -145,6 +142,64 @@ private slots:
         item->processCSVFile(m_good, "e", "f", "g", "h", true, false, false, false);
         QCOMPARE(item->customPlot()->graph(0)->name(), "e");
         QCOMPARE(warning.size(), 1);
+    }
+
+    // A recording without a channel value to show is a recording all the same: stopped within
+    // its first second, or of the internal temperature alone. It is offered with no channel
+    // to tick; Cancel changes nothing, and OK with nothing ticked replaces what the plot showed
+    // with empty graphs under the file's column titles, the axes staying where they were.
+    void recordingWithoutValuesOpens_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("header only") << QByteArray();
+        QTest::newRow("header, then blank lines") << QByteArray("\n \n\r\n");
+        QTest::newRow("temperature only") << QByteArray("2026-12-05T17:30:00.000;0.000;;;;\n"
+                                                        "2026-12-05T17:30:00.001;0.001;;;;\n");
+    }
+    void recordingWithoutValuesOpens()
+    {
+        QFETCH(QByteArray, rows);
+        const QString path = m_dir.filePath(QString("without values ") + QTest::currentDataTag());
+        QVERIFY(kolix::test::writeFile(path, kRecordingHeader + rows));
+        auto item = makePlotItem("postProcessing");
+        item->set_shouldRefreshPlot(false);
+        item->processCSVFile(m_good, "a", "b", "c", "d", true, true, true, true);
+        QCustomPlot* plot = item->customPlot();
+        QCOMPARE(plot->graph(0)->dataCount(), 3);
+        const QCPRange keys = plot->xAxis->range();
+        const QCPRange values = plot->yAxis->range();
+
+        MainWindowVM vm(*m_controller);
+        QSignalSpy dialog(&vm, &MainWindowVM::requestForChannelSelectionDialog);
+        QSignalSpy ready(&vm, &MainWindowVM::csvFileReadyToBeProcessed);
+        QSignalSpy vmWarning(&vm, &MainWindowVM::showWarningMessage);
+        QSignalSpy plotWarning(item.get(), &CustomPlotItem::showWarningMessage);
+        const QVariantList noChannel{false, false, false, false, false};
+        vm.openCSVFile(urlOf(path));
+        QCOMPARE(dialog.size(), 1);
+        QCOMPARE(dialog.first(), noChannel);
+        vm.handleChannelSelectionResult(false);
+        QCOMPARE(ready.size(), 0);
+
+        vm.openCSVFile(urlOf(path));
+        QCOMPARE(dialog.size(), 2);
+        QCOMPARE(dialog.last(), noChannel);
+        vm.setSelectedChannels(false, false, false, false, false);
+        vm.handleChannelSelectionResult(true);
+        QCOMPARE(ready.size(), 1);
+        const QVariantList args = ready.first();
+        QCOMPARE(args, (QVariantList{path, "Channel 1 [V]", "Channel 2 [V]", "Channel 3 [V]",
+                                     "Channel 4 [V]", false, false, false, false}));
+        item->processCSVFile(args[0].toString(), args[1].toString(), args[2].toString(),
+                             args[3].toString(), args[4].toString(), args[5].toBool(),
+                             args[6].toBool(), args[7].toBool(), args[8].toBool());
+        QVERIFY(!item->checkIfDataExistsInGraph());
+        for (int g = 0; g < 4; ++g)
+            QCOMPARE(plot->graph(g)->name(), QString("Channel %1 [V]").arg(g + 1));
+        QCOMPARE(plot->xAxis->range(), keys);
+        QCOMPARE(plot->yAxis->range(), values);
+        QCOMPARE(vmWarning.size(), 0);
+        QCOMPARE(plotWarning.size(), 0);
     }
 
     // A recording that grew past the most a part holds after its head was looked at (the

@@ -617,11 +617,6 @@ private slots:
         for (int i = 0; i < 4096; ++i)
             random += char((i * 7919 + 13) % 256);
         QTest::newRow("random bytes") << random << "it is not a text file.";
-        // What a recording of the internal temperature alone holds: no channel to choose.
-        QTest::newRow("no channel values")
-            << QByteArray("Save time: x\nNotes: \n\nTime;Sample;A [V];B [V];C [V];D [V]\n\n"
-                          "2026-12-05T17:30:00.000;0.000;;;;\n")
-            << "holds no channel values to show";
     }
 
     void notARecordingIsRefused()

@@ -277,24 +277,40 @@ Item {
             selectedChannelsSpy.clear()
         }
 
-        // Nothing ticked: OK cannot be pressed, by mouse or by Return, until a channel is.
-        function test_channelSelectionNeedsAChannel() {
+        // OK needs no ticked channel: with none ticked, or none offered (a file with only its
+        // header), it loads the file as empty graphs. It has the focus on opening, so Return
+        // presses it as a click does.
+        function test_channelSelectionWithNothingTicked_data() {
+            return [
+                { tag: "channels offered, OK clicked", offered: [true, true, false, false] },
+                { tag: "no channel offered, Return", offered: [false, false, false, false],
+                  key: Qt.Key_Return }
+            ]
+        }
+
+        function test_channelSelectionWithNothingTicked(data) {
             var dialog = findChild(root.window, "channelSelectionDialog")
-            root.vm.requestForChannelSelectionDialog(true, true, false, false, false)
+            root.vm.requestForChannelSelectionDialog(data.offered[0], data.offered[1], data.offered[2],
+                                                     data.offered[3], false)
             tryVerify(function() { return dialog.opened })
             var ok = dialog.standardButton(Dialog.Ok)
-            verify(!ok.enabled)
-            root.vm.clearCalls()
-            root.window.requestActivate()
-            keyClick(Qt.Key_Return)
-            verify(dialog.visible)
-            compare(root.vm.calls, [])
-            findChild(root.window, "channel2Box").checked = true
             verify(ok.enabled)
-            findChild(root.window, "channel2Box").checked = false
-            verify(!ok.enabled)
-            dialog.reject()
+            root.vm.clearCalls()
+            if (data.key) {
+                root.window.requestActivate()
+                tryVerify(function() { return root.window.active })
+                compare(root.window.activeFocusItem, ok)
+                keyClick(data.key)
+            } else {
+                mouseClick(ok)
+            }
             tryVerify(function() { return !dialog.visible })
+            compare(root.vm.calls, [["setSelectedChannels", false, false, false, false, false],
+                                    ["handleChannelSelectionResult", true]])
+            compare(selectedChannelsSpy.count, 1)
+            compare(Array.prototype.slice.call(selectedChannelsSpy.signalArguments[0]),
+                    [false, false, false, false, false])
+            selectedChannelsSpy.clear()
         }
 
         function test_dialogKeys_data() {
