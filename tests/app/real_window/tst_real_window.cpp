@@ -14,15 +14,18 @@
 #include "tests/support/shown_file_dialogs.h"
 #include "tools/emulator/device_emulator.h"
 #include "widget_checks.h"
+#include "x_keyboard.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QMessageBox>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -173,6 +176,7 @@ class TestRealWindow : public QObject
     QHash<QQuickItem*, QString> englishTexts;
     QHash<QString, QString> englishWidgetTexts;
     QString screenshotDir = QStringLiteral(KOLIX_SCREENSHOT_DIR);
+    kolix::test::XKeyboard keys;
 
     SettingsManager& settings() { return *shell->controller().getSettingsManager(); }
 
@@ -240,12 +244,99 @@ class TestRealWindow : public QObject
         emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
                                                     QStringLiteral("Return closes this."));
         QVERIFY(waitFor([&] { return warning->property("opened").toBool(); }, kFrameTimeoutMs));
+        const QStringList mark = focusMarkFindings(warning);
         QTest::keyClick(window, Qt::Key_Return);
         const bool answered =
             waitFor([&] { return !warning->property("visible").toBool(); }, kFrameTimeoutMs);
         if (!answered)
             QMetaObject::invokeMethod(warning, "close");
         QVERIFY2(answered, "Return did not answer the warning");
+        verifyNone(mark);
+    }
+
+    // The window is the one the X server sends the keys to.
+    bool windowHasTheKeyboard()
+    {
+        window->requestActivate();
+        return waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs);
+    }
+
+    QColor themeColour(const char* role)
+    {
+        auto& engine = shell->engine();
+        auto* theme = engine.singletonInstance<QObject*>(qmlTypeId("ThemeModule", 1, 0, "Theme"));
+        return theme ? theme->property(role).value<QColor>() : QColor();
+    }
+
+    // The control of `dialog` that has the keyboard focus shows it: the control says so, and
+    // a button's mark, a ring in the theme's mark colour at its edge, is in the frame drawn.
+    QStringList focusMarkFindings(QObject* dialog)
+    {
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        if (!content || !content->parentItem())
+            return {QStringLiteral("the dialog has no content")};
+        const QImage frame = renderedFrame(content->parentItem());
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused || !content->parentItem()->isAncestorOf(focused))
+            return {QStringLiteral("the focus is not in the dialog but on %1")
+                        .arg(focused ? kolix::test::describe(focused) : QStringLiteral("nothing"))};
+        if (!focused->property("visualFocus").toBool())
+            return {QStringLiteral("no mark on %1, which has the focus (reason %2)")
+                        .arg(kolix::test::describe(focused),
+                             focused->property("focusReason").toString())};
+        if (!focused->inherits("QQuickAbstractButton"))
+            return {};
+        const QColor mark = themeColour("focusMark");
+        const qreal dpr = window->devicePixelRatio();
+        const QRectF scene =
+            focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QRect outer = QRectF(scene.topLeft() * dpr, scene.size() * dpr)
+                                .adjusted(-4 * dpr, -4 * dpr, 4 * dpr, 4 * dpr)
+                                .toAlignedRect();
+        const QRect inner = outer.adjusted(7 * dpr, 7 * dpr, -7 * dpr, -7 * dpr);
+        int marked = 0;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (!inner.contains(x, y) && frame.rect().contains(x, y) &&
+                    QColor(frame.pixel(x, y)) == mark)
+                    ++marked;
+            }
+        }
+        const int perimeter = 2 * (outer.width() + outer.height());
+        if (marked < perimeter)
+            return {QStringLiteral("%1 pixels of the mark colour %2 around %3, want %4")
+                        .arg(marked)
+                        .arg(mark.name(), kolix::test::describe(focused))
+                        .arg(perimeter)};
+        return {};
+    }
+
+    // A recording without rows chosen in the open dialog the way a user does, by its name
+    // and Return: the program refuses it with a warning while the file dialog closes.
+    void openEmptyRecording()
+    {
+        QString folderUrl;
+        QMetaObject::invokeMethod(window->property("viewModel").value<QObject*>(),
+                                  "getDataFolderPath", Q_RETURN_ARG(QString, folderUrl));
+        QFile empty(QUrl(folderUrl).toLocalFile() + QStringLiteral("/empty.csv"));
+        QVERIFY2(empty.open(QIODevice::WriteOnly), qPrintable(empty.fileName()));
+        empty.close();
+        QObject* open = window->findChild<QObject*>(QStringLiteral("openCsvDialog"));
+        QVERIFY(open);
+        QVERIFY(QMetaObject::invokeMethod(open, "open"));
+        QFileDialog* fileDialog = nullptr;
+        QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
+                        kFrameTimeoutMs));
+        QVERIFY(
+            waitFor([&] { return QGuiApplication::focusWindow() == fileDialog->windowHandle(); },
+                    kFrameTimeoutMs));
+        QVERIFY(keys.type(QStringLiteral("empty.csv")));
+        QVERIFY(keys.press("Return"));
+        const bool closed =
+            waitFor([] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs);
+        if (!closed)
+            fileDialog->reject();
+        QVERIFY2(closed, "Return did not answer the file dialog");
     }
 
     // The pointer where it covers nothing that reacts to it: the menu below its rows.
@@ -1010,6 +1101,81 @@ private slots:
         fileDialog->reject();
         QVERIFY(waitFor([&] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs));
         verifyKeyboardIsBack();
+    }
+
+    // The control that has the focus in a dialog shows its mark at every opening of the
+    // dialog, and again after Tab; a warning that a file dialog's answer brings up too, once
+    // the window has the keyboard back.
+    void focusMarkOnEveryOpening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("afterFileDialog");
+        for (Theme theme : {Theme::Dark, Theme::Light}) {
+            const State s{kSmallest, theme, Language::English, 100};
+            for (const QString& name : kDialogs)
+                QTest::addRow("%s %s", qPrintable(stateName(s)), qPrintable(name))
+                    << name << s << false;
+            QTest::addRow("%s warningDialog after a file dialog", qPrintable(stateName(s)))
+                << QStringLiteral("warningDialog") << s << true;
+        }
+    }
+
+    void focusMarkOnEveryOpening()
+    {
+        QFETCH(QString, name);
+        QFETCH(State, state);
+        QFETCH(bool, afterFileDialog);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("analogInputs.qml"))));
+        QObject* dialog = window->findChild<QObject*>(name);
+        QVERIFY(dialog);
+        const auto closeDialog = qScopeGuard([&] {
+            QMetaObject::invokeMethod(dialog, "close");
+            waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
+            if (QObject* box = window->findChild<QObject*>(QStringLiteral("channel1Box")))
+                box->setProperty("checked", false);
+        });
+        QStringList findings;
+        for (int opening = 1; opening <= 2; ++opening) {
+            QVERIFY(windowHasTheKeyboard());
+            if (afterFileDialog) {
+                openEmptyRecording();
+            } else if (name == QLatin1String("warningDialog")) {
+                emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
+                                                            QStringLiteral("The port vanished."));
+            } else {
+                // A channel ticked, so that OK can be pressed and is the default.
+                if (name == QLatin1String("channelSelectionDialog"))
+                    window->findChild<QObject*>(QStringLiteral("channel1Box"))
+                        ->setProperty("checked", true);
+                QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            }
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
+            QVERIFY(
+                waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs));
+            for (const QString& f : focusMarkFindings(dialog))
+                findings << QStringLiteral("opening %1: %2").arg(opening).arg(f);
+            // Tab only at the second opening: at the first it would take the focus off the
+            // default button, which the second opening then would find without it.
+            if (opening == 2) {
+                QVERIFY(keys.press("Tab"));
+                for (const QString& f : focusMarkFindings(dialog))
+                    findings << QStringLiteral("after Tab: %1").arg(f);
+            }
+            saveScreenshot(renderedFrame(window->contentItem()),
+                           name + QStringLiteral("-focus-opening%1").arg(opening), state);
+            QMetaObject::invokeMethod(dialog, "close");
+            QVERIFY(
+                waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs));
+        }
+        verifyNone(findings);
     }
 };
 
