@@ -203,6 +203,15 @@ class TestRealWindow : public QObject
         settings().set_an_in1_name(kLongChannelName);
     }
 
+    // The program closed and started again on the stored settings, every page new.
+    void startAgain()
+    {
+        window = nullptr;
+        shell.reset();
+        englishTexts.clear();
+        startShell();
+    }
+
     void apply(const State& s)
     {
         // A new font size takes full effect at the next start: store it and start again. A
@@ -214,10 +223,7 @@ class TestRealWindow : public QObject
                 settings().set_ui_fontSizeMultiplier(s.fontPercent);
                 settings().saveSettings();
             }
-            window = nullptr;
-            shell.reset();
-            englishTexts.clear();
-            startShell();
+            startAgain();
             if (QTest::currentTestFailed())
                 return;
         }
@@ -1176,6 +1182,59 @@ private slots:
                 waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs));
         }
         verifyNone(findings);
+    }
+
+    // The calibration page asks for its password with the field ready for the keys: typed
+    // and confirmed with Return, without a click first, also when the device was connected
+    // (by the keyboard) while the page showed.
+    void passwordTypedStraightAway_data()
+    {
+        QTest::addColumn<bool>("connectOnThePage");
+        QTest::newRow("page opened on a connected device") << false;
+        QTest::newRow("device connected while the page shows") << true;
+    }
+
+    void passwordTypedStraightAway()
+    {
+        QFETCH(bool, connectOnThePage);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(State{kSmallest, Theme::Dark, Language::English, 100});
+        if (QTest::currentTestFailed())
+            return;
+        // A new start: the page is locked again.
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        if (connectOnThePage)
+            shell->controller().disconnectFromDevice();
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("calibration.qml"))));
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        if (connectOnThePage) {
+            const QQuickItem* button =
+                findItem(window->contentItem(), QStringLiteral("connectButton"));
+            QObject* dialog = window->findChild<QObject*>(QStringLiteral("connectDialog"));
+            QVERIFY(button && dialog);
+            QTest::mouseClick(
+                window, Qt::LeftButton, {},
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
+            QSignalSpy completed(&shell->controller(),
+                                 &MainWindow::configurationProcessingCompleted);
+            QVERIFY(keys.press("Return"));
+            QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
+            QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
+            renderedFrame(window->contentItem());
+        }
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        QVERIFY2(waitFor([&] { return window->property("calibrationUnlocked").toBool(); },
+                         kFrameTimeoutMs),
+                 qPrintable(QStringLiteral("the keys went to %1")
+                                .arg(window->activeFocusItem()
+                                         ? kolix::test::describe(window->activeFocusItem())
+                                         : QStringLiteral("nothing"))));
     }
 };
 
