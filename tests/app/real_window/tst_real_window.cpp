@@ -17,6 +17,7 @@
 #include "x_keyboard.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -55,13 +56,24 @@ using kolix::test::kOtherTone;
 const QString kCalibrationCode = QStringLiteral("8053qpn");
 // As long a channel name as a user may give: it must show whole wherever it appears.
 const QString kLongChannelName = QStringLiteral("Temperatur");
+// How many characters of notes a recording keeps.
+constexpr int kNotesLimit = 140;
 // What a user writes into the notes of a recording.
 const QString kRecordNote = QStringLiteral("Load cell, 2nd run");
 // As long a note as a recording keeps, with the words a user writes.
 const QString kLongRecordNote =
     QStringLiteral("Load cell 2 on the press frame, preload 20 kN, room at 23 C, bridge "
                    "excitation 5 V, second run after re-zeroing; operator checked cables.")
-        .left(140);
+        .left(kNotesLimit);
+
+// What a user types into the notes, word after word, far past what a recording keeps.
+QString typedWords(int count)
+{
+    QString words;
+    for (int i = 1; i <= count; ++i)
+        words += QStringLiteral("w%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    return words;
+}
 
 const QSize kSmallest(1200, 719);
 const QSize kLarge(1600, 1000);
@@ -1235,6 +1247,78 @@ private slots:
                                 .arg(window->activeFocusItem()
                                          ? kolix::test::describe(window->activeFocusItem())
                                          : QStringLiteral("nothing"))));
+    }
+
+    // The notes hold the first 140 characters as typed or pasted, with the caret where the
+    // user went on typing.
+    void notesKeepWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("typedAtTheStart");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("caret");
+        const QString words = typedWords(65);
+        QTest::newRow("typed key by key past the limit")
+            << words << ""
+            << "" << words.left(kNotesLimit) << kNotesLimit;
+        const QString longPaste = typedWords(50).toUpper();
+        QTest::newRow("a longer text pasted")
+            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit;
+        QTest::newRow("pasted into a nearly full note")
+            << words.left(130) << longPaste << "" << (words.left(130) + longPaste).left(kNotesLimit)
+            << kNotesLimit;
+        QTest::newRow("typed at the start of a full note")
+            << words << ""
+            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2;
+    }
+
+    void notesKeepWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, typedAtTheStart);
+        QFETCH(QString, shown);
+        QFETCH(int, caret);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        const State state{kSmallest, Theme::Dark, Language::English, 100};
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
+        auto* page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+        QQuickItem* notes = findItem(page, QStringLiteral("notesArea"));
+        QVERIFY(notes);
+        notes->setProperty("text", QString());
+        Undo undo;
+        undo.add([notes] { notes->setProperty("text", QString()); });
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          notes->mapToScene(QPointF(notes->width() / 2, 10)).toPoint());
+        QVERIFY(waitFor([&] { return notes->hasActiveFocus(); }, kFrameTimeoutMs));
+        auto settle = [&](const QString& want) {
+            waitFor([&] { return notes->property("text").toString() == want; }, kFrameTimeoutMs);
+        };
+        QVERIFY(keys.type(typed));
+        settle(typed.left(kNotesLimit));
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QVERIFY(keys.press("v", true));
+        }
+        if (!typedAtTheStart.isEmpty()) {
+            QVERIFY(keys.press("Home", true));
+            QVERIFY(keys.type(typedAtTheStart));
+        }
+        settle(shown);
+        saveScreenshot(renderedFrame(window->contentItem()),
+                       QStringLiteral("measurements-notes-") +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'),
+                       state);
+        QCOMPARE(notes->property("text").toString(), shown);
+        QCOMPARE(notes->property("cursorPosition").toInt(), caret);
     }
 };
 
