@@ -1320,6 +1320,56 @@ private slots:
         QCOMPARE(notes->property("text").toString(), shown);
         QCOMPARE(notes->property("cursorPosition").toInt(), caret);
     }
+
+    // Every entry of the menu is drawn at one size after a start at the font chosen, whether
+    // its page was opened since or not.
+    void oneSizeForEveryMenuEntry_data()
+    {
+        QTest::addColumn<State>("state");
+        for (Language language : {Language::English, Language::Turkish}) {
+            const State s{kSmallest, Theme::Dark, language, 120};
+            QTest::newRow(qPrintable(stateName(s))) << s;
+        }
+    }
+
+    void oneSizeForEveryMenuEntry()
+    {
+        QFETCH(State, state);
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        // Started again in the language shown.
+        settings().saveSettings();
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        for (const char* page : {"measurements.qml", "recordZEB.qml", "analogInputs.qml"})
+            kolix::test::showPage(window, QLatin1String(page));
+        saveScreenshot(renderedFrame(window->contentItem()), QStringLiteral("menu"), state);
+        const QQuickItem* menu = findItem(window->contentItem(), QStringLiteral("navigation"));
+        QVERIFY(menu);
+        QList<const QQuickItem*> labels;
+        findAll(menu, "QQuickText", labels);
+        QStringList findings;
+        qreal entryLine = 0;
+        for (const QQuickItem* label : std::as_const(labels)) {
+            const QQuickItem* row = label->parentItem();
+            if (!row || !(row->objectName().startsWith(QLatin1String("menuRow_")) ||
+                          row->objectName().startsWith(QLatin1String("menuSubItem_"))))
+                continue;
+            const qreal line = label->property("contentHeight").toReal() /
+                               std::max(1, label->property("lineCount").toInt());
+            if (entryLine == 0)
+                entryLine = line;
+            else if (std::abs(line - entryLine) > 0.5)
+                findings << QStringLiteral("%1 drawn in lines of %2 px, the first entry in %3 px")
+                                .arg(kolix::test::describe(label))
+                                .arg(line)
+                                .arg(entryLine);
+        }
+        QVERIFY(entryLine > 0);
+        verifyNone(findings);
+    }
 };
 
 QTEST_MAIN(TestRealWindow)
