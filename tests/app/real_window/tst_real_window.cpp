@@ -251,6 +251,28 @@ class TestRealWindow : public QObject
         }
     }
 
+    // The window in state `s` showing the page `pageName`.
+    void showPageIn(const State& s, const QString& pageName, QQuickItem*& page)
+    {
+        apply(s);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, pageName)));
+        page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+    }
+
+    // The window in state `s` on its start page, and its dialog `name`.
+    void dialogOverStartPage(const QString& name, const State& s, QObject*& dialog)
+    {
+        QQuickItem* page = nullptr;
+        showPageIn(s, QStringLiteral("analogInputs.qml"), page);
+        if (QTest::currentTestFailed())
+            return;
+        dialog = window->findChild<QObject*>(name);
+        QVERIFY2(dialog, qPrintable(name));
+    }
+
     // After a widget dialog the window has the keyboard again, so that its own dialogs answer
     // Return: the next warning goes with it.
     void verifyKeyboardIsBack()
@@ -894,13 +916,10 @@ private slots:
     void inactivePlotTabsFollowTheTheme()
     {
         QFETCH(State, state);
-        apply(state);
+        QQuickItem* page = nullptr;
+        showPageIn(state, QStringLiteral("measurements.qml"), page);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
-        auto* page = qobject_cast<QQuickItem*>(shownPage());
-        QVERIFY(page);
         const QQuickItem* tabs = findItem(page, QStringLiteral("plotTabs"));
         QVERIFY(tabs);
         const QImage frame = renderedFrame(window->contentItem());
@@ -1033,13 +1052,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(State, state);
-        apply(state);
+        QObject* dialog = nullptr;
+        dialogOverStartPage(name, state, dialog);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("analogInputs.qml"))));
-        QObject* dialog = window->findChild<QObject*>(name);
-        QVERIFY(dialog);
         if (name == QLatin1String("warningDialog")) {
             // The way every warning reaches the user, with the text of a silent device.
             emit shell->controller().showWarningMessage(
@@ -1145,13 +1161,10 @@ private slots:
         QFETCH(State, state);
         QFETCH(bool, afterFileDialog);
         QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
-        apply(state);
+        QObject* dialog = nullptr;
+        dialogOverStartPage(name, state, dialog);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("analogInputs.qml"))));
-        QObject* dialog = window->findChild<QObject*>(name);
-        QVERIFY(dialog);
         const auto closeDialog = qScopeGuard([&] {
             QMetaObject::invokeMethod(dialog, "close");
             waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
@@ -1282,13 +1295,10 @@ private slots:
         QFETCH(int, caret);
         QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
         const State state{kSmallest, Theme::Dark, Language::English, 100};
-        apply(state);
+        QQuickItem* page = nullptr;
+        showPageIn(state, QStringLiteral("measurements.qml"), page);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
-        auto* page = qobject_cast<QQuickItem*>(shownPage());
-        QVERIFY(page);
         QQuickItem* notes = findItem(page, QStringLiteral("notesArea"));
         QVERIFY(notes);
         notes->setProperty("text", QString());
