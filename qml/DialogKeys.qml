@@ -33,6 +33,9 @@ Shortcut {
     function takeFocus(item) {
         if (!item || !item.enabled || !item.visible)
             return false
+        // A control that kept the focus from the dialog's last opening would get it back by
+        // the popup's reason, which shows no mark: it takes the focus anew.
+        item.focus = false
         item.forceActiveFocus(Qt.TabFocusReason)
         return true
     }

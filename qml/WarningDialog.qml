@@ -21,12 +21,13 @@ Dialog {
     z: 4
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 560
-    // Tall enough for a message that names a file path.
-    height: Math.max(200, warningText.implicitHeight + 130)
+    width: 470
+    // Taller only where a message, one that names a file path say, needs it.
+    contentHeight: Math.max(50, warningText.implicitHeight)
+    height: Math.max(200, implicitHeight)
     modal: true
-    // Only the keyboard's Escape closes it as OK does; a click beside it does not.
-    closePolicy: Popup.CloseOnEscape
+    // It waits for its OK: neither a click beside it nor Escape closes it.
+    closePolicy: Popup.NoAutoClose
     focus: true
     palette.highlight: Theme.focusMark
 

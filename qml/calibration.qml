@@ -5,7 +5,8 @@ import ThemeModule 1.0
 import Module_viewModelsUtility 1.0
 import "standardButtonTexts.js" as StandardButtonTexts
 
-Item {
+// A focus scope: the page area hands the focus to the page, and the page to its password field.
+FocusScope {
     id: calibrationPage
     objectName: "calibration.qml"
 
@@ -17,6 +18,15 @@ Item {
     property var pendingAction: null
 
     readonly property var acceptedCodes: ["8053qpn", "qpn8053"]
+
+    // While the password cover is what the user sees, its field has the keyboard: the
+    // password is typed without a click first.
+    readonly property bool waitsForPassword: StackView.status === StackView.Active && !isGoodToGo
+                                             && viewModel.isDeviceConnected
+    onWaitsForPasswordChanged: {
+        if (waitsForPassword)
+            passwordField.forceActiveFocus()
+    }
 
     function checkPassword(text) {
         if (acceptedCodes.indexOf(text.toLowerCase()) >= 0) {

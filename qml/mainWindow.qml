@@ -280,7 +280,9 @@ ApplicationWindow {
                                  : (rowMouse.containsMouse && !categoryDelegate.modelData.hidden) ? Theme.menuHover
                                  : Theme.menuBackground
 
-                            Text {
+                            // A label, not a plain text: it takes the window's font like every
+                            // control, so that each entry has the same size, bold or not.
+                            Label {
                                 id: categoryLabel
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.left: parent.left
@@ -324,7 +326,7 @@ ApplicationWindow {
                                 color: rootQmlWindow.selectedSubItemPage === modelData.page ? Theme.menuSelected
                                      : subMouse.containsMouse ? Theme.menuSubItemHover : Theme.menuSubItem
 
-                                Text {
+                                Label {
                                     id: subItemLabel
                                     anchors.verticalCenter: parent.verticalCenter
                                     anchors.left: parent.left

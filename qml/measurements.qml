@@ -372,10 +372,12 @@ Item {
                             border.width: notesArea.activeFocus ? 2 : 1
                             radius: 2
                         }
-                        // Notes longer than the recording header takes are cut.
+                        // Notes longer than the recording header takes are cut to their
+                        // first characters. Removing the rest, rather than setting the text,
+                        // leaves the caret where the user was typing.
                         onTextChanged: {
                             if (length > measurementPage.notesLimit)
-                                text = text.substring(0, measurementPage.notesLimit)
+                                remove(measurementPage.notesLimit, length)
                         }
                     }
                 }

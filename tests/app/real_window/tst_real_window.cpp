@@ -14,15 +14,19 @@
 #include "tests/support/shown_file_dialogs.h"
 #include "tools/emulator/device_emulator.h"
 #include "widget_checks.h"
+#include "x_keyboard.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QMessageBox>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -52,13 +56,24 @@ using kolix::test::kOtherTone;
 const QString kCalibrationCode = QStringLiteral("8053qpn");
 // As long a channel name as a user may give: it must show whole wherever it appears.
 const QString kLongChannelName = QStringLiteral("Temperatur");
+// How many characters of notes a recording keeps.
+constexpr int kNotesLimit = 140;
 // What a user writes into the notes of a recording.
 const QString kRecordNote = QStringLiteral("Load cell, 2nd run");
 // As long a note as a recording keeps, with the words a user writes.
 const QString kLongRecordNote =
     QStringLiteral("Load cell 2 on the press frame, preload 20 kN, room at 23 C, bridge "
                    "excitation 5 V, second run after re-zeroing; operator checked cables.")
-        .left(140);
+        .left(kNotesLimit);
+
+// What a user types into the notes, word after word, far past what a recording keeps.
+QString typedWords(int count)
+{
+    QString words;
+    for (int i = 1; i <= count; ++i)
+        words += QStringLiteral("w%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    return words;
+}
 
 const QSize kSmallest(1200, 719);
 const QSize kLarge(1600, 1000);
@@ -173,6 +188,7 @@ class TestRealWindow : public QObject
     QHash<QQuickItem*, QString> englishTexts;
     QHash<QString, QString> englishWidgetTexts;
     QString screenshotDir = QStringLiteral(KOLIX_SCREENSHOT_DIR);
+    kolix::test::XKeyboard keys;
 
     SettingsManager& settings() { return *shell->controller().getSettingsManager(); }
 
@@ -199,6 +215,15 @@ class TestRealWindow : public QObject
         settings().set_an_in1_name(kLongChannelName);
     }
 
+    // The program closed and started again on the stored settings, every page new.
+    void startAgain()
+    {
+        window = nullptr;
+        shell.reset();
+        englishTexts.clear();
+        startShell();
+    }
+
     void apply(const State& s)
     {
         // A new font size takes full effect at the next start: store it and start again. A
@@ -210,10 +235,7 @@ class TestRealWindow : public QObject
                 settings().set_ui_fontSizeMultiplier(s.fontPercent);
                 settings().saveSettings();
             }
-            window = nullptr;
-            shell.reset();
-            englishTexts.clear();
-            startShell();
+            startAgain();
             if (QTest::currentTestFailed())
                 return;
         }
@@ -229,6 +251,28 @@ class TestRealWindow : public QObject
         }
     }
 
+    // The window in state `s` showing the page `pageName`.
+    void showPageIn(const State& s, const QString& pageName, QQuickItem*& page)
+    {
+        apply(s);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage", Q_ARG(QVariant, pageName)));
+        page = qobject_cast<QQuickItem*>(shownPage());
+        QVERIFY(page);
+    }
+
+    // The window in state `s` on its start page, and its dialog `name`.
+    void dialogOverStartPage(const QString& name, const State& s, QObject*& dialog)
+    {
+        QQuickItem* page = nullptr;
+        showPageIn(s, QStringLiteral("analogInputs.qml"), page);
+        if (QTest::currentTestFailed())
+            return;
+        dialog = window->findChild<QObject*>(name);
+        QVERIFY2(dialog, qPrintable(name));
+    }
+
     // After a widget dialog the window has the keyboard again, so that its own dialogs answer
     // Return: the next warning goes with it.
     void verifyKeyboardIsBack()
@@ -240,12 +284,99 @@ class TestRealWindow : public QObject
         emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
                                                     QStringLiteral("Return closes this."));
         QVERIFY(waitFor([&] { return warning->property("opened").toBool(); }, kFrameTimeoutMs));
+        const QStringList mark = focusMarkFindings(warning);
         QTest::keyClick(window, Qt::Key_Return);
         const bool answered =
             waitFor([&] { return !warning->property("visible").toBool(); }, kFrameTimeoutMs);
         if (!answered)
             QMetaObject::invokeMethod(warning, "close");
         QVERIFY2(answered, "Return did not answer the warning");
+        verifyNone(mark);
+    }
+
+    // The window is the one the X server sends the keys to.
+    bool windowHasTheKeyboard()
+    {
+        window->requestActivate();
+        return waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs);
+    }
+
+    QColor themeColour(const char* role)
+    {
+        auto& engine = shell->engine();
+        auto* theme = engine.singletonInstance<QObject*>(qmlTypeId("ThemeModule", 1, 0, "Theme"));
+        return theme ? theme->property(role).value<QColor>() : QColor();
+    }
+
+    // The control of `dialog` that has the keyboard focus shows it: the control says so, and
+    // a button's mark, a ring in the theme's mark colour at its edge, is in the frame drawn.
+    QStringList focusMarkFindings(QObject* dialog)
+    {
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        if (!content || !content->parentItem())
+            return {QStringLiteral("the dialog has no content")};
+        const QImage frame = renderedFrame(content->parentItem());
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused || !content->parentItem()->isAncestorOf(focused))
+            return {QStringLiteral("the focus is not in the dialog but on %1")
+                        .arg(focused ? kolix::test::describe(focused) : QStringLiteral("nothing"))};
+        if (!focused->property("visualFocus").toBool())
+            return {QStringLiteral("no mark on %1, which has the focus (reason %2)")
+                        .arg(kolix::test::describe(focused),
+                             focused->property("focusReason").toString())};
+        if (!focused->inherits("QQuickAbstractButton"))
+            return {};
+        const QColor mark = themeColour("focusMark");
+        const qreal dpr = window->devicePixelRatio();
+        const QRectF scene =
+            focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QRect outer = QRectF(scene.topLeft() * dpr, scene.size() * dpr)
+                                .adjusted(-4 * dpr, -4 * dpr, 4 * dpr, 4 * dpr)
+                                .toAlignedRect();
+        const QRect inner = outer.adjusted(7 * dpr, 7 * dpr, -7 * dpr, -7 * dpr);
+        int marked = 0;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (!inner.contains(x, y) && frame.rect().contains(x, y) &&
+                    QColor(frame.pixel(x, y)) == mark)
+                    ++marked;
+            }
+        }
+        const int perimeter = 2 * (outer.width() + outer.height());
+        if (marked < perimeter)
+            return {QStringLiteral("%1 pixels of the mark colour %2 around %3, want %4")
+                        .arg(marked)
+                        .arg(mark.name(), kolix::test::describe(focused))
+                        .arg(perimeter)};
+        return {};
+    }
+
+    // A recording without rows chosen in the open dialog the way a user does, by its name
+    // and Return: the program refuses it with a warning while the file dialog closes.
+    void openEmptyRecording()
+    {
+        QString folderUrl;
+        QMetaObject::invokeMethod(window->property("viewModel").value<QObject*>(),
+                                  "getDataFolderPath", Q_RETURN_ARG(QString, folderUrl));
+        QFile empty(QUrl(folderUrl).toLocalFile() + QStringLiteral("/empty.csv"));
+        QVERIFY2(empty.open(QIODevice::WriteOnly), qPrintable(empty.fileName()));
+        empty.close();
+        QObject* open = window->findChild<QObject*>(QStringLiteral("openCsvDialog"));
+        QVERIFY(open);
+        QVERIFY(QMetaObject::invokeMethod(open, "open"));
+        QFileDialog* fileDialog = nullptr;
+        QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
+                        kFrameTimeoutMs));
+        QVERIFY(
+            waitFor([&] { return QGuiApplication::focusWindow() == fileDialog->windowHandle(); },
+                    kFrameTimeoutMs));
+        QVERIFY(keys.type(QStringLiteral("empty.csv")));
+        QVERIFY(keys.press("Return"));
+        const bool closed =
+            waitFor([] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs);
+        if (!closed)
+            fileDialog->reject();
+        QVERIFY2(closed, "Return did not answer the file dialog");
     }
 
     // The pointer where it covers nothing that reacts to it: the menu below its rows.
@@ -785,13 +916,10 @@ private slots:
     void inactivePlotTabsFollowTheTheme()
     {
         QFETCH(State, state);
-        apply(state);
+        QQuickItem* page = nullptr;
+        showPageIn(state, QStringLiteral("measurements.qml"), page);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("measurements.qml"))));
-        auto* page = qobject_cast<QQuickItem*>(shownPage());
-        QVERIFY(page);
         const QQuickItem* tabs = findItem(page, QStringLiteral("plotTabs"));
         QVERIFY(tabs);
         const QImage frame = renderedFrame(window->contentItem());
@@ -924,13 +1052,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(State, state);
-        apply(state);
+        QObject* dialog = nullptr;
+        dialogOverStartPage(name, state, dialog);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
-                                          Q_ARG(QVariant, QStringLiteral("analogInputs.qml"))));
-        QObject* dialog = window->findChild<QObject*>(name);
-        QVERIFY(dialog);
         if (name == QLatin1String("warningDialog")) {
             // The way every warning reaches the user, with the text of a silent device.
             emit shell->controller().showWarningMessage(
@@ -1010,6 +1135,250 @@ private slots:
         fileDialog->reject();
         QVERIFY(waitFor([&] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs));
         verifyKeyboardIsBack();
+    }
+
+    // The control that has the focus in a dialog shows its mark at every opening of the
+    // dialog, and again after Tab; a warning that a file dialog's answer brings up too, once
+    // the window has the keyboard back.
+    void focusMarkOnEveryOpening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("afterFileDialog");
+        for (Theme theme : {Theme::Dark, Theme::Light}) {
+            const State s{kSmallest, theme, Language::English, 100};
+            for (const QString& name : kDialogs)
+                QTest::addRow("%s %s", qPrintable(stateName(s)), qPrintable(name))
+                    << name << s << false;
+            QTest::addRow("%s warningDialog after a file dialog", qPrintable(stateName(s)))
+                << QStringLiteral("warningDialog") << s << true;
+        }
+    }
+
+    void focusMarkOnEveryOpening()
+    {
+        QFETCH(QString, name);
+        QFETCH(State, state);
+        QFETCH(bool, afterFileDialog);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        QObject* dialog = nullptr;
+        dialogOverStartPage(name, state, dialog);
+        if (QTest::currentTestFailed())
+            return;
+        const auto closeDialog = qScopeGuard([&] {
+            QMetaObject::invokeMethod(dialog, "close");
+            waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
+            if (QObject* box = window->findChild<QObject*>(QStringLiteral("channel1Box")))
+                box->setProperty("checked", false);
+        });
+        QStringList findings;
+        for (int opening = 1; opening <= 2; ++opening) {
+            QVERIFY(windowHasTheKeyboard());
+            if (afterFileDialog) {
+                openEmptyRecording();
+            } else if (name == QLatin1String("warningDialog")) {
+                emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
+                                                            QStringLiteral("The port vanished."));
+            } else {
+                // A channel ticked, so that OK can be pressed and is the default.
+                if (name == QLatin1String("channelSelectionDialog"))
+                    window->findChild<QObject*>(QStringLiteral("channel1Box"))
+                        ->setProperty("checked", true);
+                QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            }
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
+            QVERIFY(
+                waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs));
+            for (const QString& f : focusMarkFindings(dialog))
+                findings << QStringLiteral("opening %1: %2").arg(opening).arg(f);
+            // Tab only at the second opening: at the first it would take the focus off the
+            // default button, which the second opening then would find without it.
+            if (opening == 2) {
+                QVERIFY(keys.press("Tab"));
+                for (const QString& f : focusMarkFindings(dialog))
+                    findings << QStringLiteral("after Tab: %1").arg(f);
+            }
+            saveScreenshot(renderedFrame(window->contentItem()),
+                           name + QStringLiteral("-focus-opening%1").arg(opening), state);
+            QMetaObject::invokeMethod(dialog, "close");
+            QVERIFY(
+                waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs));
+        }
+        verifyNone(findings);
+    }
+
+    // The calibration page asks for its password with the field ready for the keys: typed
+    // and confirmed with Return, without a click first, also when the device was connected
+    // (by the keyboard) while the page showed.
+    void passwordTypedStraightAway_data()
+    {
+        QTest::addColumn<bool>("connectOnThePage");
+        QTest::newRow("page opened on a connected device") << false;
+        QTest::newRow("device connected while the page shows") << true;
+    }
+
+    void passwordTypedStraightAway()
+    {
+        QFETCH(bool, connectOnThePage);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(State{kSmallest, Theme::Dark, Language::English, 100});
+        if (QTest::currentTestFailed())
+            return;
+        // A new start: the page is locked again.
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        if (connectOnThePage)
+            shell->controller().disconnectFromDevice();
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("calibration.qml"))));
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        if (connectOnThePage) {
+            const QQuickItem* button =
+                findItem(window->contentItem(), QStringLiteral("connectButton"));
+            QObject* dialog = window->findChild<QObject*>(QStringLiteral("connectDialog"));
+            QVERIFY(button && dialog);
+            QTest::mouseClick(
+                window, Qt::LeftButton, {},
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
+            QSignalSpy completed(&shell->controller(),
+                                 &MainWindow::configurationProcessingCompleted);
+            QVERIFY(keys.press("Return"));
+            QVERIFY(waitFor([&] { return !completed.isEmpty(); }));
+            QVERIFY(waitFor([&] { return window->property("isWindowEnabled").toBool(); }));
+            renderedFrame(window->contentItem());
+        }
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        QVERIFY2(waitFor([&] { return window->property("calibrationUnlocked").toBool(); },
+                         kFrameTimeoutMs),
+                 qPrintable(QStringLiteral("the keys went to %1")
+                                .arg(window->activeFocusItem()
+                                         ? kolix::test::describe(window->activeFocusItem())
+                                         : QStringLiteral("nothing"))));
+    }
+
+    // The notes hold the first 140 characters as typed or pasted, with the caret where the
+    // user went on typing.
+    void notesKeepWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("typedAtTheStart");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("caret");
+        const QString words = typedWords(65);
+        QTest::newRow("typed key by key past the limit")
+            << words << ""
+            << "" << words.left(kNotesLimit) << kNotesLimit;
+        const QString longPaste = typedWords(50).toUpper();
+        QTest::newRow("a longer text pasted")
+            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit;
+        QTest::newRow("pasted into a nearly full note")
+            << words.left(130) << longPaste << "" << (words.left(130) + longPaste).left(kNotesLimit)
+            << kNotesLimit;
+        QTest::newRow("typed at the start of a full note")
+            << words << ""
+            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2;
+    }
+
+    void notesKeepWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, typedAtTheStart);
+        QFETCH(QString, shown);
+        QFETCH(int, caret);
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        const State state{kSmallest, Theme::Dark, Language::English, 100};
+        QQuickItem* page = nullptr;
+        showPageIn(state, QStringLiteral("measurements.qml"), page);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* notes = findItem(page, QStringLiteral("notesArea"));
+        QVERIFY(notes);
+        notes->setProperty("text", QString());
+        Undo undo;
+        undo.add([notes] { notes->setProperty("text", QString()); });
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          notes->mapToScene(QPointF(notes->width() / 2, 10)).toPoint());
+        QVERIFY(waitFor([&] { return notes->hasActiveFocus(); }, kFrameTimeoutMs));
+        auto settle = [&](const QString& want) {
+            waitFor([&] { return notes->property("text").toString() == want; }, kFrameTimeoutMs);
+        };
+        QVERIFY(keys.type(typed));
+        settle(typed.left(kNotesLimit));
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QVERIFY(keys.press("v", true));
+        }
+        if (!typedAtTheStart.isEmpty()) {
+            QVERIFY(keys.press("Home", true));
+            QVERIFY(keys.type(typedAtTheStart));
+        }
+        settle(shown);
+        saveScreenshot(renderedFrame(window->contentItem()),
+                       QStringLiteral("measurements-notes-") +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'),
+                       state);
+        QCOMPARE(notes->property("text").toString(), shown);
+        QCOMPARE(notes->property("cursorPosition").toInt(), caret);
+    }
+
+    // Every entry of the menu is drawn at one size after a start at the font chosen, whether
+    // its page was opened since or not.
+    void oneSizeForEveryMenuEntry_data()
+    {
+        QTest::addColumn<State>("state");
+        for (Language language : {Language::English, Language::Turkish}) {
+            const State s{kSmallest, Theme::Dark, language, 120};
+            QTest::newRow(qPrintable(stateName(s))) << s;
+        }
+    }
+
+    void oneSizeForEveryMenuEntry()
+    {
+        QFETCH(State, state);
+        apply(state);
+        if (QTest::currentTestFailed())
+            return;
+        // Started again in the language shown.
+        settings().saveSettings();
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        for (const char* page : {"measurements.qml", "recordZEB.qml", "analogInputs.qml"})
+            kolix::test::showPage(window, QLatin1String(page));
+        saveScreenshot(renderedFrame(window->contentItem()), QStringLiteral("menu"), state);
+        const QQuickItem* menu = findItem(window->contentItem(), QStringLiteral("navigation"));
+        QVERIFY(menu);
+        QList<const QQuickItem*> labels;
+        findAll(menu, "QQuickText", labels);
+        QStringList findings;
+        qreal entryLine = 0;
+        for (const QQuickItem* label : std::as_const(labels)) {
+            const QQuickItem* row = label->parentItem();
+            if (!row || !(row->objectName().startsWith(QLatin1String("menuRow_")) ||
+                          row->objectName().startsWith(QLatin1String("menuSubItem_"))))
+                continue;
+            const qreal line = label->property("contentHeight").toReal() /
+                               std::max(1, label->property("lineCount").toInt());
+            if (entryLine == 0)
+                entryLine = line;
+            else if (std::abs(line - entryLine) > 0.5)
+                findings << QStringLiteral("%1 drawn in lines of %2 px, the first entry in %3 px")
+                                .arg(kolix::test::describe(label))
+                                .arg(line)
+                                .arg(entryLine);
+        }
+        QVERIFY(entryLine > 0);
+        verifyNone(findings);
     }
 };
 

@@ -192,6 +192,33 @@ Item {
             verify(!findChild(root.window, "busyOverlay").visible)
         }
 
+        // The warning keeps its width; a message that names a file makes it taller.
+        function test_warningDialogSize_data() {
+            return [
+                { tag: "short message", message: "The port vanished.", taller: false },
+                { tag: "message naming a file", taller: true,
+                  message: "The recording has ended: the device was disconnected.\nWhat was recorded is in:\n"
+                           + "/home/someone/Documents/Dunvarik_Measurement_Technologies/Data/"
+                           + "12.12.2026 18.39.52_Save_part_0.csv" }
+            ]
+        }
+
+        function test_warningDialogSize(data) {
+            var dialog = findChild(root.window, "warningDialog")
+            root.vm.showWarningMessage("Warning", data.message)
+            tryVerify(function() { return dialog.opened })
+            compare(dialog.width, 470)
+            if (data.taller)
+                verify(dialog.height > 200, "height " + dialog.height)
+            else
+                compare(dialog.height, 200)
+            var text = findChild(root.window, "warningText")
+            verify(text.implicitHeight <= dialog.contentItem.height,
+                   "text " + text.implicitHeight + " px in " + dialog.contentItem.height + " px")
+            dialog.close()
+            tryVerify(function() { return !dialog.visible })
+        }
+
         function test_connectDialogs_data() {
             return [
                 { tag: "download", connected: false, dialog: "connectDialog", button: "downloadFromDeviceButton",
@@ -316,7 +343,9 @@ Item {
         function test_dialogKeys_data() {
             return [
                 { tag: "warning, Return", dialog: "warningDialog", key: Qt.Key_Return, calls: [] },
-                { tag: "warning, Escape", dialog: "warningDialog", key: Qt.Key_Escape, calls: [] },
+                // A warning waits for its OK: Escape leaves it up.
+                { tag: "warning, Escape", dialog: "warningDialog", key: Qt.Key_Escape, calls: [],
+                  staysOpen: true },
                 { tag: "connect, Return", dialog: "connectDialog", key: Qt.Key_Return,
                   calls: [["connectToDevice", 1]] },
                 { tag: "connect, Enter", dialog: "connectDialog", key: Qt.Key_Enter,
@@ -338,7 +367,7 @@ Item {
         }
 
         // Every dialog of the window answers the keyboard: Return or Enter as its default (or
-        // focused) button, Escape as Cancel; the focused control shows a mark.
+        // focused) button, Escape as Cancel where there is one; the focused control shows a mark.
         function test_dialogKeys(data) {
             root.vm.isDeviceConnected = data.connected === true
             var dialog = findChild(root.window, data.dialog)
@@ -359,6 +388,11 @@ Item {
             verify(focused && focused.visualFocus, "a control has the keyboard focus: " + focused)
             root.vm.clearCalls()
             keyClick(data.key)
+            if (data.staysOpen) {
+                verify(dialog.opened)
+                verify(!root.window.isWindowEnabled)
+                keyClick(Qt.Key_Return)
+            }
             tryVerify(function() { return !dialog.visible })
             if (data.dialog === "connectDialog" && data.calls.length > 0)
                 tryCompare(root.vm, "calls", data.calls)
