@@ -12,9 +12,6 @@ Shortcut {
     property list<Item> buttons
     // Pressed by Return while no button has the focus; the standard OK button when null.
     property Item defaultButton: null
-    // Where the focus goes on opening while the default button cannot be pressed yet: the
-    // first of these that takes it.
-    property list<Item> focusWhileDefaultWaits
 
     function defaultTarget() {
         return defaultButton ? defaultButton : dialog.standardButton(Dialog.Ok)
@@ -41,12 +38,7 @@ Shortcut {
     }
 
     function focusOnOpening() {
-        if (takeFocus(defaultTarget()))
-            return
-        for (var i = 0; i < focusWhileDefaultWaits.length; ++i) {
-            if (takeFocus(focusWhileDefaultWaits[i]))
-                return
-        }
+        takeFocus(defaultTarget())
     }
 
     sequences: ["Return", "Enter"]
