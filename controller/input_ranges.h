@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/range_codes.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ enum InputType : int
 
 inline constexpr int kBridgeTypeStrainGauge = 1;
 inline constexpr int kRtdSubTypeResistor = 2;
-inline constexpr int kLastBridgeRangeCode = 4;
+inline constexpr int kLastBridgeRangeCode = protocol::kBridgeRangeCount - 1;
 
 // What a channel's range list depends on, taken from its settings (texts parsed in the C locale).
 struct ChannelRangeInputs

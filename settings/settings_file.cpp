@@ -2,6 +2,7 @@
 #include "settings/settingsmanager.h"
 
 #include "protocol/configuration_block.h"
+#include "protocol/range_codes.h"
 #include "settings/settings_table.h"
 #include "settings/stored_value.h"
 
@@ -191,7 +192,7 @@ QStringList SettingsManager::loadFrom(QSettings& store)
     // Only now are the input type and sub-type known that the range code must fit.
     for (const auto& channel : kolix::settings::channelRangeSettings()) {
         const int code = (this->*channel.rangeCode)();
-        if (code < kolix::settings::rangeCodeCount((this->*channel.inputType)(),
+        if (code < kolix::protocol::rangeCodeCount((this->*channel.inputType)(),
                                                    (this->*channel.sensorSubType)()))
             continue;
         warnOutOfRange(QString::fromLatin1(channel.rangeKey), code);

@@ -151,31 +151,6 @@ std::span<const SettingDescriptor> settingsTable()
     return kTable;
 }
 
-int rangeCodeCount(int inputType, int sensorSubType)
-{
-    constexpr int kVoltageRanges = 9;      // 1 mV ... 10 V, also the current shunt ranges
-    constexpr int kBridgeRanges = 5;       // ratiometric and strain gauge alike
-    constexpr int kThermocoupleBands = 6;  // E, J, K
-    constexpr int kThermocoupleTBands = 5; // T
-    constexpr int kRtdBands = 3;           // PT 100, PT 1000
-    constexpr int kResistorRanges = 9;
-    constexpr int kResistorSubType = 2;
-    constexpr int kThermocoupleT = 3;
-    switch (inputType) {
-    case 0:
-    case 1:
-        return kVoltageRanges;
-    case 2:
-        return kBridgeRanges;
-    case 3:
-        return sensorSubType == kThermocoupleT ? kThermocoupleTBands : kThermocoupleBands;
-    case 4:
-        return sensorSubType == kResistorSubType ? kResistorRanges : kRtdBands;
-    default:
-        return 0;
-    }
-}
-
 std::span<const ChannelRangeSettings> channelRangeSettings()
 {
     static const std::array<ChannelRangeSettings, 4> channels{{

@@ -85,10 +85,6 @@ QString storeKey(const SettingDescriptor& setting);
 // some, and loading it would give the settings it lost their defaults.
 bool holdsEverySetting(const QSettings& store);
 
-// Length of the range list of an input type (with its thermocouple or RTD sub-type): a range
-// code is a position in that list.
-int rangeCodeCount(int inputType, int sensorSubType);
-
 // The settings that together say which range list a channel's range code points into.
 struct ChannelRangeSettings
 {
