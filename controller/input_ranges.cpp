@@ -1,5 +1,6 @@
 #include "controller/input_ranges.h"
 
+#include "protocol/device_number.h"
 #include "protocol/range_codes.h"
 
 #include <QLocale>
@@ -135,10 +136,7 @@ template <size_t N> int firstFitting(const std::array<float, N>& table, float vr
 
 float parseDeviceNumber(const QString& text)
 {
-    bool ok = false;
-    const float v = deviceLocale().toFloat(text, &ok);
-    // The locale takes "nan" and "inf" for numbers; to the device they are text like any other.
-    return ok && std::isfinite(v) ? v : 0.0f;
+    return protocol::readDeviceNumber(text).value_or(0.0f);
 }
 
 float strainFactor(int strainType, float gaugeFactor, float transverseRatio)

@@ -36,8 +36,8 @@ struct ChannelRangeInputs
     float transverseRatio = 1;
 };
 
-// Text parsed with the C locale; text that does not parse, or reads as a number that is not
-// finite ("nan", "inf"), counts as 0.
+// A number text as the device is sent it (protocol::readDeviceNumber); text that is no such
+// number counts as 0.
 float parseDeviceNumber(const QString& text);
 
 // The range list of one input type for a channel's current settings; unknown type -> empty.

@@ -1,12 +1,11 @@
 #include "settings/stored_value.h"
 
 #include "protocol/configuration_block.h"
+#include "protocol/device_number.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 
-#include <cmath>
 #include <variant>
 
 namespace kolix::settings {
@@ -71,11 +70,8 @@ std::optional<QString> readNumberText(const QVariant& stored)
     const QString text = stored.toString();
     if (text.size() > kLongestNumberText)
         return std::nullopt;
-    // Read as the device will be sent it: the C locale's float, which refuses what a float
-    // cannot hold (1e39) and takes "nan" and "inf", which no setting may be.
-    bool ok = false;
-    const float value = QLocale::c().toFloat(text, &ok);
-    if (ok ? std::isfinite(value) : isHalfTypedNumber(text))
+    // Read as the device will be sent it, which refuses what a float cannot hold (1e39).
+    if (protocol::readDeviceNumber(text) || isHalfTypedNumber(text))
         return text;
     return std::nullopt;
 }

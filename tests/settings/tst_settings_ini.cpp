@@ -349,6 +349,10 @@ private slots:
         row("a word for a number", "resistor_3", "abc", QString("100"), true);
         row("decimal comma, read as a list", "xmin_range_3", "1,5", QString("0"), true);
         row("decimal comma, quoted", "ymax_range_1", "\"1,5\"", QString("1"), true);
+        row("read only with a group separator", "resistor_4", "\"1,500\"", QString("100"), true);
+        row("a fraction after a group separator", "xmax_range_3", "\"1,000.5\"", QString("1"),
+            true);
+        row("a gauge with a group separator", "gauge_2", "\"12,345\"", QString("1"), true);
         row("longer than any float needs", "gauge_3", "1.0000000000000000000000000000000001",
             QString("1"), true);
         row("six digits from the device", "xmax_range_1", "-1.23457e+06", QString("-1.23457e+06"),

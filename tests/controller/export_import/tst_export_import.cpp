@@ -184,6 +184,11 @@ private slots:
             << "The settings file was damaged:\n%1\nThese settings held values that could not be "
                "read and were reset to their defaults: freq_sel.\nA copy of the damaged file was "
                "kept beside it as KOLIX-9RX.ini.damaged.";
+        QTest::newRow("a scaling number read only with a group separator")
+            << "xmax_range_1=\"1,500\""
+            << "The settings file was damaged:\n%1\nThese settings held values that could not be "
+               "read and were reset to their defaults: xmax_range_1.\nA copy of the damaged file "
+               "was kept beside it as KOLIX-9RX.ini.damaged.";
         QTest::newRow("a float slot beyond a float, a name read as a list, a key lost")
             << "ymin_range_2=1e39;an_in1_name=Load, cell;-appLanguage"
             << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
@@ -482,6 +487,12 @@ private slots:
         unreadable("beyond a double", "xmax_range_2=1e400", "1e400",
                    "a number the device can take");
         unreadable("a decimal comma, read as a list", "resistor_1=1,5", "1,5",
+                   "a number the device can take");
+        unreadable("a scaling number read only with a group separator", "xmax_range_2=\"1,500\"",
+                   "1,500", "a number the device can take");
+        unreadable("a fraction after a group separator", "ymin_range_1=\"1,000.5\"", "1,000.5",
+                   "a number the device can take");
+        unreadable("a gauge factor with a group separator", "gauge_4=\"12,345\"", "12,345",
                    "a number the device can take");
         unreadable("a word for a switch", "tare_status_2=maybe", "maybe", "true or false");
         unreadable("a unit read as a list", "an_in3_unit=N, m", "N,m", "a single text");
