@@ -1,5 +1,8 @@
 #include "controller/input_ranges.h"
 
+#include "protocol/device_number.h"
+#include "protocol/range_codes.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <array>
@@ -10,14 +13,23 @@ namespace {
 
 constexpr float kBridgeVoltPerVoltLimit = 0.1f;
 
-constexpr std::array<float, 9> kDcFullScaleV{0.001f, 0.015f, 0.035f, 0.075f, 0.15f,
-                                             0.5f,   1.5f,   5.0f,   10.0f};
-constexpr std::array<float, 9> kShuntFullScaleMv{1.0f,   15.0f,   35.0f,   75.0f,   150.0f,
-                                                 500.0f, 1500.0f, 5000.0f, 10000.0f};
-constexpr std::array<float, 5> kRatiometricFullScaleMvV{0.2f, 3.0f, 7.0f, 15.0f, 30.0f};
-constexpr std::array<float, 5> kStrainFullScaleV{0.001f, 0.015f, 0.035f, 0.075f, 0.15f};
-constexpr std::array<float, 9> kResistorFullScaleOhm{10.0f,   150.0f,   350.0f,   750.0f,   1500.0f,
-                                                     5000.0f, 15000.0f, 50000.0f, 100000.0f};
+using protocol::kBridgeRangeCount;
+using protocol::kResistorRangeCount;
+using protocol::kRtdBandCount;
+using protocol::kThermocoupleBandCount;
+using protocol::kThermocoupleTBandCount;
+using protocol::kVoltageRangeCount;
+
+constexpr std::array<float, kVoltageRangeCount> kDcFullScaleV{0.001f, 0.015f, 0.035f, 0.075f, 0.15f,
+                                                              0.5f,   1.5f,   5.0f,   10.0f};
+constexpr std::array<float, kVoltageRangeCount> kShuntFullScaleMv{
+    1.0f, 15.0f, 35.0f, 75.0f, 150.0f, 500.0f, 1500.0f, 5000.0f, 10000.0f};
+constexpr std::array<float, kBridgeRangeCount> kRatiometricFullScaleMvV{0.2f, 3.0f, 7.0f, 15.0f,
+                                                                        30.0f};
+constexpr std::array<float, kBridgeRangeCount> kStrainFullScaleV{0.001f, 0.015f, 0.035f, 0.075f,
+                                                                 0.15f};
+constexpr std::array<float, kResistorRangeCount> kResistorFullScaleOhm{
+    10.0f, 150.0f, 350.0f, 750.0f, 1500.0f, 5000.0f, 15000.0f, 50000.0f, 100000.0f};
 
 constexpr float kScalingOffSpan = 0.00001f;
 constexpr float kFitTolerance = 0.000001f;
@@ -65,11 +77,30 @@ QString scaledEnds(const QString& lo, const QString& hi, const QString& unit)
     return "[" + lo + " ... " + hi + "] " + unit;
 }
 
-QStringList suffixed(std::initializer_list<const char*> bands, QChar sign)
+// Thermocouple and RTD bands in degrees Celsius, code 0 first.
+constexpr std::array kThermocoupleEBands{"[-270 ... -100] ", "[-100 ... 10] ",
+                                         "[10 ... 350] ",    "[350 ... 700] ",
+                                         "[700 ... 1000] ",  "Full [-270 ... 1000] "};
+constexpr std::array kThermocoupleJBands{"[-210 ... 0] ",    "[0 ... 400] ",
+                                         "[400 ... 800] ",   "[800 ... 1000] ",
+                                         "[1000 ... 1200] ", "Full [-210 ... 1200] "};
+constexpr std::array kThermocoupleKBands{"[-250 ... -100] ", "[-100 ... 100] ",
+                                         "[100 ... 400] ",   "[400 ... 800] ",
+                                         "[800 ... 1200] ",  "Full [-250 ... 1200] "};
+constexpr std::array kThermocoupleTBands{"[-250 ... -150] ", "[-150 ... 0] ", "[0 ... 200] ",
+                                         "[200 ... 400] ", "Full [-250 ... 400] "};
+constexpr std::array kRtdBands{"[-200 ... -130] ", "[-200 ... 700] ", "[-200 ... 850] "};
+static_assert(kThermocoupleEBands.size() == kThermocoupleBandCount &&
+              kThermocoupleJBands.size() == kThermocoupleBandCount &&
+              kThermocoupleKBands.size() == kThermocoupleBandCount &&
+              kThermocoupleTBands.size() == kThermocoupleTBandCount &&
+              kRtdBands.size() == kRtdBandCount);
+
+template <size_t N> QStringList degreeBands(const std::array<const char*, N>& bands)
 {
     QStringList out;
     for (const char* band : bands) {
-        out << QString::fromLatin1(band) + sign;
+        out << QString::fromLatin1(band) + kDegreeCelsius;
     }
     return out;
 }
@@ -77,30 +108,17 @@ QStringList suffixed(std::initializer_list<const char*> bands, QChar sign)
 QStringList thermocoupleBands(int subType)
 {
     switch (subType) {
-    case 0: // E
-        return suffixed({"[-270 ... -100] ", "[-100 ... 10] ", "[10 ... 350] ", "[350 ... 700] ",
-                         "[700 ... 1000] ", "Full [-270 ... 1000] "},
-                        kDegreeCelsius);
-    case 1: // J
-        return suffixed({"[-210 ... 0] ", "[0 ... 400] ", "[400 ... 800] ", "[800 ... 1000] ",
-                         "[1000 ... 1200] ", "Full [-210 ... 1200] "},
-                        kDegreeCelsius);
-    case 2: // K
-        return suffixed({"[-250 ... -100] ", "[-100 ... 100] ", "[100 ... 400] ", "[400 ... 800] ",
-                         "[800 ... 1200] ", "Full [-250 ... 1200] "},
-                        kDegreeCelsius);
-    case 3: // T
-        return suffixed({"[-250 ... -150] ", "[-150 ... 0] ", "[0 ... 200] ", "[200 ... 400] ",
-                         "Full [-250 ... 400] "},
-                        kDegreeCelsius);
+    case 0:
+        return degreeBands(kThermocoupleEBands);
+    case 1:
+        return degreeBands(kThermocoupleJBands);
+    case 2:
+        return degreeBands(kThermocoupleKBands);
+    case 3:
+        return degreeBands(kThermocoupleTBands);
     default:
         return {};
     }
-}
-
-QStringList rtdBands()
-{
-    return suffixed({"[-200 ... -130] ", "[-200 ... 700] ", "[-200 ... 850] "}, kDegreeCelsius);
 }
 
 template <size_t N> int firstFitting(const std::array<float, N>& table, float vref)
@@ -118,10 +136,7 @@ template <size_t N> int firstFitting(const std::array<float, N>& table, float vr
 
 float parseDeviceNumber(const QString& text)
 {
-    bool ok = false;
-    const float v = deviceLocale().toFloat(text, &ok);
-    // The locale takes "nan" and "inf" for numbers; to the device they are text like any other.
-    return ok && std::isfinite(v) ? v : 0.0f;
+    return protocol::readDeviceNumber(text).value_or(0.0f);
 }
 
 float strainFactor(int strainType, float gaugeFactor, float transverseRatio)
@@ -237,7 +252,7 @@ QStringList rangeLabels(int inputType, const ChannelRangeInputs& c)
             }
             return out;
         }
-        return rtdBands();
+        return degreeBands(kRtdBands);
     default:
         return {};
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/range_codes.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ enum InputType : int
 
 inline constexpr int kBridgeTypeStrainGauge = 1;
 inline constexpr int kRtdSubTypeResistor = 2;
-inline constexpr int kLastBridgeRangeCode = 4;
+inline constexpr int kLastBridgeRangeCode = protocol::kBridgeRangeCount - 1;
 
 // What a channel's range list depends on, taken from its settings (texts parsed in the C locale).
 struct ChannelRangeInputs
@@ -34,8 +36,8 @@ struct ChannelRangeInputs
     float transverseRatio = 1;
 };
 
-// Text parsed with the C locale; text that does not parse, or reads as a number that is not
-// finite ("nan", "inf"), counts as 0.
+// A number text as the device is sent it (protocol::readDeviceNumber); text that is no such
+// number counts as 0.
 float parseDeviceNumber(const QString& text);
 
 // The range list of one input type for a channel's current settings; unknown type -> empty.

@@ -20,12 +20,16 @@ using kolix::settings::kSchemaKey;
 using kolix::settings::kSchemaVersion;
 
 // What a setting's value must read as, in the words of the message that refuses it.
-QString expectedValueText(kolix::settings::ValueShape shape)
+QString expectedValueText(const kolix::settings::Expected& expected)
 {
     using kolix::settings::ValueShape;
-    switch (shape) {
+    switch (expected.shape) {
     case ValueShape::WholeNumber:
         return QCoreApplication::translate("MainWindow", "a whole number");
+    case ValueShape::Code:
+        return QCoreApplication::translate("MainWindow", "a whole number from %1 to %2")
+            .arg(expected.codes.lowest)
+            .arg(expected.codes.highest);
     case ValueShape::TrueOrFalse:
         return QCoreApplication::translate("MainWindow", "true or false");
     case ValueShape::Number:
@@ -135,12 +139,14 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
                    "copy). Import cancelled; nothing was changed."));
             return;
         }
-        // A value that does not read as its setting's (a word for a rate, a list for a number)
-        // would otherwise reach the device as 0.
+        // A value that does not read as its setting's (a word for a rate, a list for a number,
+        // a code beyond its list) would otherwise reach the device as 0 or as a code it does
+        // not know.
         if (const auto value = kolix::settings::firstUnreadableValue(store)) {
             qWarning() << "GUI: config import REJECTED - unreadable value:"
                        << qUtf8Printable(value->key + QLatin1Char('=') + value->shown) << "is not"
-                       << kolix::settings::shapeLogText(value->expected) << ":" << aFileName;
+                       << qUtf8Printable(kolix::settings::expectedLogText(value->expected)) << ":"
+                       << aFileName;
             emit showWarningMessage(
                 tr("Warning"),
                 tr("The setting %1 in the configuration file holds \"%2\", which is not %3. "

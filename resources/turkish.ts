@@ -711,6 +711,10 @@ Program çalışırken yapılan değişiklikler kayboldu.</translation>
             <translation>Disk dolduğu için kayıt durduruldu:
 %1</translation>
         </message>
+        <message>
+            <source>a whole number from %1 to %2</source>
+            <translation>%1 ile %2 arasında bir tam sayı</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -67,6 +67,7 @@ T = {
 '%1 is not a configuration export: it holds binary data, which a configuration file never does. Import cancelled; nothing was changed.': '%1 bir konfigürasyon dışa aktarımı değil: bir konfigürasyon dosyasında hiç bulunmayan ikili veri içeriyor. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.',
 'The setting %1 in the configuration file holds "%2", which is not %3. Import cancelled; nothing was changed.': 'Konfigürasyon dosyasındaki %1 ayarı "%2" değerini içeriyor; bu %3 değil. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.',
 'a whole number': 'bir tam sayı',
+'a whole number from %1 to %2': '%1 ile %2 arasında bir tam sayı',
 'true or false': 'true ya da false',
 'a number the device can take': 'cihazın alabileceği bir sayı',
 'a single text': 'tek bir metin',

@@ -37,15 +37,18 @@ bool flushToDisk(QSettings& store)
     return false;
 }
 
-void warnOutOfRange(const QString& key, int value)
+void warnUnreadable(const QString& key, const QString& shown,
+                    const kolix::settings::Expected& expected)
 {
     qWarning().nospace().noquote()
-        << "Settings: " << key << "=" << value << " is out of range, default used";
+        << "Settings: " << key << "=" << shown << " is not "
+        << kolix::settings::expectedLogText(expected) << ", default used";
 }
 
 // The value the file holds for the setting, read by `read`; a missing key gives the fallback.
 // A value that does not read as its setting's shape is not converted into another (a word into
-// 0, a list into an empty text): the setting takes its fallback, and its key is noted.
+// 0, a list into an empty text, an unknown code into the default): the setting takes its
+// fallback, and its key is noted.
 template <typename T, typename Read>
 T storedOr(const QSettings& store, const SettingDescriptor& setting, const T& fallback, Read read,
            QStringList& unreadable)
@@ -56,25 +59,21 @@ T storedOr(const QSettings& store, const SettingDescriptor& setting, const T& fa
     const QVariant stored = store.value(key);
     if (const std::optional<T> value = read(stored))
         return *value;
-    qWarning().nospace().noquote()
-        << "Settings: " << key << "=" << kolix::settings::shownValue(stored) << " is not "
-        << kolix::settings::shapeLogText(kolix::settings::valueShape(setting)) << ", default used";
+    warnUnreadable(key, kolix::settings::shownValue(stored), kolix::settings::expectedOf(setting));
     unreadable << key;
     return fallback;
 }
 
-// Only enumerated codes the device cannot know fall back to the default.
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
              const IntSetting& typed, QStringList& unreadable)
 {
     const int fallback =
         setting.keepCurrentWhenMissing ? (settings.*typed.get)() : typed.defaultValue;
-    int value = storedOr(store, setting, fallback, kolix::settings::readWholeNumber, unreadable);
-    if (typed.validCodes && !typed.validCodes->contains(value)) {
-        warnOutOfRange(QString::fromLatin1(setting.key), value);
-        value = typed.defaultValue;
-    }
-    (settings.*typed.set)(value);
+    const auto read = [&typed](const QVariant& stored) {
+        return typed.validCodes ? kolix::settings::readCode(stored, *typed.validCodes)
+                                : kolix::settings::readWholeNumber(stored);
+    };
+    (settings.*typed.set)(storedOr(store, setting, fallback, read, unreadable));
 }
 
 void loadOne(SettingsManager& settings, const QSettings& store, const SettingDescriptor& setting,
@@ -191,10 +190,15 @@ QStringList SettingsManager::loadFrom(QSettings& store)
     // Only now are the input type and sub-type known that the range code must fit.
     for (const auto& channel : kolix::settings::channelRangeSettings()) {
         const int code = (this->*channel.rangeCode)();
-        if (code < kolix::settings::rangeCodeCount((this->*channel.inputType)(),
-                                                   (this->*channel.sensorSubType)()))
+        const kolix::settings::Expected expected{
+            kolix::settings::ValueShape::Code,
+            kolix::settings::rangeCodes((this->*channel.inputType)(),
+                                        (this->*channel.sensorSubType)())};
+        if (expected.codes.contains(code))
             continue;
-        warnOutOfRange(QString::fromLatin1(channel.rangeKey), code);
+        const QString key = QString::fromLatin1(channel.rangeKey);
+        warnUnreadable(key, QString::number(code), expected);
+        unreadable << key;
         (this->*channel.setRangeCode)(0);
     }
     return unreadable;
@@ -218,4 +222,15 @@ void SettingsManager::saveSettings(QSettings& store)
         }
         store.endGroup();
     }
+    // A range kept from a type the user has left lies beyond the new type's list: the page
+    // shows it as the list's last entry, and a bridge's block sends that one. The file holds
+    // that entry, as a code its list has, so that the program's own file always reads.
+    store.beginGroup(kolix::settings::groupName(IniGroup::Integer));
+    for (const auto& channel : kolix::settings::channelRangeSettings()) {
+        const kolix::settings::CodeRange codes = kolix::settings::rangeCodes(
+            (this->*channel.inputType)(), (this->*channel.sensorSubType)());
+        if (codes.highest >= codes.lowest && (this->*channel.rangeCode)() > codes.highest)
+            store.setValue(QString::fromLatin1(channel.rangeKey), codes.highest);
+    }
+    store.endGroup();
 }

@@ -1,6 +1,7 @@
 #include "settings/settings_table.h"
 
 #include "protocol/configuration_block.h"
+#include "protocol/range_codes.h"
 #include "settings/settingsmanager.h"
 #include "settings/stored_value.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 // Codes offered by the pages and understood by the device.
 constexpr CodeRange kInputTypes{0, 4};            // DC voltage, current, bridge, thermocouple, RTD
-constexpr CodeRange kRangeCodes{0, 8};            // longest range list of any input type
 constexpr CodeRange kSensorSubTypes{0, 3};        // thermocouple E/J/K/T, RTD PT100/PT1000/resistor
 constexpr CodeRange kBridgeModes{0, 1};           // ratiometric, strain gauge
 constexpr CodeRange kStrainConfigurations{0, 10}; // the eleven bridge configurations
@@ -53,10 +53,11 @@ const std::array kTable{
     BOOL(Integer, ain_enable_2, false),
     BOOL(Integer, ain_enable_3, false),
     BOOL(Integer, ain_enable_4, false),
-    INT(Integer, ain_range_1, 0, kRangeCodes),
-    INT(Integer, ain_range_2, 0, kRangeCodes),
-    INT(Integer, ain_range_3, 0, kRangeCodes),
-    INT(Integer, ain_range_4, 0, kRangeCodes),
+    // Each range list has its own length: checked against the channel's type once it is known.
+    INT(Integer, ain_range_1, 0, std::nullopt),
+    INT(Integer, ain_range_2, 0, std::nullopt),
+    INT(Integer, ain_range_3, 0, std::nullopt),
+    INT(Integer, ain_range_4, 0, std::nullopt),
     INT(Integer, rtd_type_1, 0, kSensorSubTypes),
     INT(Integer, rtd_type_2, 0, kSensorSubTypes),
     INT(Integer, rtd_type_3, 0, kSensorSubTypes),
@@ -151,38 +152,22 @@ std::span<const SettingDescriptor> settingsTable()
     return kTable;
 }
 
-int rangeCodeCount(int inputType, int sensorSubType)
+CodeRange rangeCodes(int inputType, int sensorSubType)
 {
-    constexpr int kVoltageRanges = 9;      // 1 mV ... 10 V, also the current shunt ranges
-    constexpr int kBridgeRanges = 5;       // ratiometric and strain gauge alike
-    constexpr int kThermocoupleBands = 6;  // E, J, K
-    constexpr int kThermocoupleTBands = 5; // T
-    constexpr int kRtdBands = 3;           // PT 100, PT 1000
-    constexpr int kResistorRanges = 9;
-    constexpr int kResistorSubType = 2;
-    constexpr int kThermocoupleT = 3;
-    switch (inputType) {
-    case 0:
-    case 1:
-        return kVoltageRanges;
-    case 2:
-        return kBridgeRanges;
-    case 3:
-        return sensorSubType == kThermocoupleT ? kThermocoupleTBands : kThermocoupleBands;
-    case 4:
-        return sensorSubType == kResistorSubType ? kResistorRanges : kRtdBands;
-    default:
-        return 0;
-    }
+    return {0, protocol::rangeCodeCount(inputType, sensorSubType) - 1};
 }
 
 std::span<const ChannelRangeSettings> channelRangeSettings()
 {
     static const std::array<ChannelRangeSettings, 4> channels{{
-        {"ain_range_1", &SM::ain_type_1, &SM::rtd_type_1, &SM::ain_range_1, &SM::set_ain_range_1},
-        {"ain_range_2", &SM::ain_type_2, &SM::rtd_type_2, &SM::ain_range_2, &SM::set_ain_range_2},
-        {"ain_range_3", &SM::ain_type_3, &SM::rtd_type_3, &SM::ain_range_3, &SM::set_ain_range_3},
-        {"ain_range_4", &SM::ain_type_4, &SM::rtd_type_4, &SM::ain_range_4, &SM::set_ain_range_4},
+        {"ain_range_1", "ain_type_1", "rtd_type_1", &SM::ain_type_1, &SM::rtd_type_1,
+         &SM::ain_range_1, &SM::set_ain_range_1},
+        {"ain_range_2", "ain_type_2", "rtd_type_2", &SM::ain_type_2, &SM::rtd_type_2,
+         &SM::ain_range_2, &SM::set_ain_range_2},
+        {"ain_range_3", "ain_type_3", "rtd_type_3", &SM::ain_type_3, &SM::rtd_type_3,
+         &SM::ain_range_3, &SM::set_ain_range_3},
+        {"ain_range_4", "ain_type_4", "rtd_type_4", &SM::ain_type_4, &SM::rtd_type_4,
+         &SM::ain_range_4, &SM::set_ain_range_4},
     }};
     return channels;
 }

@@ -39,8 +39,8 @@ struct IntSetting
     int (SettingsManager::*get)() const;
     void (SettingsManager::*set)(int);
     int defaultValue;
-    // Codes outside this range fall back to the default when read from a file, so a damaged
-    // file cannot send a meaningless code to the device.
+    // The codes the pages offer and the device understands: a code outside them in a file does
+    // not read, like a word, so that no unknown code reaches the device.
     std::optional<CodeRange> validCodes;
 };
 
@@ -85,14 +85,16 @@ QString storeKey(const SettingDescriptor& setting);
 // some, and loading it would give the settings it lost their defaults.
 bool holdsEverySetting(const QSettings& store);
 
-// Length of the range list of an input type (with its thermocouple or RTD sub-type): a range
-// code is a position in that list.
-int rangeCodeCount(int inputType, int sensorSubType);
+// The codes of an input type's range list (with its thermocouple or RTD sub-type): a range
+// code is a position in that list. Empty (highest below lowest) for a type without a list.
+CodeRange rangeCodes(int inputType, int sensorSubType);
 
 // The settings that together say which range list a channel's range code points into.
 struct ChannelRangeSettings
 {
     const char* rangeKey;
+    const char* inputTypeKey;
+    const char* sensorSubTypeKey;
     int (SettingsManager::*inputType)() const;
     int (SettingsManager::*sensorSubType)() const;
     int (SettingsManager::*rangeCode)() const;

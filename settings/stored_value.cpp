@@ -1,12 +1,11 @@
 #include "settings/stored_value.h"
 
 #include "protocol/configuration_block.h"
+#include "protocol/device_number.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 
-#include <cmath>
 #include <variant>
 
 namespace kolix::settings {
@@ -27,13 +26,16 @@ bool isHalfTypedNumber(const QString& text)
 
 } // namespace
 
-ValueShape valueShape(const SettingDescriptor& setting)
+Expected expectedOf(const SettingDescriptor& setting)
 {
-    if (std::holds_alternative<IntSetting>(setting.value))
-        return ValueShape::WholeNumber;
+    if (const auto* typed = std::get_if<IntSetting>(&setting.value)) {
+        if (typed->validCodes)
+            return {ValueShape::Code, *typed->validCodes};
+        return {ValueShape::WholeNumber};
+    }
     if (std::holds_alternative<BoolSetting>(setting.value))
-        return ValueShape::TrueOrFalse;
-    return std::get<TextSetting>(setting.value).number ? ValueShape::Number : ValueShape::Text;
+        return {ValueShape::TrueOrFalse};
+    return {std::get<TextSetting>(setting.value).number ? ValueShape::Number : ValueShape::Text};
 }
 
 std::optional<int> readWholeNumber(const QVariant& stored)
@@ -47,6 +49,12 @@ std::optional<int> readWholeNumber(const QVariant& stored)
     else if (stored.metaType().id() == QMetaType::Int)
         value = stored.toInt(&ok);
     return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<int> readCode(const QVariant& stored, CodeRange codes)
+{
+    const std::optional<int> value = readWholeNumber(stored);
+    return value && codes.contains(*value) ? value : std::nullopt;
 }
 
 std::optional<bool> readTrueOrFalse(const QVariant& stored)
@@ -71,11 +79,8 @@ std::optional<QString> readNumberText(const QVariant& stored)
     const QString text = stored.toString();
     if (text.size() > kLongestNumberText)
         return std::nullopt;
-    // Read as the device will be sent it: the C locale's float, which refuses what a float
-    // cannot hold (1e39) and takes "nan" and "inf", which no setting may be.
-    bool ok = false;
-    const float value = QLocale::c().toFloat(text, &ok);
-    if (ok ? std::isfinite(value) : isHalfTypedNumber(text))
+    // Read as the device will be sent it, which refuses what a float cannot hold (1e39).
+    if (protocol::readDeviceNumber(text) || isHalfTypedNumber(text))
         return text;
     return std::nullopt;
 }
@@ -89,11 +94,13 @@ std::optional<QString> readText(const QVariant& stored)
 
 namespace {
 
-bool readsAsItsShape(const SettingDescriptor& setting, const QVariant& stored)
+bool readsAs(const Expected& expected, const QVariant& stored)
 {
-    switch (valueShape(setting)) {
+    switch (expected.shape) {
     case ValueShape::WholeNumber:
         return readWholeNumber(stored).has_value();
+    case ValueShape::Code:
+        return readCode(stored, expected.codes).has_value();
     case ValueShape::TrueOrFalse:
         return readTrueOrFalse(stored).has_value();
     case ValueShape::Number:
@@ -102,6 +109,13 @@ bool readsAsItsShape(const SettingDescriptor& setting, const QVariant& stored)
         return readText(stored).has_value();
     }
     return false;
+}
+
+// A code the store holds for the key, or the default 0 (a key missing or not a code: told on
+// its own).
+int storedCode(const QSettings& store, const QString& key)
+{
+    return store.contains(key) ? readWholeNumber(store.value(key)).value_or(0) : 0;
 }
 
 } // namespace
@@ -113,9 +127,23 @@ std::optional<UnreadableValue> firstUnreadableValue(const QSettings& store)
         if (!store.contains(key))
             continue;
         const QVariant stored = store.value(key);
-        if (!readsAsItsShape(setting, stored))
-            return UnreadableValue{QLatin1String(setting.key), shownValue(stored),
-                                   valueShape(setting)};
+        const Expected expected = expectedOf(setting);
+        if (!readsAs(expected, stored))
+            return UnreadableValue{QLatin1String(setting.key), shownValue(stored), expected};
+    }
+    // Every type and sub-type reads by now: a range code is held to the list they give.
+    const QString group = groupName(IniGroup::Integer) + QLatin1Char('/');
+    for (const ChannelRangeSettings& channel : channelRangeSettings()) {
+        const QString key = group + QLatin1String(channel.rangeKey);
+        if (!store.contains(key))
+            continue;
+        const QVariant stored = store.value(key);
+        const Expected expected{
+            ValueShape::Code,
+            rangeCodes(storedCode(store, group + QLatin1String(channel.inputTypeKey)),
+                       storedCode(store, group + QLatin1String(channel.sensorSubTypeKey)))};
+        if (!readsAs(expected, stored))
+            return UnreadableValue{QLatin1String(channel.rangeKey), shownValue(stored), expected};
     }
     return std::nullopt;
 }
@@ -135,19 +163,23 @@ QString shownValue(const QVariant& stored)
     return shown;
 }
 
-const char* shapeLogText(ValueShape shape)
+QString expectedLogText(const Expected& expected)
 {
-    switch (shape) {
+    switch (expected.shape) {
     case ValueShape::WholeNumber:
-        return "a whole number";
+        return QStringLiteral("a whole number");
+    case ValueShape::Code:
+        return QStringLiteral("a whole number from %1 to %2")
+            .arg(expected.codes.lowest)
+            .arg(expected.codes.highest);
     case ValueShape::TrueOrFalse:
-        return "true or false";
+        return QStringLiteral("true or false");
     case ValueShape::Number:
-        return "a number the device can take";
+        return QStringLiteral("a number the device can take");
     case ValueShape::Text:
-        return "a single text";
+        return QStringLiteral("a single text");
     }
-    return "";
+    return {};
 }
 
 } // namespace kolix::settings

@@ -1,6 +1,7 @@
 #include "expected_settings.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
+#include "tests/support/all_notifications.h"
 #include "tests/support/cost_meter.h"
 #include "tests/support/nested_binary_value.h"
 
@@ -10,16 +11,14 @@
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
+using kolix::test::AllNotifications;
 using kolix::test::nestedBinaryValue;
 using RawIni = QMap<QString, QMap<QString, QString>>;
 
@@ -69,28 +68,6 @@ const ExpectedSetting& expectedFor(const QString& name)
     return *std::find_if(expectedSettings().begin(), expectedSettings().end(),
                          [&](const ExpectedSetting& s) { return s.name == name; });
 }
-
-// Counts every notify signal of the object.
-class AllNotifications
-{
-public:
-    explicit AllNotifications(SettingsManager& settings)
-    {
-        for (const ExpectedSetting& s : expectedSettings())
-            m_spies.push_back(std::make_unique<QSignalSpy>(
-                &settings, propertyOf(settings, s.name).notifySignal()));
-    }
-    int total() const
-    {
-        int sum = 0;
-        for (const auto& spy : m_spies)
-            sum += int(spy->count());
-        return sum;
-    }
-
-private:
-    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
-};
 
 // The working file as the program saves it with every setting at its default.
 QByteArray savedDefaults(const QString& path)
@@ -246,43 +223,41 @@ private slots:
         }
     }
 
+    // Values as the pages and the program itself give them read as they stand; the two
+    // user-interface settings that are always valid are adjusted, not refused.
     void valuesReadFromFile_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QVariant>("loaded");
-        QTest::addColumn<bool>("warned");
 
         const auto row = [](const char* tag, const char* name, const char* text,
-                            const QVariant& loaded, bool warned) {
-            QTest::newRow(tag) << QString(name) << QByteArray(text) << loaded << warned;
+                            const QVariant& loaded) {
+            QTest::newRow(tag) << QString(name) << QByteArray(text) << loaded;
         };
-        // Enumerated codes outside what the device knows fall back to the default, warned.
-        row("rate 42", "freq_sel", "42", 0, true);
-        row("rate -1", "freq_sel", "-1", 0, true);
-        row("rate 6", "freq_sel", "6", 6, false);
-        row("input type 5", "ain_type_1", "5", 0, true);
-        row("range 9", "ain_range_4", "9", 0, true);
-        row("sensor sub-type 4", "rtd_type_2", "4", 0, true);
-        row("bridge mode 2", "bridge_type_3", "2", 0, true);
-        row("strain 11", "strain_type_1", "11", 0, true);
-        row("strain 10", "strain_type_1", "10", 10, false);
-        row("filter 4", "digital_filter_4", "4", 0, true);
-        row("excitation 2", "sensor_V", "2", 0, true);
-        row("digits 0", "significant_digit", "0", 4, true);
-        row("digits 8", "significant_digit", "8", 4, true);
-        row("digits 1", "significant_digit", "1", 1, false);
-        row("language 2", "appLanguage", "2", 0, true);
-        // The two always-valid user-interface settings are adjusted, not reset.
-        row("theme 7", "ui_themeIndex", "7", 1, false);
-        row("theme -7", "ui_themeIndex", "-7", 0, false);
-        row("font 40", "ui_fontSizeMultiplier", "40", 80, false);
-        row("font 400", "ui_fontSizeMultiplier", "400", 150, false);
-        row("bool FALSE", "save_type", "FALSE", false, false);
-        row("bool 0", "save_type", "0", false, false);
-        row("bool empty", "save_type", "", false, false);
-        row("bool True", "record_enable", "True", true, false);
-        row("text number", "gauge_2", "2.05", QString("2.05"), false);
+        row("rate 0", "freq_sel", "0", 0);
+        row("rate 6", "freq_sel", "6", 6);
+        row("input type 4", "ain_type_1", "4", 4);
+        row("sensor sub-type 3", "rtd_type_2", "3", 3);
+        row("bridge mode 1", "bridge_type_3", "1", 1);
+        row("strain 10", "strain_type_1", "10", 10);
+        row("filter 3", "digital_filter_4", "3", 3);
+        row("excitation 1", "sensor_V", "1", 1);
+        row("digits 1", "significant_digit", "1", 1);
+        row("digits 7", "significant_digit", "7", 7);
+        row("language 1", "appLanguage", "1", 1);
+        row("theme 7", "ui_themeIndex", "7", 1);
+        row("theme -7", "ui_themeIndex", "-7", 0);
+        row("font 40", "ui_fontSizeMultiplier", "40", 80);
+        row("font 400", "ui_fontSizeMultiplier", "400", 150);
+        row("bool FALSE", "save_type", "FALSE", false);
+        row("bool 0", "save_type", "0", false);
+        row("bool empty", "save_type", "", false);
+        row("bool True", "record_enable", "True", true);
+        row("text number", "gauge_2", "2.05", QString("2.05"));
+        row("negative number", "xmin_range_1", "-10", QString("-10"));
+        row("small number", "traverse_3", "1e-05", QString("1e-05"));
+        row("fraction", "ymax_range_4", "0.5", QString("0.5"));
     }
 
     void valuesReadFromFile()
@@ -290,7 +265,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
         QFETCH(QVariant, loaded);
-        QFETCH(bool, warned);
 
         const ExpectedSetting& setting = expectedFor(name);
         const QString path = freshPath();
@@ -303,20 +277,15 @@ private slots:
         propertyOf(settings, name).write(&settings, nonDefaultValue(setting));
 
         QTest::failOnWarning(QRegularExpression(".*"));
-        if (warned)
-            QTest::ignoreMessage(
-                QtWarningMsg,
-                qPrintable(QStringLiteral("Settings: %1=%2 is out of range, default used")
-                               .arg(name)
-                               .arg(QVariant(text).toInt())));
         settings.loadSettings(store);
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
     }
 
     // A value that does not read as its setting's type is not turned into another value (a
     // word into rate 0, a list into an empty name, 1e39 into a float the device reads as
-    // infinity): the setting takes its default, warned. Numbers as the program itself writes
-    // them, and the half-typed texts a number field holds, are taken as they stand, uncut.
+    // infinity, an unknown code into the default, unseen): the setting takes its default,
+    // warned, and is named for the notice. Numbers as the program itself writes them, and the
+    // half-typed texts a number field holds, are taken as they stand, uncut.
     void valuesThatDoNotReadAsTheirType_data()
     {
         QTest::addColumn<QString>("name");
@@ -328,6 +297,18 @@ private slots:
                             const QVariant& loaded, bool refused) {
             QTest::newRow(tag) << QString(name) << QByteArray(text) << loaded << refused;
         };
+        row("rate 42", "freq_sel", "42", 0, true);
+        row("rate 7", "freq_sel", "7", 0, true);
+        row("rate -1", "freq_sel", "-1", 0, true);
+        row("input type 5", "ain_type_1", "5", 0, true);
+        row("sensor sub-type 4", "rtd_type_2", "4", 0, true);
+        row("bridge mode 2", "bridge_type_3", "2", 0, true);
+        row("strain 11", "strain_type_1", "11", 0, true);
+        row("filter 4", "digital_filter_4", "4", 0, true);
+        row("excitation 2", "sensor_V", "2", 0, true);
+        row("digits 0", "significant_digit", "0", 4, true);
+        row("digits 8", "significant_digit", "8", 4, true);
+        row("language 2", "appLanguage", "2", 0, true);
         row("rate a word", "freq_sel", "abc", 0, true);
         row("rate a fraction", "freq_sel", "1.5", 0, true);
         row("rate beyond 32 bits", "freq_sel", "4294967301", 0, true);
@@ -349,6 +330,10 @@ private slots:
         row("a word for a number", "resistor_3", "abc", QString("100"), true);
         row("decimal comma, read as a list", "xmin_range_3", "1,5", QString("0"), true);
         row("decimal comma, quoted", "ymax_range_1", "\"1,5\"", QString("1"), true);
+        row("read only with a group separator", "resistor_4", "\"1,500\"", QString("100"), true);
+        row("a fraction after a group separator", "xmax_range_3", "\"1,000.5\"", QString("1"),
+            true);
+        row("a gauge with a group separator", "gauge_2", "\"12,345\"", QString("1"), true);
         row("longer than any float needs", "gauge_3", "1.0000000000000000000000000000000001",
             QString("1"), true);
         row("six digits from the device", "xmax_range_1", "-1.23457e+06", QString("-1.23457e+06"),
@@ -369,40 +354,51 @@ private slots:
         QFETCH(bool, refused);
 
         const QString path = freshPath();
-        writeFile(path, "[" + expectedFor(name).group.toLatin1() + "]\n" + name.toLatin1() + "=" +
-                            text + "\n");
-        QSettings store(path, QSettings::IniFormat);
-        SettingsManager settings(QString(), nullptr);
+        writeFile(path, withValue(savedDefaults(freshPath()), name.toLatin1(), text));
+        SettingsManager settings(path, nullptr);
         QTest::failOnWarning(QRegularExpression(".*"));
-        if (refused)
+        if (refused) {
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("^Settings: %1=.* is not .*, "
                                                                    "default used$")
                                                         .arg(name)));
-        settings.loadSettings(store);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Settings: .* holds values that could not be "
+                                                    "read, their defaults used; a copy was kept "
+                                                    "as .*\\.damaged$"));
+        }
+        settings.loadSettings();
         QCOMPARE(propertyOf(settings, name).read(&settings), loaded);
+        // Named once, for the notice at start-up.
+        QCOMPARE(settings.workingFileProblem().unreadableSettings,
+                 refused ? QStringList{name} : QStringList{});
     }
 
     // A range code is a position in its input type's range list, which the sub-type may
-    // shorten; a code past the end falls back to the first range.
+    // shorten: a code past the end, as the same file gives the type, does not read. The
+    // channel takes the first range and is named for the notice.
     void rangeCodeFitsInputType_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("subType");
         QTest::addColumn<int>("range");
-        QTest::addColumn<bool>("fits");
+        QTest::addColumn<int>("highest"); // -1: the code fits
 
-        QTest::newRow("voltage 8") << 0 << 3 << 8 << true;
-        QTest::newRow("current 8") << 1 << 0 << 8 << true;
-        QTest::newRow("bridge 4") << 2 << 0 << 4 << true;
-        QTest::newRow("bridge 5") << 2 << 1 << 5 << false;
-        QTest::newRow("thermocouple K 5") << 3 << 2 << 5 << true;
-        QTest::newRow("thermocouple K 6") << 3 << 2 << 6 << false;
-        QTest::newRow("thermocouple T 4") << 3 << 3 << 4 << true;
-        QTest::newRow("thermocouple T 5") << 3 << 3 << 5 << false;
-        QTest::newRow("PT 1000 2") << 4 << 1 << 2 << true;
-        QTest::newRow("PT 100 3") << 4 << 0 << 3 << false;
-        QTest::newRow("resistor 8") << 4 << 2 << 8 << true;
+        QTest::newRow("voltage 0") << 0 << 0 << 0 << -1;
+        QTest::newRow("voltage 8") << 0 << 3 << 8 << -1;
+        QTest::newRow("voltage -1") << 0 << 0 << -1 << 8;
+        QTest::newRow("voltage 9") << 0 << 0 << 9 << 8;
+        QTest::newRow("current 8") << 1 << 0 << 8 << -1;
+        QTest::newRow("bridge 4") << 2 << 0 << 4 << -1;
+        QTest::newRow("bridge 5") << 2 << 1 << 5 << 4;
+        QTest::newRow("bridge 7") << 2 << 0 << 7 << 4;
+        QTest::newRow("thermocouple K 5") << 3 << 2 << 5 << -1;
+        QTest::newRow("thermocouple K 6") << 3 << 2 << 6 << 5;
+        QTest::newRow("thermocouple T 4") << 3 << 3 << 4 << -1;
+        QTest::newRow("thermocouple T 5") << 3 << 3 << 5 << 4;
+        QTest::newRow("PT 1000 2") << 4 << 1 << 2 << -1;
+        QTest::newRow("PT 100 3") << 4 << 0 << 3 << 2;
+        QTest::newRow("resistor 8") << 4 << 2 << 8 << -1;
     }
 
     void rangeCodeFitsInputType()
@@ -410,26 +406,76 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, subType);
         QFETCH(int, range);
-        QFETCH(bool, fits);
+        QFETCH(int, highest);
 
+        QByteArray ini = savedDefaults(freshPath());
+        ini = withValue(ini, "ain_type_3", QByteArray::number(type));
+        ini = withValue(ini, "rtd_type_3", QByteArray::number(subType));
+        ini = withValue(ini, "ain_range_3", QByteArray::number(range));
         const QString path = freshPath();
-        writeFile(path, QStringLiteral("[integer]\nain_type_3=%1\nrtd_type_3=%2\nain_range_3=%3\n")
-                            .arg(type)
-                            .arg(subType)
-                            .arg(range)
-                            .toLatin1());
-        QSettings store(path, QSettings::IniFormat);
-        SettingsManager settings(QString(), nullptr);
+        writeFile(path, ini);
+        SettingsManager settings(path, nullptr);
         QTest::failOnWarning(QRegularExpression(".*"));
-        if (!fits)
-            QTest::ignoreMessage(
-                QtWarningMsg,
-                qPrintable(QStringLiteral("Settings: ain_range_3=%1 is out of range, default used")
-                               .arg(range)));
-        settings.loadSettings(store);
+        const bool fits = highest < 0;
+        if (!fits) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Settings: ain_range_3=%1 is not a "
+                                                           "whole number from 0 to %2, default "
+                                                           "used")
+                                                .arg(range)
+                                                .arg(highest)));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: .* holds values "
+                                                                  "that could not be read"));
+        }
+        settings.loadSettings();
         QCOMPARE(settings.ain_type_3(), type);
         QCOMPARE(settings.rtd_type_3(), subType);
         QCOMPARE(settings.ain_range_3(), fits ? range : 0);
+        QCOMPARE(settings.workingFileProblem().unreadableSettings,
+                 fits ? QStringList{} : QStringList{"ain_range_3"});
+    }
+
+    // A range kept from the type the user left lies beyond the new type's list; the page shows
+    // the list's last entry, which is what the file then holds, so that the program's own file
+    // reads again, without a word, showing what was shown.
+    void rangeKeptFromAnotherTypeIsSavedAsShown_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("subType");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("saved");
+
+        QTest::newRow("voltage range 7, now a bridge") << 2 << 0 << 7 << 4;
+        QTest::newRow("thermocouple E range 5, now T") << 3 << 3 << 5 << 4;
+        QTest::newRow("resistor range 8, now PT 100") << 4 << 0 << 8 << 2;
+        QTest::newRow("a bridge's last range") << 2 << 1 << 4 << 4;
+        QTest::newRow("voltage range 8") << 0 << 0 << 8 << 8;
+    }
+
+    void rangeKeptFromAnotherTypeIsSavedAsShown()
+    {
+        QFETCH(int, type);
+        QFETCH(int, subType);
+        QFETCH(int, range);
+        QFETCH(int, saved);
+
+        const QString path = freshPath();
+        {
+            SettingsManager settings(path, nullptr);
+            settings.set_ain_range_2(range);
+            settings.set_rtd_type_2(subType);
+            settings.set_ain_type_2(type);
+            settings.saveSettings();
+            QCOMPARE(settings.ain_range_2(), range); // only the file holds what is shown
+        }
+        QCOMPARE(readRawIni(path).value("integer").value("ain_range_2"), QString::number(saved));
+
+        QTest::failOnWarning(QRegularExpression(".*"));
+        SettingsManager reloaded(path, nullptr);
+        reloaded.loadSettings();
+        QCOMPARE(reloaded.ain_range_2(), saved);
+        QCOMPARE(int(reloaded.workingFileProblem().kind),
+                 int(SettingsManager::WorkingFileProblem::Kind::None));
     }
 
     void damagedFileLoadsSafely_data()

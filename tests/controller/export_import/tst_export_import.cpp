@@ -4,6 +4,7 @@
 #include "maintenance/user_notice.h"
 #include "platform/documents.h"
 #include "tests/controller/fixture/controller_rig.h"
+#include "tests/support/all_notifications.h"
 #include "tests/support/cost_meter.h"
 #include "tests/support/nested_binary_value.h"
 
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 
+using kolix::test::AllNotifications;
 using kolix::test::ControllerRig;
 using kolix::test::nestedBinaryValue;
 
@@ -61,6 +63,14 @@ QByteArray withValue(const QByteArray& ini, const QByteArray& key, const QByteAr
     if (at < 0)
         return ini;
     return ini.left(at + line.size()) + value + ini.mid(ini.indexOf('\n', at + 1));
+}
+
+// `ini` with the edits "key=value;key=value" made.
+QByteArray withValues(QByteArray ini, const QString& edits)
+{
+    for (const QString& edit : edits.split(';'))
+        ini = withValue(ini, edit.section('=', 0, 0).toUtf8(), edit.section('=', 1).toUtf8());
+    return ini;
 }
 
 QString workingFilePath()
@@ -179,11 +189,25 @@ private slots:
         QTest::newRow("read-only folder, writable file") << "read-only folder" << notWritable;
         QTest::newRow("read-only file") << "read-only file" << notWritable;
         QTest::newRow("folder that cannot be made") << "no folder" << notWritable;
-        QTest::newRow("a word for the rate")
-            << "freq_sel=abc"
-            << "The settings file was damaged:\n%1\nThese settings held values that could not be "
-               "read and were reset to their defaults: freq_sel.\nA copy of the damaged file was "
-               "kept beside it as KOLIX-9RX.ini.damaged.";
+        const auto unreadable = [](const char* tag, const char* edits, const char* named) {
+            QTest::newRow(tag) << QString(edits)
+                               << QStringLiteral("The settings file was damaged:\n%1\nThese "
+                                                 "settings held values that could not be read "
+                                                 "and were reset to their defaults: %2.\nA copy "
+                                                 "of the damaged file was kept beside it as "
+                                                 "KOLIX-9RX.ini.damaged.")
+                                      .arg("%1", named);
+        };
+        unreadable("a word for the rate", "freq_sel=abc", "freq_sel");
+        unreadable("a rate beyond the list", "freq_sel=42", "freq_sel");
+        unreadable("the rate after the last", "freq_sel=7", "freq_sel");
+        unreadable("a negative rate", "freq_sel=-1", "freq_sel");
+        unreadable("a filter beyond the list", "digital_filter_3=4", "digital_filter_3");
+        unreadable("a range beyond a bridge's list", "ain_range_2=5", "ain_range_2");
+        unreadable("a scaling number read only with a group separator", "xmax_range_1=\"1,500\"",
+                   "xmax_range_1");
+        unreadable("two codes beyond their lists", "freq_sel=7;ain_type_4=5",
+                   "ain_type_4, freq_sel");
         QTest::newRow("a float slot beyond a float, a name read as a list, a key lost")
             << "ymin_range_2=1e39;an_in1_name=Load, cell;-appLanguage"
             << "The settings file was damaged:\n%1\nThe settings missing from it were reset to "
@@ -201,6 +225,10 @@ private slots:
             ControllerRig first;
             QVERIFY(first.start(false));
             first.settings().set_freq_sel(3);
+            // A voltage channel made a bridge keeps its range, which the bridge's list lacks;
+            // the page shows the list's last entry.
+            first.settings().set_ain_range_2(7);
+            first.settings().set_ain_type_2(2);
             first.settings().saveSettings();
         }
         const QByteArray saved = readAll(ini);
@@ -212,8 +240,7 @@ private slots:
                 if (edit.startsWith('-'))
                     edited.replace("\n" + edit.mid(1).toUtf8() + "=", "\nlost_key=");
                 else
-                    edited = withValue(edited, edit.section('=', 0, 0).toUtf8(),
-                                       edit.section('=', 1).toUtf8());
+                    edited = withValues(edited, edit);
             }
             writeFile(ini, edited);
         } else if (shape == "read-only folder") {
@@ -249,6 +276,7 @@ private slots:
         if (message.isEmpty()) {
             QCOMPARE(rig.warnings->size(), 0);
             QCOMPARE(rig.settings().freq_sel(), 3);
+            QCOMPARE(rig.settings().ain_range_2(), 4);
             return;
         }
         QCOMPARE(rig.warnings->size(), 1);
@@ -423,13 +451,13 @@ private slots:
         QCOMPARE(readAll(workingFilePath()), saved);
     }
 
-    // Files refused at import, each with its message, without a change to any setting, and
-    // quickly: a huge file is not read.
+    // Files refused at import, each with its message, without a change to any setting or a
+    // notify signal, and quickly: a huge file is not read.
     void importRejections_data()
     {
         QTest::addColumn<QByteArray>("content");
-        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "edited" (content: key=value),
-        // "nested", "nested, escaped"
+        // "", "cut in half", "sparse 2 GB", "pipe", "folder", "edited" (content:
+        // key=value;key=value), "nested", "nested, escaped"
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
@@ -459,11 +487,12 @@ private slots:
         QTest::newRow("cut in half, checked keys kept")
             << QByteArray() << "cut in half"
             << "^GUI: config import REJECTED - file truncated/incomplete: " << incomplete;
-        // A value that does not read as its setting's would reach the device as 0. The log and
-        // the message show the value as the file spells it, shortened.
+        // A value that does not read as its setting's would reach the device as 0, or as a code
+        // it does not know. The log and the message show the value as the file spells it,
+        // shortened; the setting named is the last one edited.
         const auto unreadable =
             [](const char* tag, const char* edit, const char* shown, const char* expected) {
-                const QString key = QString(edit).section('=', 0, 0);
+                const QString key = QString(edit).section(';', -1).section('=', 0, 0);
                 QTest::newRow(tag)
                     << QByteArray(edit) << "edited"
                     << QStringLiteral(
@@ -476,8 +505,32 @@ private slots:
             };
         unreadable("a number that is not finite", "gauge_3=nan", "nan",
                    "a number the device can take");
-        unreadable("a word for the rate", "freq_sel=abc", "abc", "a whole number");
-        unreadable("a fraction for the rate", "freq_sel=1.5", "1.5", "a whole number");
+        const char* rateCodes = "a whole number from 0 to 6";
+        unreadable("a word for the rate", "freq_sel=abc", "abc", rateCodes);
+        unreadable("a fraction for the rate", "freq_sel=1.5", "1.5", rateCodes);
+        unreadable("a rate beyond the list", "freq_sel=42", "42", rateCodes);
+        unreadable("the rate after the last", "freq_sel=7", "7", rateCodes);
+        unreadable("a negative rate", "freq_sel=-1", "-1", rateCodes);
+        unreadable("an input type beyond the list", "ain_type_4=5", "5",
+                   "a whole number from 0 to 4");
+        unreadable("a sensor voltage beyond the list", "sensor_V=2", "2",
+                   "a whole number from 0 to 1");
+        unreadable("a filter beyond the list", "digital_filter_1=4", "4",
+                   "a whole number from 0 to 3");
+        unreadable("no digits", "significant_digit=0", "0", "a whole number from 1 to 7");
+        unreadable("a range beyond a bridge's list", "ain_type_1=2;ain_range_1=7", "7",
+                   "a whole number from 0 to 4");
+        unreadable("a range beyond thermocouple J's list", "ain_range_2=6", "6",
+                   "a whole number from 0 to 5");
+        unreadable("a range beyond thermocouple T's list, as the file gives the type",
+                   "rtd_type_2=3;ain_range_2=5", "5", "a whole number from 0 to 4");
+        unreadable("a negative range", "ain_range_3=-1", "-1", "a whole number from 0 to 8");
+        unreadable("a scaling number read only with a group separator", "xmax_range_2=\"1,500\"",
+                   "1,500", "a number the device can take");
+        unreadable("a fraction after a group separator", "ymin_range_1=\"1,000.5\"", "1,000.5",
+                   "a number the device can take");
+        unreadable("a gauge factor with a group separator", "gauge_4=\"12,345\"", "12,345",
+                   "a number the device can take");
         unreadable("beyond a float", "ymin_range_4=1e39", "1e39", "a number the device can take");
         unreadable("beyond a double", "xmax_range_2=1e400", "1e400",
                    "a number the device can take");
@@ -533,8 +586,7 @@ private slots:
             if (shape == "cut in half")
                 content = withHalfTheKeys(before);
             else if (shape == "edited")
-                content = withValue(before, content.left(content.indexOf('=')),
-                                    content.mid(content.indexOf('=') + 1));
+                content = withValues(before, QString::fromUtf8(content));
             else if (shape == "nested")
                 content = withValue(before, "freq_sel", nestedBinaryValue(depth));
             else if (shape == "nested, escaped")
@@ -545,10 +597,12 @@ private slots:
         }
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log));
+        const AllNotifications notifications(rig.settings());
         const kolix::test::CostMeter cost;
         rig.controller->loadConfigurationFromFile_newGUI(candidate);
         QVERIFY(cost.elapsedMs() < kolix::test::kHostileInputMaxMs);
         QVERIFY(cost.peakGrowthMb() < kolix::test::kHostileInputMaxMb);
+        QCOMPARE(notifications.total(), 0);
         QCOMPARE(rig.warnings->size(), 1);
         QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
         if (message.startsWith('^'))
@@ -640,20 +694,37 @@ private slots:
         QVERIFY(rig.warnings->isEmpty());
     }
 
-    void importedCodesAreHeldToTheirRanges()
+    // Codes at both ends of their lists, and numbers as the program writes them, are taken.
+    void importTakesCodesInTheirListsAndTheProgramsNumbers_data()
     {
+        QTest::addColumn<QString>("edits"); // key=value;key=value, all taken as they stand
+
+        QTest::newRow("the last rate") << "freq_sel=6";
+        QTest::newRow("the last of each list")
+            << "ain_type_1=4;rtd_type_1=2;ain_range_1=8;bridge_type_3=1;strain_type_3=10;"
+               "digital_filter_4=3;sensor_V=1;significant_digit=7;appLanguage=1";
+        QTest::newRow("the first of each list")
+            << "freq_sel=0;ain_type_2=0;rtd_type_2=0;ain_range_2=0;significant_digit=1";
+        QTest::newRow("a bridge's last range") << "ain_type_3=2;ain_range_3=4";
+        QTest::newRow("thermocouple T's last band") << "ain_type_4=3;rtd_type_4=3;ain_range_4=4";
+        QTest::newRow("numbers as the program writes them")
+            << "xmin_range_1=-10;gauge_2=1e-05;ymax_range_3=0.5;xmax_range_4=-1.23457e+06";
+    }
+
+    void importTakesCodesInTheirListsAndTheProgramsNumbers()
+    {
+        QFETCH(QString, edits);
         ControllerRig rig;
         QVERIFY(rig.start(false));
-        writeFile(path("wild.ini"), exportWith(m_dir.path(), {{"integer/ain_type_1", 9},
-                                                              {"integer/ain_range_2", -4},
-                                                              {"integer/freq_sel", 42},
-                                                              {"integer/rtd_type_3", 2}}));
-        rig.controller->loadConfigurationFromFile_newGUI(path("wild.ini"));
-        SettingsManager& s = rig.settings();
-        QCOMPARE(s.ain_type_1(), 0);
-        QCOMPARE(s.ain_range_2(), 0);
-        QCOMPARE(s.freq_sel(), 0);
-        QCOMPARE(s.rtd_type_3(), 2); // in range: taken
+        rig.settings().set_freq_sel(3);
+        writeFile(path("in-lists.ini"), withValues(exportWith(m_dir.path(), {}), edits));
+        QTest::failOnWarning(QRegularExpression("^(GUI|Settings): "));
+        rig.controller->loadConfigurationFromFile_newGUI(path("in-lists.ini"));
+        for (const QString& edit : edits.split(';')) {
+            const QString key = edit.section('=', 0, 0);
+            QCOMPARE(rig.settings().property(key.toLatin1().constData()).toString(),
+                     edit.section('=', 1));
+        }
         QVERIFY(rig.warnings->isEmpty());
     }
 

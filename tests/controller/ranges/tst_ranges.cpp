@@ -205,6 +205,13 @@ private slots:
         QTest::newRow("inf") << "inf" << 0.f;
         QTest::newRow("-inf") << "-inf" << 0.f;
         QTest::newRow("beyond a float") << "1e39" << 0.f;
+        // A comma is a decimal sign to whoever types one, never a group separator.
+        QTest::newRow("reads only with a group separator") << "1,500" << 0.f;
+        QTest::newRow("a fraction after a group separator") << "1,000.5" << 0.f;
+        QTest::newRow("two groups") << "12,345" << 0.f;
+        QTest::newRow("negative, as the program writes it") << "-10" << -10.f;
+        QTest::newRow("small, as the program writes it") << "1e-05" << 1e-05f;
+        QTest::newRow("a half") << "0.5" << 0.5f;
     }
 
     void parseDeviceNumber()

@@ -365,6 +365,8 @@ Item {
             compare(testSettings.xmin_range_1, "-1.5")
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_Minus)
+            // Nor a comma: no number field holds "1,500".
+            keyClick(Qt.Key_Comma)
             compare(field.text, "-1.5")
             compare(testSettings.xmin_range_1, "-1.5")
         }
