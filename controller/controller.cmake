@@ -5,6 +5,7 @@ include(${CMAKE_SOURCE_DIR}/maintenance/maintenance.cmake)
 add_library(kolix_controller STATIC
     controller_timing.h
     configuration_session.cpp configuration_session.h
+    owed_configuration.cpp owed_configuration.h
     input_ranges.cpp input_ranges.h
     channel_settings.h
     mainwindow.cpp mainwindow.h

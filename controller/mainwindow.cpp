@@ -102,6 +102,9 @@ void MainWindow::setupTimers()
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
 
+    m_owedTimer = new QTimer(this);
+    m_owedTimer->setSingleShot(true);
+
     m_isConnectedTimer = new QTimer(this);
     m_isConnectedTimer->setInterval(scaledMs(timing::kNoDataWatchdogMs));
 
@@ -151,6 +154,7 @@ void MainWindow::setupConnections()
             [](const QString& message) { qCritical() << "GUI CRITICAL:" << message; });
     connect(m_serialPort, &serial_port::reconnectingChanged, this,
             &MainWindow::onLinkReconnectingChanged);
+    connect(m_serialPort, &serial_port::markedWritesLost, this, &MainWindow::onMarkedWritesLost);
 
     connect(this, SIGNAL(serial_reset_buffer()), m_serialPort, SLOT(reset_buffer()));
     connect(this, SIGNAL(serial_write_buffer(QByteArray)), m_serialPort,
@@ -178,6 +182,7 @@ void MainWindow::setupConnections()
     connect(m_pauseTimer, SIGNAL(timeout()), this, SLOT(pause_timer_timeout()));
     connect(m_calibrationTimer, SIGNAL(timeout()), this, SLOT(calibration_timer_timeout()));
     connect(m_loadTimer, SIGNAL(timeout()), this, SLOT(load_timer_timeout()));
+    connect(m_owedTimer, &QTimer::timeout, this, &MainWindow::owedConfigurationWaitRanOut);
 }
 
 // ---- flags -------------------------------------------------------------------------------
@@ -260,15 +265,26 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
     if (!reconnecting && open)
         set_isDeviceConnected(true);
     noteReconnecting();
+    if (!reconnecting && open) {
+        if (const OwedDecision owed = m_owedConfiguration.linkBack();
+            owed.step == OwedStep::SendAgain) {
+            m_owedTimer->stop();
+            // Not from within the link's own step, and ahead of a configuration request.
+            QMetaObject::invokeMethod(
+                this, [this, causes = owed.causes] { sendOwedConfigurationAgain(causes); },
+                Qt::QueuedConnection);
+        }
+    }
     if (!m_session.awaitingConfiguration())
         return;
     if (reconnecting && !m_serialPort->isPortOpen()) {
         // The request went to a port that is gone. The link reopens it; a port not back when
-        // this wait runs out is told lost rather than asked again and again.
+        // this wait (and the time the link keeps it closed on purpose) runs out is told lost
+        // rather than asked again and again.
         qWarning() << "GUI: port lost during the configuration transfer - waiting for it to be "
                       "reopened";
         m_session.linkLost();
-        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs));
+        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs) + m_serialPort->reopenHoldMs());
     } else if (!reconnecting && open) {
         // Not from within the link's own step: the request blocks for its handshake.
         QMetaObject::invokeMethod(this, &MainWindow::askAgainAfterReopen, Qt::QueuedConnection);
@@ -520,6 +536,9 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
                                 tr("Please first plug a measurement device\n to your computer."));
         return;
     }
+    // What the device owed from the last connection is settled by this one.
+    m_owedConfiguration.connected();
+    m_owedTimer->stop();
     emit set_serial_port(kBaudRate, port->portName);
     comPortNumber = kolix::platform::comPortNumberOf(port->portName);
     ftdiSerialNumber = port->serialNumber;
@@ -600,6 +619,71 @@ void MainWindow::closeLink(const QString& why)
     emit serial_close();
     set_isDeviceConnected(false);
     endRecordingWithNotice(why);
+    m_owedTimer->stop();
+    tellOwedConfiguration(m_owedConfiguration.linkClosed());
+}
+
+MainWindow::WriteMarks::WriteMarks(serial_port* link, quint8 marks) : m_link(link)
+{
+    m_link->setWriteMarks(marks);
+}
+
+MainWindow::WriteMarks::~WriteMarks()
+{
+    m_link->setWriteMarks(0);
+}
+
+void MainWindow::onMarkedWritesLost(quint8 causes)
+{
+    const OwedDecision owed = m_owedConfiguration.writesLost(causes);
+    if (owed.step != OwedStep::StartWait)
+        return;
+    qWarning() << "GUI: configuration frames lost with the port (causes" << owed.causes
+               << ") - the device may still hold its earlier configuration";
+    m_owedTimer->start(scaledMs(timing::kConfigurationWaitMs) + m_serialPort->reopenHoldMs());
+}
+
+// The whole block, built from the settings as they are now: it carries every setting, so it
+// covers a lost single command as well. Sent as an import sends it, into the stream the link
+// restored.
+void MainWindow::sendOwedConfigurationAgain(quint8 causes)
+{
+    if (!m_serialPort->isPortOpen() || !m_serialPort->isConnectEnabled()) {
+        onMarkedWritesLost(causes);
+        return;
+    }
+    qWarning() << "GUI: port reopened - configuration sent to the device again (causes" << causes
+               << ")";
+    const WriteMarks marked(m_serialPort, causes);
+    send_configuration();
+}
+
+// Told, but still owed: should the link come back after all, the block goes then.
+void MainWindow::owedConfigurationWaitRanOut()
+{
+    tellOwedConfiguration(m_owedConfiguration.waitRanOut());
+}
+
+void MainWindow::tellOwedConfiguration(const OwedDecision& decision)
+{
+    if (decision.step != OwedStep::Tell)
+        return;
+    qWarning() << "GUI: configuration frames lost with the port were not sent again (causes"
+               << decision.causes << ") - the user is told";
+    if (decision.causes & owed_cause::kImport) {
+        emit showWarningMessage(
+            tr("Warning"),
+            tr("The connection to the device was lost before the imported configuration had "
+               "reached it. The device may still hold the configuration it had before the "
+               "import.\n\nConnect again with \"Upload to device\" to send it the "
+               "configuration the program shows."));
+        return;
+    }
+    emit showWarningMessage(
+        tr("Warning"),
+        tr("The connection to the device was lost before a changed setting had reached it. The "
+           "device may still hold the configuration it had before the change.\n\nConnect again "
+           "with \"Upload to device\" to send it the configuration the program shows."));
 }
 
 void MainWindow::is_connected_timer_timeout()

@@ -4,6 +4,7 @@
 #include "controller/csv_recording_file.h"
 #include "controller/devicestreamdata.h"
 #include "controller/measurement_path.h"
+#include "controller/owed_configuration.h"
 #include "controller/pluginmanager.h"
 #include "controller/statisticsdata.h"
 #include "maintenance/calibration_flow.h"
@@ -239,9 +240,29 @@ private:
     void askAgainAfterReopen();
     void sendConfigurationUpload();
 
+    // Configuration frames a lost port took with it: sent again once the link is back, or the
+    // user is told what the device may still hold.
+    void onMarkedWritesLost(quint8 causes);
+    void sendOwedConfigurationAgain(quint8 causes);
+    void owedConfigurationWaitRanOut();
+    void tellOwedConfiguration(const kolix::controller::OwedDecision& decision);
+    // Marks what the link queues while it lives, so that a lost port reports it back.
+    class WriteMarks
+    {
+    public:
+        WriteMarks(serial_port* link, quint8 marks);
+        ~WriteMarks();
+        WriteMarks(const WriteMarks&) = delete;
+        WriteMarks& operator=(const WriteMarks&) = delete;
+
+    private:
+        serial_port* m_link;
+    };
+
     // Builds a frame in the shared command buffer and emits a copy of it.
     void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
     void emitFreshCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
+    void emitSetting(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
     void sendListSetting(kolix::protocol::Opcode op, int channelIndex, int currentIndex,
                          const char* sender);
     void sendTextSetting(kolix::protocol::Opcode op, const QString& text, int channelIndex,
@@ -291,6 +312,7 @@ private:
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_saveTimer = nullptr;
     QTimer* m_loadTimer = nullptr;
+    QTimer* m_owedTimer = nullptr;
     QTimer* m_isConnectedTimer = nullptr;
     QTimer* m_pauseTimer = nullptr;
     QTimer* m_calibrationTimer = nullptr;
@@ -320,6 +342,7 @@ private:
 
     // The configuration session: its flags, counters and decisions.
     kolix::controller::ConfigurationSession m_session;
+    kolix::controller::OwedConfiguration m_owedConfiguration;
 
     // Configuration images
     kolix::protocol::ConfigurationImage m_configImage;

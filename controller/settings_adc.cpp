@@ -24,26 +24,34 @@ void MainWindow::emitFreshCommand(Opcode op, quint8 mask, quint8 argument)
     emit serial_write_buffer(DeviceCommand::make(op, mask, argument));
 }
 
+// A page's setting is marked: should the port go before it left, it is owed to the device.
+void MainWindow::emitSetting(Opcode op, quint8 mask, quint8 argument)
+{
+    const WriteMarks marked(m_serialPort, owed_cause::kChange);
+    emitCommand(op, mask, argument);
+}
+
 // ---- device-wide settings ----------------------------------------------------------------
 
 void MainWindow::onSensorVoltageChanged()
 {
-    emitCommand(Opcode::SensorVoltage, 0, static_cast<quint8>(m_settingsManager->sensor_V()));
+    emitSetting(Opcode::SensorVoltage, 0, static_cast<quint8>(m_settingsManager->sensor_V()));
 }
 
 void MainWindow::onEnable10VChanged()
 {
-    emitCommand(Opcode::Enable10V, 0, m_settingsManager->enable_10V() ? 1 : 0);
+    emitSetting(Opcode::Enable10V, 0, m_settingsManager->enable_10V() ? 1 : 0);
 }
 
 void MainWindow::onFrequencyChanged()
 {
-    emitCommand(Opcode::Rate, 0, static_cast<quint8>(m_settingsManager->freq_sel()));
+    emitSetting(Opcode::Rate, 0, static_cast<quint8>(m_settingsManager->freq_sel()));
 }
 
 void MainWindow::sendRateCommandToDevice()
 {
     const auto rateIndex = static_cast<quint8>(m_settingsManager->freq_sel());
+    const WriteMarks marked(m_serialPort, owed_cause::kChange);
     emitFreshCommand(Opcode::Rate, 0, rateIndex);
     qInfo() << "sendRateCommandToDevice: freq_sel=" << rateIndex;
 }
@@ -113,6 +121,7 @@ void MainWindow::switchStreamingRate(quint8 rateIndex)
 
 void MainWindow::sendInputType(int channel, int type)
 {
+    const WriteMarks marked(m_serialPort, owed_cause::kChange);
     emitFreshCommand(Opcode::InputType, channelMask(channel), static_cast<quint8>(type));
 }
 
@@ -149,7 +158,7 @@ void MainWindow::sendListSetting(Opcode op, int channelIndex, int currentIndex, 
                    << "- command not sent";
         return;
     }
-    emitCommand(op, mask, static_cast<quint8>(currentIndex));
+    emitSetting(op, mask, static_cast<quint8>(currentIndex));
 }
 
 void MainWindow::sendTextSetting(Opcode op, const QString& text, int channelIndex,
@@ -161,6 +170,7 @@ void MainWindow::sendTextSetting(Opcode op, const QString& text, int channelInde
                    << "- command not sent";
         return;
     }
+    const WriteMarks marked(m_serialPort, owed_cause::kChange);
     emit serial_write_buffer(DeviceCommand::makeFloat(op, mask, parseDeviceNumber(text)));
 }
 
@@ -190,7 +200,7 @@ void MainWindow::onTypeComboboxCurrentIndexChanged(int currentIndex, int channel
 
 void MainWindow::onFilterComboBoxCurrentIndexChanged(int filterIndex, uint8_t channelIndex)
 {
-    emitCommand(Opcode::DigitalFilter, channelIndex, static_cast<quint8>(filterIndex));
+    emitSetting(Opcode::DigitalFilter, channelIndex, static_cast<quint8>(filterIndex));
 }
 
 void MainWindow::onGaugeLineEditTextChanged(const QString& arg1, int channelIndex)

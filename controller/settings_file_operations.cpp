@@ -161,6 +161,7 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
     m_settingsManager->loadSettings(aFileName);
     if (isDeviceConnected()) {
         emit serial_reset_buffer();
+        const WriteMarks marked(m_serialPort, kolix::controller::owed_cause::kImport);
         send_configuration();
     }
 }

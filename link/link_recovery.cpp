@@ -357,6 +357,7 @@ void LinkRecovery::startPortReopenRecovery(const QString& reason, const LinkCond
     m_recoveryState = RecoveryState::ReopenWait;
     m_reopenAttempts = 0;
     m_backoffMs = timing::kReopenInitialBackoffMs;
+    m_reopenHoldLogged = false;
     m_recoveryStartMs = nowMs;
     log(QStringLiteral("SP REOPEN_RECOVERY start reason=%1 port=%2").arg(reason, link.portName));
     m_actions.recoveryStarted();
@@ -390,6 +391,18 @@ void LinkRecovery::performPortReopenStep(const LinkConditions& link, qint64 nowM
                         .arg(link.portName)
                         .arg(m_reopenAttempts));
                 m_portEnumeratedSeen = true;
+            }
+            // Not a failed attempt: the port is there, and is left closed on purpose.
+            if (nowMs < link.reopenNotBeforeMs) {
+                if (!m_reopenHoldLogged) {
+                    log(QStringLiteral("SP REOPEN_HOLD port=%1 ms=%2 - the device may still hold "
+                                       "the start of a cut payload")
+                            .arg(link.portName)
+                            .arg(link.reopenNotBeforeMs - nowMs));
+                    m_reopenHoldLogged = true;
+                }
+                scheduleStep(RecoveryState::ReopenWait, timing::kReopenFoundToOpenMs);
+                return;
             }
             scheduleStep(RecoveryState::ReopenOpen, timing::kReopenFoundToOpenMs);
             return;

@@ -42,6 +42,8 @@ struct LinkConditions
     bool readerPortOpen = false;
     quint16 frequency = 20;
     QString portName;
+    // The port is not reopened before this time (the link's clock), -1 for no such hold.
+    qint64 reopenNotBeforeMs = -1;
 };
 
 // What the machine asks of the link; serial_port carries these out with the reader and its
@@ -171,6 +173,7 @@ private:
     int m_reopenAttempts = 0;
     int m_backoffMs = 0;
     bool m_portEnumeratedSeen = false;
+    bool m_reopenHoldLogged = false;
     bool m_pendingPortLost = false;
     int m_openWaitTries = 0;
 };

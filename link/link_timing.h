@@ -38,6 +38,11 @@ inline constexpr int kReopenOpenCheckMs = 500;
 inline constexpr int kReopenWaitOpenRetryMs = 300;
 inline constexpr int kReopenInitialBackoffMs = 1000;
 inline constexpr int kReopenMaxBackoffMs = 30000;
+// A port lost in the middle of a payload leaves the device holding its start, and whatever
+// comes next would be counted into it. The device lets such a start go after 5 s without a
+// byte; the port is reopened only after a little longer. The device's own timing, which no
+// test scales, so it is used as it stands.
+inline constexpr int kCutPayloadSilenceMs = 6000;
 
 // Reader side (SerialReader).
 inline constexpr int kPortCheckIntervalMs = 10000;

@@ -128,8 +128,17 @@ void serial_port::sendQueuedFrame()
     }
     if (m_commandBuffer.size() < kolix::protocol::kCommandSize)
         return;
+    // A piece pumped into a port that is gone would vanish unreported.
+    if (m_portGone) {
+        dropQueueOfLostPort("while the port is gone");
+        return;
+    }
     const QByteArray piece = m_commandBuffer.left(kolix::protocol::kCommandSize);
     m_commandBuffer.remove(0, kolix::protocol::kCommandSize);
+    const qint64 head = m_queuedTotal - m_commandBuffer.size();
+    while (!m_markedSpans.isEmpty() && m_markedSpans.first().end <= head)
+        m_markedSpans.removeFirst();
+    m_sentStream.sent(piece);
     writeLog(QStringLiteral("serial_port::timeout - Sending command, buffer size: %1")
                  .arg(m_commandBuffer.size()));
     QMetaObject::invokeMethod(
@@ -154,8 +163,19 @@ void serial_port::updatePump()
     m_txTimer->start(int(m_pumpIntervalMs - intoBeat));
 }
 
+void serial_port::appendToQueue(const QByteArray& bytes, quint8 marks)
+{
+    const qint64 begin = m_queuedTotal;
+    m_commandBuffer.append(bytes);
+    m_queuedTotal += bytes.size();
+    if (marks != 0)
+        m_markedSpans.append({begin, m_queuedTotal, marks});
+    updatePump();
+}
+
 bool serial_port::clearCommandBuffer(const char* when)
 {
+    m_markedSpans.clear();
     if (m_commandBuffer.isEmpty())
         return false;
     writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer %2")
@@ -163,6 +183,24 @@ bool serial_port::clearCommandBuffer(const char* when)
                  .arg(QLatin1String(when)));
     m_commandBuffer.clear();
     return true;
+}
+
+void serial_port::dropQueueOfLostPort(const char* when)
+{
+    quint8 lost = 0;
+    for (const MarkedSpan& span : std::as_const(m_markedSpans))
+        lost |= span.marks;
+    if (clearCommandBuffer(when))
+        updatePump();
+    if (lost != 0) {
+        writeLog(QStringLiteral("SP MARKED_WRITES_LOST marks=%1").arg(lost));
+        emit markedWritesLost(lost);
+    }
+}
+
+int serial_port::reopenHoldMs() const
+{
+    return m_reopenNotBeforeMs < 0 ? 0 : int(qMax<qint64>(0, m_reopenNotBeforeMs - nowMs()));
 }
 
 int serial_port::pendingTxBytes() const
@@ -189,6 +227,7 @@ void serial_port::drainQueue()
 void serial_port::reset_buffer()
 {
     m_commandBuffer.clear();
+    m_markedSpans.clear();
     updatePump();
 }
 
@@ -207,6 +246,7 @@ void serial_port::sendCommandDirect(const QByteArray& cmd)
 {
     if (!m_reader)
         return;
+    m_sentStream.sent(cmd);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, cmd] { r->writeData(cmd); }, Qt::QueuedConnection);
 }
@@ -214,8 +254,7 @@ void serial_port::sendCommandDirect(const QByteArray& cmd)
 void serial_port::sendOrQueue(const QByteArray& cmd)
 {
     if (m_addQueue) {
-        m_commandBuffer.append(cmd);
-        updatePump();
+        appendToQueue(cmd, m_writeMarks);
     } else {
         sendCommandDirect(cmd);
     }
@@ -261,6 +300,9 @@ void serial_port::open_serial()
                  .arg(m_portName)
                  .arg(m_baudRate));
     clearCommandBuffer("before open");
+    m_portGone = false;
+    m_reopenNotBeforeMs = -1;
+    m_sentStream.restart();
     m_connectEnable = true;
     updatePump();
     m_userClose = false;
@@ -306,6 +348,7 @@ void serial_port::close_serial()
     writeLog(QStringLiteral("SP USER_CLOSE requested"));
     safeShutdown();
     m_connectEnable = false;
+    m_portGone = false;
     noteReconnecting();
     clearCommandBuffer("on close");
     updatePump();
@@ -334,6 +377,7 @@ void serial_port::onPortStateChanged(bool isOpen)
     m_readerPortOpen = isOpen;
     emit serial_port_state(isOpen);
     if (isOpen) {
+        m_portGone = false;
         m_recovery->portOpened();
         writeLog(QStringLiteral("SP PORT: Port opened (readerPortOpen=1)"));
     } else {
@@ -356,8 +400,7 @@ void serial_port::wake_up_timeout()
     if (m_heartbeatPaused)
         return;
     if (m_connectEnable) {
-        m_commandBuffer.append(CMD_WAKE);
-        updatePump();
+        appendToQueue(CMD_WAKE, 0);
         writeLog(QStringLiteral(
             "serial_port::wake_up_timeout - Wake up command (0x34) added to buffer"));
     } else {

@@ -3,9 +3,11 @@
 #include "link/link_recovery.h"
 #include "platform/system_load.h"
 #include "protocol/configuration_block.h"
+#include "protocol/host_stream.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -57,6 +59,14 @@ public:
     bool isPumpRunning() const;
     int recoveryState() const { return int(m_recovery->state()); }
 
+    // Marks every write_serial() that follows, until changed (0: none). Marks are the caller's
+    // own; the link only reports those of queued bytes that never reached the port
+    // (markedWritesLost).
+    void setWriteMarks(quint8 marks) { m_writeMarks = marks; }
+    // How long the link still keeps a lost port closed, so that a device holding the start of
+    // a cut payload lets it go before anything else is sent; 0 when it does not.
+    int reopenHoldMs() const;
+
 signals:
     void serial_read_data(qulonglong buffer_length, ushort data_length, QByteArray data_from_uart);
     // The next serial_read_data begins with the first record after a silence of the line,
@@ -68,6 +78,9 @@ signals:
     void reconnectingChanged(bool reconnecting);
     void recoveryNeeded(int attemptCount);
     void criticalError(QString message);
+    // Marked bytes were dropped with the queue: the port was lost before they left, or they
+    // were queued while it was gone. `marks` is the union of their marks.
+    void markedWritesLost(quint8 marks);
     void calibrationDataReceived(QByteArray data);
     void calibrationDownloadTimeout();
     void statusDumpReceived(QByteArray data);
@@ -114,8 +127,11 @@ private:
     void sendCommandDirect(const QByteArray& cmd);
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
+    void appendToQueue(const QByteArray& bytes, quint8 marks);
     // Drops what waits in the queue, logged with `when`; false when it held nothing.
     bool clearCommandBuffer(const char* when);
+    // Drops the queue of a port that is gone, reporting the marks of what it held.
+    void dropQueueOfLostPort(const char* when);
     void updatePump();
     bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
 
@@ -130,6 +146,20 @@ private:
     QThread* m_thread = nullptr;
     SerialReader* m_reader = nullptr;
     QByteArray m_commandBuffer;
+    // Marked stretches of the queue, by their place in all bytes ever queued.
+    struct MarkedSpan
+    {
+        qint64 begin = 0;
+        qint64 end = 0;
+        quint8 marks = 0;
+    };
+    QList<MarkedSpan> m_markedSpans;
+    qint64 m_queuedTotal = 0;
+    quint8 m_writeMarks = 0;
+    // Where the bytes handed to the port leave the device's parser: inside a payload or not.
+    kolix::protocol::HostStreamPosition m_sentStream;
+    bool m_portGone = false;         // lost, and not open again yet
+    qint64 m_reopenNotBeforeMs = -1; // on m_clock
     quint16 m_frequency = 20;
     QTimer* m_txTimer = nullptr;
     int m_pumpIntervalMs = 0;

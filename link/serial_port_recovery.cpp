@@ -25,6 +25,7 @@ LinkConditions serial_port::linkConditions() const
     link.readerPortOpen = m_readerPortOpen;
     link.frequency = m_frequency;
     link.portName = m_portName;
+    link.reopenNotBeforeMs = m_reopenNotBeforeMs;
     return link;
 }
 
@@ -57,11 +58,20 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
 {
     // The reader closed the port without a state report; later decisions need the true state.
     m_readerPortOpen = false;
+    m_portGone = true;
+    // A device that kept running still counts the next bytes into the payload it got the start
+    // of: the port stays closed until it has let that go.
+    if (m_sentStream.insidePayload()) {
+        m_reopenNotBeforeMs = nowMs() + kolix::link::timing::kCutPayloadSilenceMs;
+        writeLog(QStringLiteral("SP PORT_LOST inside a payload - reopen held %1 ms")
+                     .arg(kolix::link::timing::kCutPayloadSilenceMs));
+    }
+    m_sentStream.restart();
     // What waited in the queue was meant for the device as it was: sent to a port opened
     // again, the rest of a cut block would reach a restarted device as commands, and a request
-    // behind it would be answered with what the device held before.
-    if (clearCommandBuffer("on port loss"))
-        updatePump();
+    // behind it would be answered with what the device held before. Whoever marked it hears
+    // that it never left.
+    dropQueueOfLostPort("on port loss");
     m_recovery->portLost(linkConditions(), nowMs(), portName, errorString, lastValidPacketAgeMs);
     noteReconnecting();
 }

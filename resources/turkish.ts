@@ -715,6 +715,22 @@ Program çalışırken yapılan değişiklikler kayboldu.</translation>
             <source>a whole number from %1 to %2</source>
             <translation>%1 ile %2 arasında bir tam sayı</translation>
         </message>
+        <message>
+            <source>The connection to the device was lost before the imported configuration had reached it. The device may still hold the configuration it had before the import.
+
+Connect again with "Upload to device" to send it the configuration the program shows.</source>
+            <translation>İçe aktarılan konfigürasyon cihaza ulaşmadan cihazla bağlantı koptu. Cihaz hâlâ içe aktarmadan önceki konfigürasyonunu tutuyor olabilir.
+
+Programın gösterdiği konfigürasyonu cihaza göndermek için "Cihaza yükle" ile yeniden bağlanın.</translation>
+        </message>
+        <message>
+            <source>The connection to the device was lost before a changed setting had reached it. The device may still hold the configuration it had before the change.
+
+Connect again with "Upload to device" to send it the configuration the program shows.</source>
+            <translation>Değiştirilen bir ayar cihaza ulaşmadan cihazla bağlantı koptu. Cihaz hâlâ değişiklikten önceki konfigürasyonunu tutuyor olabilir.
+
+Programın gösterdiği konfigürasyonu cihaza göndermek için "Cihaza yükle" ile yeniden bağlanın.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

@@ -110,6 +110,8 @@ public:
             machine.userClosed();
         } else if (e == QLatin1String("listed")) {
             listed = true;
+        } else if (e == QLatin1String("hold")) {
+            link.reopenNotBeforeMs = now + arg;
         } else if (e == QLatin1String("portopen")) {
             link.readerPortOpen = true;
         } else {
@@ -297,6 +299,20 @@ void TestLinkRecovery::scripts_data()
                        "SP REOPEN_OPEN port=/dev/ttyKOLIX attempt=2",
                        "SP REOPEN_INIT starting init sequence (readerPortOpen=1)",
                        "SP RECOVER done ok=1 durMs=4500 attemptTotal=0 waitingForFirstPacket=1"};
+
+    // The device may still count what comes next into a payload the loss cut: the port, there
+    // at once, stays closed until it has let that go, without counting failed attempts.
+    QTest::newRow("a port lost inside a payload is opened only once the device let it go")
+        << QStringList{"hold 1000", "listed", "lost", "fire",     "fire",
+                       "fire",      "fire",   "fire", "portopen", "run"}
+        << QString()
+        << QStringList{"started",  "wait 300", "wait 300", "wait 300",
+                       "wait 300", "wait 300", "open",     "wait 500"} +
+               initSequence() + QStringList{"completed 1 2700"}
+        << QStringList{"SP REOPEN_PORT_FOUND port=/dev/ttyKOLIX attempt=0",
+                       "SP REOPEN_HOLD port=/dev/ttyKOLIX ms=1000 - the device may still hold "
+                       "the start of a cut payload",
+                       "SP REOPEN_OPEN port=/dev/ttyKOLIX attempt=0"};
 
     QTest::newRow("a port lost during a configuration exchange is reopened without the init")
         << QStringList{"config on", "lost", "fire", "listed", "fire", "fire", "portopen", "run"}

@@ -84,6 +84,7 @@ const IntFault kIntFaults[] = {
     {"splitGapMs", &EmulatorFaults::splitGapMs, 0, 60000},
     {"flipOffset", &EmulatorFaults::flipOffset, 0, 4096},
     {"unplugAfterPayloadBytes", &EmulatorFaults::unplugAfterPayloadBytes, -1, 2117},
+    {"unplugInsideAnnounceAfterBytes", &EmulatorFaults::unplugInsideAnnounceAfterBytes, -1, 5},
 };
 
 struct BoolFault
@@ -96,6 +97,7 @@ const BoolFault kBoolFaults[] = {
     {"silent", &EmulatorFaults::silent},
     {"ignoreHost", &EmulatorFaults::ignoreHost},
     {"startMidRecord", &EmulatorFaults::startMidRecord},
+    {"keepCutInputOnUnplug", &EmulatorFaults::keepCutInputOnUnplug},
 };
 
 template <typename E> struct Named

@@ -1,6 +1,7 @@
 #include "tools/emulator/device_core.h"
 
 #include "protocol/device_command.h"
+#include "protocol/host_stream.h"
 
 #include <QtEndian>
 
@@ -98,6 +99,15 @@ void DeviceCore::hostBytes(const char* data, qsizetype len, qint64 nowNs)
     qsizetype pos = 0;
     while (pos < len && !m_unplugRequested) {
         qsizetype take = len - pos;
+        const int announceCut = m_faults.unplugInsideAnnounceAfterBytes;
+        if (announceCut >= 0 && !m_parser.inPayload() && m_parser.pendingBytes() == 0 &&
+            take >= kFrameSize && protocol::payloadAnnouncedBy(data + pos) > 0) {
+            m_parser.feed(data + pos, qMin<qsizetype>(announceCut, kFrameSize - 1), nowMs, sink);
+            m_faults.unplugInsideAnnounceAfterBytes = -1;
+            m_unplugRequested = true;
+            logEvent(QStringLiteral("unplug after %1 bytes of an announce frame").arg(announceCut));
+            break;
+        }
         const int cut = m_faults.unplugAfterPayloadBytes;
         if (cut >= 0) {
             // Feed in steps that end exactly where the unplug must happen.
@@ -373,7 +383,8 @@ void DeviceCore::handleCalibrationPayload(const QByteArray& payload)
 
 void DeviceCore::linkLost(qint64 nowNs)
 {
-    m_parser.reset([this, nowNs](const HostFrameParser::Event& e) { onParserEvent(e, nowNs); });
+    if (!m_faults.keepCutInputOnUnplug)
+        m_parser.reset([this, nowNs](const HostFrameParser::Event& e) { onParserEvent(e, nowNs); });
     dropOutput();
 }
 

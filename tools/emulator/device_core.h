@@ -89,7 +89,8 @@ public:
     void dropOutput();
     void injectOutput(const QByteArray& bytes, qint64 nowNs); // raw bytes for tests
 
-    // Link events: the host's partial input is lost, the device keeps running.
+    // Link events: the host's partial input is lost (unless the faults keep it), the device
+    // keeps running.
     void linkLost(qint64 nowNs);
     bool takeUnplugRequest();
 

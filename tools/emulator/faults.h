@@ -73,6 +73,14 @@ struct EmulatorFaults
     // --- link
     // Unplug once this many payload bytes of a 31..01 or 41..A5 transfer have arrived; -1 = off.
     int unplugAfterPayloadBytes = -1;
+    // Unplug once this many bytes (1..5) of a 31..01 or 41..A5 frame itself have arrived; -1 =
+    // off. Seen only in a frame that arrives whole in one read, as the host writes them.
+    int unplugInsideAnnounceAfterBytes = -1;
+    // A receiver that never notices the USB side go: what an unplug cut (the start of a frame
+    // or of a payload) stays in the parser until its own silence lets it go (100 ms for a
+    // frame, 5 s for a payload), and the next bytes count into it meanwhile. Off, an unplug
+    // drops it at once, as a device whose receiver restarts with the link would.
+    bool keepCutInputOnUnplug = false;
 
     bool operator==(const EmulatorFaults&) const = default;
 };

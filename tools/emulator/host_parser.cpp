@@ -1,21 +1,9 @@
 #include "tools/emulator/host_parser.h"
 
-#include "protocol/device_command.h"
+#include "protocol/host_stream.h"
 #include "tools/emulator/wire.h"
 
 namespace kolix::emu {
-
-namespace {
-
-using protocol::Opcode;
-
-bool isFrame(const QByteArray& f, Opcode op, quint8 arg)
-{
-    return static_cast<Opcode>(f[0]) == op && f[1] == 0 && f[2] == 0 && f[3] == 0 && f[4] == 0 &&
-           static_cast<quint8>(f[5]) == arg;
-}
-
-} // namespace
 
 void HostFrameParser::expireStale(qint64 nowMs, const Sink& sink)
 {
@@ -55,14 +43,11 @@ void HostFrameParser::feed(const char* data, qsizetype len, qint64 nowMs, const 
         m_expected = kFrameSize;
         m_collecting = Kind::Frame;
         if (done == Kind::Frame) {
-            if (isFrame(complete, Opcode::Configuration,
-                        protocol::configuration_argument::kBlockFollows)) {
-                m_expected = kConfigurationBlockSize;
-                m_collecting = Kind::ConfigurationPayload;
-            } else if (isFrame(complete, Opcode::CalibrationUpload,
-                               protocol::kCalibrationGuardByte)) {
-                m_expected = kCalibrationPayloadSize;
-                m_collecting = Kind::CalibrationPayload;
+            const int payload = protocol::payloadAnnouncedBy(complete.constData());
+            if (payload > 0) {
+                m_expected = payload;
+                m_collecting = payload == kConfigurationBlockSize ? Kind::ConfigurationPayload
+                                                                  : Kind::CalibrationPayload;
             }
         }
         m_buffer.reserve(m_expected);

@@ -307,6 +307,45 @@ private slots:
         QCOMPARE(fx.core.heartbeats(), quint64(1));
         QVERIFY(!fx.core.takeUnplugRequest());
     }
+
+    // A receiver that never notices the USB side go keeps what the cut left of a payload or
+    // of its announce frame: bytes within its silence count into it, and only after that
+    // silence is the next frame read from its first byte. The block is never applied.
+    void cutInputKeptAcrossAnUnplug_data()
+    {
+        QTest::addColumn<int>("announceCut");
+        QTest::addColumn<int>("payloadCut");
+        QTest::addColumn<int>("silenceMs");
+        QTest::addColumn<int>("heartbeats");
+        QTest::newRow("payload cut, next frame within its silence") << -1 << 600 << 5000 << 0;
+        QTest::newRow("payload cut, next frame after its silence") << -1 << 600 << 5001 << 1;
+        QTest::newRow("announce frame cut, next frame after a frame's silence")
+            << 3 << -1 << 101 << 1;
+    }
+    void cutInputKeptAcrossAnUnplug()
+    {
+        QFETCH(int, announceCut);
+        QFETCH(int, payloadCut);
+        QFETCH(int, silenceMs);
+        QFETCH(int, heartbeats);
+        Fixture fx;
+        EmulatorFaults f;
+        f.keepCutInputOnUnplug = true;
+        f.unplugInsideAnnounceAfterBytes = announceCut;
+        f.unplugAfterPayloadBytes = payloadCut;
+        fx.core.setFaults(f);
+        ConfigurationImage host = ConfigurationImage::defaults(404, 1);
+        host.setIntSlot(0, 4);
+        fx.send(frame("310000000001") + host.bytes());
+        QVERIFY(fx.core.takeUnplugRequest());
+        fx.core.linkLost(fx.now);
+        QCOMPARE(fx.core.hostBytesPending(),
+                 qsizetype(announceCut >= 0 ? announceCut : payloadCut));
+        fx.now += silenceMs * kMs;
+        fx.send("340000000000");
+        QCOMPARE(fx.core.heartbeats(), quint64(heartbeats));
+        QCOMPARE(fx.core.configuration().intSlot(0), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFaults)
