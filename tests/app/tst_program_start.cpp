@@ -37,11 +37,21 @@ struct Run
     QString err;
 };
 
+// The stand-in shells and the program share their name and the path of their window,
+// qrc:/mainWindow.qml: in one QML disk cache, a window cached by one whose source has the same
+// time stamp would be taken by another. Each executable keeps a cache of its own.
+QProcessEnvironment withOwnQmlCache(QProcessEnvironment environment, const QString& program)
+{
+    environment.insert("XDG_CACHE_HOME",
+                       QDir::temp().filePath("cache-of-" + QFileInfo(program).fileName()));
+    return environment;
+}
+
 Run runProgram(const QString& path, const QStringList& arguments = {},
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(withOwnQmlCache(environment, path));
     process.start(path, arguments);
     Run run;
     if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
@@ -332,6 +342,8 @@ private slots:
 #else
         QProcess process;
         QStringList out;
+        process.setProcessEnvironment(
+            withOwnQmlCache(QProcessEnvironment::systemEnvironment(), KOLIX_PROGRAM));
         process.start(KOLIX_PROGRAM, {});
         const auto readLines = [&] {
             while (process.canReadLine()) {
@@ -382,7 +394,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KOLIX_PORT", emulator.portPath());
         environment.insert("KOLIX_TIME_SCALE", "0.2");
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(withOwnQmlCache(environment, KOLIX_RECORDING_SHELL));
         // Started in the background by a shell without job control, this test ignores SIGINT,
         // and the program would inherit that.
         process.setChildProcessModifier([] {
