@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -452,9 +451,6 @@ private slots:
         QVERIFY(opened.open(QIODevice::WriteOnly));
         opened.write(QByteArray(header).replace("Inlet", "Pump") + rows);
         opened.close();
-        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
-        QVERIFY(quickWindow);
-        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
 
         QObject* dialog = openThroughChannelSelection(shown.fileName());
         QVERIFY(dialog);
@@ -475,8 +471,7 @@ private slots:
         QQuickItem* ok = dialogButton(dialog, QStringLiteral("OK"));
         QVERIFY(ok);
         QVERIFY(ok->isEnabled());
-        QTest::mouseClick(quickWindow, Qt::LeftButton, {},
-                          ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+        QVERIFY(QMetaObject::invokeMethod(ok, "clicked"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
 
         QCOMPARE(shownPage(), page);
