@@ -261,19 +261,18 @@ void MainWindow::setStreamSilent(bool silent)
 void MainWindow::onLinkReconnectingChanged(bool reconnecting)
 {
     qInfo() << "GUI: reconnecting to the device:" << reconnecting;
-    const bool open = m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen();
-    if (!reconnecting && open)
+    const bool back =
+        !reconnecting && m_serialPort->isConnectEnabled() && m_serialPort->isPortOpen();
+    if (back)
         set_isDeviceConnected(true);
     noteReconnecting();
-    if (!reconnecting && open) {
-        if (const OwedDecision owed = m_owedConfiguration.linkBack();
-            owed.step == OwedStep::SendAgain) {
-            m_owedTimer->stop();
-            // Not from within the link's own step, and ahead of a configuration request.
-            QMetaObject::invokeMethod(
-                this, [this, causes = owed.causes] { sendOwedConfigurationAgain(causes); },
-                Qt::QueuedConnection);
-        }
+    if (const OwedDecision owed = back ? m_owedConfiguration.linkBack() : OwedDecision{};
+        owed.step == OwedStep::SendAgain) {
+        m_owedTimer->stop();
+        // Not from within the link's own step, and ahead of a configuration request.
+        QMetaObject::invokeMethod(
+            this, [this, causes = owed.causes] { sendOwedConfigurationAgain(causes); },
+            Qt::QueuedConnection);
     }
     if (!m_session.awaitingConfiguration())
         return;
@@ -284,11 +283,17 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
         qWarning() << "GUI: port lost during the configuration transfer - waiting for it to be "
                       "reopened";
         m_session.linkLost();
-        m_loadTimer->start(scaledMs(timing::kConfigurationWaitMs) + m_serialPort->reopenHoldMs());
-    } else if (!reconnecting && open) {
+        m_loadTimer->start(waitForReopenMs());
+    } else if (back) {
         // Not from within the link's own step: the request blocks for its handshake.
         QMetaObject::invokeMethod(this, &MainWindow::askAgainAfterReopen, Qt::QueuedConnection);
     }
+}
+
+// One configuration wait, after whatever time the link keeps a lost port closed on purpose.
+int MainWindow::waitForReopenMs() const
+{
+    return scaledMs(timing::kConfigurationWaitMs) + m_serialPort->reopenHoldMs();
 }
 
 void MainWindow::askAgainAfterReopen()
@@ -640,7 +645,7 @@ void MainWindow::onMarkedWritesLost(quint8 causes)
         return;
     qWarning() << "GUI: configuration frames lost with the port (causes" << owed.causes
                << ") - the device may still hold its earlier configuration";
-    m_owedTimer->start(scaledMs(timing::kConfigurationWaitMs) + m_serialPort->reopenHoldMs());
+    m_owedTimer->start(waitForReopenMs());
 }
 
 // The whole block, built from the settings as they are now: it carries every setting, so it

@@ -238,6 +238,7 @@ private:
     void setStreamSilent(bool silent);
     void noteReconnecting();
     void askAgainAfterReopen();
+    int waitForReopenMs() const;
     void sendConfigurationUpload();
 
     // Configuration frames a lost port took with it: sent again once the link is back, or the

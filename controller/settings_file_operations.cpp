@@ -156,8 +156,8 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
         }
     }
     qInfo() << "GUI: config import validated (schema OK) -" << aFileName;
-    // The loader holds every value to the range the settings allow, so an imported file
-    // cannot put an out-of-range code into the block sent below.
+    // Every value has read as its setting's, codes within their lists, so the block sent
+    // below carries no code the device does not know.
     m_settingsManager->loadSettings(aFileName);
     if (isDeviceConnected()) {
         emit serial_reset_buffer();

@@ -27,18 +27,14 @@ Shortcut {
             button.clicked()
     }
 
-    function takeFocus(item) {
+    function focusOnOpening() {
+        var item = defaultTarget()
         if (!item || !item.enabled || !item.visible)
-            return false
+            return
         // A control that kept the focus from the dialog's last opening would get it back by
         // the popup's reason, which shows no mark: it takes the focus anew.
         item.focus = false
         item.forceActiveFocus(Qt.TabFocusReason)
-        return true
-    }
-
-    function focusOnOpening() {
-        takeFocus(defaultTarget())
     }
 
     sequences: ["Return", "Enter"]

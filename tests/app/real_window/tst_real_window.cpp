@@ -277,8 +277,7 @@ class TestRealWindow : public QObject
     // Return: the next warning goes with it.
     void verifyKeyboardIsBack()
     {
-        QVERIFY2(waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs),
-                 "the window did not get the keyboard back");
+        QVERIFY2(keyboardComesToTheWindow(), "the window did not get the keyboard back");
         QObject* warning = window->findChild<QObject*>(QStringLiteral("warningDialog"));
         QVERIFY(warning);
         emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
@@ -294,11 +293,17 @@ class TestRealWindow : public QObject
         verifyNone(mark);
     }
 
-    // The window is the one the X server sends the keys to.
+    // The window becomes, within a frame's wait, the one the X server sends the keys to.
+    bool keyboardComesToTheWindow()
+    {
+        return waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs);
+    }
+
+    // The window asks for the keyboard and has it.
     bool windowHasTheKeyboard()
     {
         window->requestActivate();
-        return waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs);
+        return keyboardComesToTheWindow();
     }
 
     QColor themeColour(const char* role)
@@ -1120,8 +1125,7 @@ private slots:
             dialog = page->findChild<QObject*>(name);
         QVERIFY2(dialog, qPrintable(name));
         // The user works in the window when the dialog opens.
-        window->requestActivate();
-        QVERIFY(waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs));
+        QVERIFY(windowHasTheKeyboard());
         QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
         QFileDialog* fileDialog = nullptr;
         QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
@@ -1189,8 +1193,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
-            QVERIFY(
-                waitFor([&] { return QGuiApplication::focusWindow() == window; }, kFrameTimeoutMs));
+            QVERIFY(keyboardComesToTheWindow());
             for (const QString& f : focusMarkFindings(dialog))
                 findings << QStringLiteral("opening %1: %2").arg(opening).arg(f);
             // Tab only at the second opening: at the first it would take the focus off the
