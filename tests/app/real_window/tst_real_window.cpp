@@ -385,7 +385,17 @@ class TestRealWindow : public QObject
     }
 
     // The pointer where it covers nothing that reacts to it: the menu below its rows.
-    QPoint restingPointer() const { return QPoint(40, window->height() - 160); }
+    // Below the drawer's rows and above its file buttons, where nothing answers a hovering
+    // pointer: the buttons move up while the window says it is reconnecting, so the place is
+    // taken from them rather than from the window's edge.
+    QPoint restingPointer() const
+    {
+        const QQuickItem* files =
+            findItem(window->contentItem(), QStringLiteral("openMeasurementButton"));
+        const int filesTop =
+            files ? int(files->mapToScene(QPointF(0, 0)).y()) : window->height() - 120;
+        return QPoint(40, filesTop - 40);
+    }
 
     // A pointer that comes from elsewhere and stops at `item`'s point `at`.
     void pointAt(const QQuickItem* item, QPointF at)
