@@ -17,10 +17,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 using namespace kolix::controller;
@@ -155,6 +158,9 @@ void MainWindow::setupConnections()
     connect(m_serialPort, &serial_port::reconnectingChanged, this,
             &MainWindow::onLinkReconnectingChanged);
     connect(m_serialPort, &serial_port::markedWritesLost, this, &MainWindow::onMarkedWritesLost);
+    connect(m_serialPort, &serial_port::markedWritesDelivered, this,
+            &MainWindow::onMarkedWritesDelivered);
+    watchDeviceSettings();
 
     connect(this, SIGNAL(serial_reset_buffer()), m_serialPort, SLOT(reset_buffer()));
     connect(this, SIGNAL(serial_write_buffer(QByteArray)), m_serialPort,
@@ -266,13 +272,19 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
     if (back)
         set_isDeviceConnected(true);
     noteReconnecting();
-    if (const OwedDecision owed = back ? m_owedConfiguration.linkBack() : OwedDecision{};
-        owed.step == OwedStep::SendAgain) {
+    // A port the link lost and opened again may lead to a device that restarted with its
+    // stored configuration, or that missed frames: the whole block goes again, into the stream
+    // the link restored. A transfer under way sends or reads its own block instead.
+    if (back && m_serialPort->portLossCount() != m_portLossesAnswered) {
+        m_portLossesAnswered = m_serialPort->portLossCount();
         m_owedTimer->stop();
-        // Not from within the link's own step, and ahead of a configuration request.
-        QMetaObject::invokeMethod(
-            this, [this, causes = owed.causes] { sendOwedConfigurationAgain(causes); },
-            Qt::QueuedConnection);
+        if (!m_session.awaitingConfiguration() &&
+            m_owedConfiguration.linkBack().step == OwedStep::SendAgain && !m_owedSendQueued) {
+            m_owedSendQueued = true;
+            // Not from within the link's own step.
+            QMetaObject::invokeMethod(this, &MainWindow::sendOwedConfigurationAgain,
+                                      Qt::QueuedConnection);
+        }
     }
     if (!m_session.awaitingConfiguration())
         return;
@@ -541,9 +553,6 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
                                 tr("Please first plug a measurement device\n to your computer."));
         return;
     }
-    // What the device owed from the last connection is settled by this one.
-    m_owedConfiguration.connected();
-    m_owedTimer->stop();
     emit set_serial_port(kBaudRate, port->portName);
     comPortNumber = kolix::platform::comPortNumberOf(port->portName);
     ftdiSerialNumber = port->serialNumber;
@@ -552,6 +561,10 @@ void MainWindow::on_connect_comboBox_currentIndexChanged(int index)
     emit serial_reset_buffer();
     // The reader sets the adapter's latency timer to 1 ms on every open, re-opens included.
     emit serial_open();
+    // What the device owed from the last connection is settled by this one.
+    m_owedConfiguration.connected();
+    m_owedTimer->stop();
+    m_portLossesAnswered = 0;
     // A port that cannot be opened will not answer either: say so now rather than after the
     // configuration waits, which are for a device that is open but silent.
     if (const QString why = m_serialPort->openError(); !why.isEmpty()) {
@@ -638,29 +651,70 @@ MainWindow::WriteMarks::~WriteMarks()
     m_link->setWriteMarks(0);
 }
 
-void MainWindow::onMarkedWritesLost(quint8 causes)
+bool MainWindow::linkCanSend() const
 {
-    const OwedDecision owed = m_owedConfiguration.writesLost(causes);
-    if (owed.step != OwedStep::StartWait)
+    return m_serialPort->isPortOpen() && m_serialPort->isConnectEnabled();
+}
+
+void MainWindow::onMarkedWritesLost(quint8 causes, qint64 lastWrite)
+{
+    const OwedDecision owed = m_owedConfiguration.writesLost(causes, lastWrite);
+    if (!m_owedConfiguration.owed())
         return;
-    qWarning() << "GUI: configuration frames lost with the port (causes" << owed.causes
-               << ") - the device may still hold its earlier configuration";
-    m_owedTimer->start(waitForReopenMs());
+    if (owed.step == OwedStep::StartWait)
+        qWarning() << "GUI: configuration frames did not reach the device (causes" << owed.causes
+                   << ") - the device may still hold its earlier configuration";
+    // Dropped with the queue of a link that is up (a reset, another import): the block goes
+    // again behind whatever was queued since. Lost with the port: once the link is back.
+    if (linkCanSend() && !m_serialPort->isReconnecting() && !m_session.awaitingConfiguration()) {
+        m_owedTimer->stop();
+        if (!m_owedSendQueued) {
+            m_owedSendQueued = true;
+            QMetaObject::invokeMethod(this, &MainWindow::sendOwedConfigurationAgain,
+                                      Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (!m_owedTimer->isActive())
+        m_owedTimer->start(waitForReopenMs());
+}
+
+void MainWindow::onMarkedWritesDelivered(quint8 marks, qint64 lastWrite)
+{
+    if (!(marks & owed_cause::kWholeBlock))
+        return;
+    const bool wasOwed = m_owedConfiguration.owed();
+    const OwedDecision settled = m_owedConfiguration.blockDelivered(lastWrite);
+    if (wasOwed && !m_owedConfiguration.owed()) {
+        m_owedTimer->stop();
+        qInfo() << "GUI: the configuration block reached the device - nothing owed any more";
+    }
+    tellOwedConfiguration(settled);
 }
 
 // The whole block, built from the settings as they are now: it carries every setting, so it
-// covers a lost single command as well. Sent as an import sends it, into the stream the link
-// restored.
-void MainWindow::sendOwedConfigurationAgain(quint8 causes)
+// covers a lost single command as well.
+void MainWindow::sendOwedConfigurationAgain()
 {
-    if (!m_serialPort->isPortOpen() || !m_serialPort->isConnectEnabled()) {
-        onMarkedWritesLost(causes);
+    m_owedSendQueued = false;
+    if (!linkCanSend())
         return;
-    }
-    qWarning() << "GUI: port reopened - configuration sent to the device again (causes" << causes
-               << ")";
-    const WriteMarks marked(m_serialPort, causes);
+    // A whole block queued since the loss (an import's) covers it already.
+    if (m_owedConfiguration.owed() &&
+        m_serialPort->lastPendingMarkedWrite(owed_cause::kWholeBlock) >
+            m_owedConfiguration.lastLostWrite())
+        return;
+    const quint8 causes = m_owedConfiguration.causes();
+    qWarning() << "GUI: configuration sent to the device again (causes" << causes << ")";
+    sendConfigurationIntoStream(owed_cause::kWholeBlock | causes);
+}
+
+void MainWindow::sendConfigurationIntoStream(quint8 marks)
+{
+    m_blockRateIndex = rateCodeForFrequency(frequency);
+    const WriteMarks marked(m_serialPort, marks);
     send_configuration();
+    m_blockRateIndex = -1;
 }
 
 // Told, but still owed: should the link come back after all, the block goes then.
@@ -671,6 +725,15 @@ void MainWindow::owedConfigurationWaitRanOut()
 
 void MainWindow::tellOwedConfiguration(const OwedDecision& decision)
 {
+    if (decision.step == OwedStep::TellDelivered) {
+        qInfo() << "GUI: the configuration told lost has reached the device after all - the "
+                   "user is told";
+        emit showWarningMessage(
+            tr("Warning"),
+            tr("The connection to the device is back, and the configuration the program shows "
+               "has now reached the device."));
+        return;
+    }
     if (decision.step != OwedStep::Tell)
         return;
     qWarning() << "GUI: configuration frames lost with the port were not sent again (causes"
@@ -689,6 +752,38 @@ void MainWindow::tellOwedConfiguration(const OwedDecision& decision)
         tr("The connection to the device was lost before a changed setting had reached it. The "
            "device may still hold the configuration it had before the change.\n\nConnect again "
            "with \"Upload to device\" to send it the configuration the program shows."));
+}
+
+// The settings the configuration block carries: a page changes them on the device with a
+// command of its own, which a gone port never takes.
+void MainWindow::watchDeviceSettings()
+{
+    static const char* const kDeviceSettingPrefixes[] = {
+        "ain_",         "rtd_type_",        "bridge_type_", "strain_type_",
+        "tare_status_", "digital_filter_",  "an_in",        "xmin_range_",
+        "xmax_range_",  "ymin_range_",      "ymax_range_",  "gauge_",
+        "traverse_",    "resistor_",        "sensor_V",     "enable_10V",
+        "freq_sel",     "significant_digit"};
+    const QMetaObject* meta = m_settingsManager->metaObject();
+    const QMetaMethod slot =
+        metaObject()->method(metaObject()->indexOfSlot("onDeviceSettingChanged()"));
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QByteArray name = property.name();
+        const bool device =
+            std::any_of(std::begin(kDeviceSettingPrefixes), std::end(kDeviceSettingPrefixes),
+                        [&](const char* prefix) { return name.startsWith(prefix); });
+        if (device && property.hasNotifySignal())
+            connect(m_settingsManager, property.notifySignal(), this, slot);
+    }
+}
+
+void MainWindow::onDeviceSettingChanged()
+{
+    if (!m_serialPort->isConnectEnabled() || m_serialPort->isPortOpen() ||
+        !m_serialPort->isReconnecting())
+        return;
+    onMarkedWritesLost(owed_cause::kChange, m_serialPort->lastMarkedWrite());
 }
 
 void MainWindow::is_connected_timer_timeout()

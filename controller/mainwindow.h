@@ -206,6 +206,8 @@ public slots:
     bool isMeasurementBackendActive() const;
 
 private slots:
+    // A device setting changed while the port is gone: the device owes it.
+    void onDeviceSettingChanged();
     void onCalibrationDataReceived(QByteArray data);
     void onCalibrationDownloadTimeout();
     void onDeviceStatusDumpReceived(QByteArray data);
@@ -241,12 +243,19 @@ private:
     int waitForReopenMs() const;
     void sendConfigurationUpload();
 
-    // Configuration frames a lost port took with it: sent again once the link is back, or the
+    // Configuration frames that never reached the device (dropped with the queue, or taken by
+    // a lost port): the whole block goes again while the link is up or once it is back, or the
     // user is told what the device may still hold.
-    void onMarkedWritesLost(quint8 causes);
-    void sendOwedConfigurationAgain(quint8 causes);
+    void onMarkedWritesLost(quint8 causes, qint64 lastWrite);
+    void onMarkedWritesDelivered(quint8 marks, qint64 lastWrite);
+    void sendOwedConfigurationAgain();
     void owedConfigurationWaitRanOut();
     void tellOwedConfiguration(const kolix::controller::OwedDecision& decision);
+    void watchDeviceSettings();
+    bool linkCanSend() const;
+    // The block sent into a running stream (an import, a block sent again) carries the rate
+    // the device streams at now, which the controller's time base and the reader expect.
+    void sendConfigurationIntoStream(quint8 marks);
     // Marks what the link queues while it lives, so that a lost port reports it back.
     class WriteMarks
     {
@@ -344,6 +353,9 @@ private:
     // The configuration session: its flags, counters and decisions.
     kolix::controller::ConfigurationSession m_session;
     kolix::controller::OwedConfiguration m_owedConfiguration;
+    int m_portLossesAnswered = 0;  // port losses of this connection the block went again for
+    bool m_owedSendQueued = false; // a block to send again is on its way from the event loop
+    int m_blockRateIndex = -1;     // the rate slot of the block being built; -1: freq_sel
 
     // Configuration images
     kolix::protocol::ConfigurationImage m_configImage;

@@ -1,25 +1,39 @@
 #include "controller/owed_configuration.h"
 
+#include <algorithm>
+
 namespace kolix::controller {
 
-OwedDecision OwedConfiguration::writesLost(quint8 causes)
+namespace {
+
+constexpr quint8 kCauses = owed_cause::kChange | owed_cause::kImport;
+
+} // namespace
+
+OwedDecision OwedConfiguration::writesLost(quint8 causes, qint64 lastWrite)
 {
     const bool wasOwed = owed();
-    m_causes |= causes;
-    if (wasOwed || !owed())
+    m_causes |= causes & kCauses;
+    if (!owed())
         return {};
-    m_told = false;
+    m_lastLostWrite = std::max(m_lastLostWrite, lastWrite);
+    if (wasOwed)
+        return {};
     return {OwedStep::StartWait, m_causes};
 }
 
-OwedDecision OwedConfiguration::linkBack()
+OwedDecision OwedConfiguration::blockDelivered(qint64 write)
 {
-    if (!owed())
+    if (!owed() || write <= m_lastLostWrite)
         return {};
-    const OwedDecision send{OwedStep::SendAgain, m_causes};
-    m_causes = 0;
-    m_told = false;
-    return send;
+    const OwedDecision settled{m_told ? OwedStep::TellDelivered : OwedStep::None, m_causes};
+    connected();
+    return settled;
+}
+
+OwedDecision OwedConfiguration::linkBack() const
+{
+    return {OwedStep::SendAgain, m_causes};
 }
 
 OwedDecision OwedConfiguration::waitRanOut()
@@ -37,6 +51,7 @@ OwedDecision OwedConfiguration::linkClosed()
 void OwedConfiguration::connected()
 {
     m_causes = 0;
+    m_lastLostWrite = 0;
     m_told = false;
 }
 

@@ -159,10 +159,12 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
     // Every value has read as its setting's, codes within their lists, so the block sent
     // below carries no code the device does not know.
     m_settingsManager->loadSettings(aFileName);
-    if (isDeviceConnected()) {
+    // A link that is getting the device back takes the block too: a port that is gone drops
+    // it and reports it, so that it goes once the link is back, or the user is told.
+    if (isDeviceConnected() || isReconnecting()) {
         emit serial_reset_buffer();
-        const WriteMarks marked(m_serialPort, kolix::controller::owed_cause::kImport);
-        send_configuration();
+        using namespace kolix::controller::owed_cause;
+        sendConfigurationIntoStream(kImport | kWholeBlock);
     }
 }
 

@@ -88,7 +88,7 @@ void MainWindow::send_configuration()
         texts[i] = setting("an_in%1_name").toString();
         texts[i + 4] = setting("an_in%1_unit").toString();
     }
-    ints[int_slot::kRateIndex] = s->freq_sel();
+    ints[int_slot::kRateIndex] = m_blockRateIndex >= 0 ? m_blockRateIndex : s->freq_sel();
     ints[int_slot::kEnableMask] = enableMask;
     ints[int_slot::kSensorVoltage] = s->sensor_V();
     ints[int_slot::kEnable10V] = s->enable_10V() ? 1 : 0;
@@ -467,7 +467,11 @@ void MainWindow::on_write_flash_pushButton_clicked()
     setDeviceModeToSettingsMode();
     blockingPause(timing::kFlashSavePauseMs);
 
-    send_configuration();
+    {
+        // It carries every setting: a block owed to the device is owed no more once it arrives.
+        const WriteMarks marked(m_serialPort, owed_cause::kWholeBlock);
+        send_configuration();
+    }
     m_saveSnapshot = m_configImage.ints;
 
     emitCommand(Opcode::Configuration, 0, configuration_argument::kStoreInFlash);

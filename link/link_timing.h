@@ -43,6 +43,10 @@ inline constexpr int kReopenMaxBackoffMs = 30000;
 // byte; the port is reopened only after a little longer. The device's own timing, which no
 // test scales, so it is used as it stands.
 inline constexpr int kCutPayloadSilenceMs = 6000;
+// Bytes handed to the port count as delivered only once this long has passed without the port
+// being lost: a cable pulled just after a write takes what the port had not yet put on the line,
+// and the loss reaches the link within this time. The port's own timing, never scaled.
+inline constexpr int kDeliveryConfirmMs = 2000;
 
 // Reader side (SerialReader).
 inline constexpr int kPortCheckIntervalMs = 10000;

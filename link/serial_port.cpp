@@ -64,6 +64,10 @@ serial_port::serial_port(QObject* parent)
     m_systemMonitorTimer = new QTimer(this);
     m_recoveryTimer = new QTimer(this);
 
+    m_deliveryTimer = new QTimer(this);
+    m_deliveryTimer->setSingleShot(true);
+    connect(m_deliveryTimer, &QTimer::timeout, this, &serial_port::confirmDeliveries);
+
     connect(m_txTimer, &QTimer::timeout, this, &serial_port::timeout);
     m_pumpIntervalMs = scaledMs(timing::kPumpIntervalMs);
     updatePump();
@@ -130,19 +134,55 @@ void serial_port::sendQueuedFrame()
         return;
     // A piece pumped into a port that is gone would vanish unreported.
     if (m_portGone) {
-        dropQueueOfLostPort("while the port is gone");
+        dropQueue("while the port is gone", false);
         return;
     }
     const QByteArray piece = m_commandBuffer.left(kolix::protocol::kCommandSize);
     m_commandBuffer.remove(0, kolix::protocol::kCommandSize);
-    const qint64 head = m_queuedTotal - m_commandBuffer.size();
-    while (!m_markedSpans.isEmpty() && m_markedSpans.first().end <= head)
-        m_markedSpans.removeFirst();
-    m_sentStream.sent(piece);
     writeLog(QStringLiteral("serial_port::timeout - Sending command, buffer size: %1")
                  .arg(m_commandBuffer.size()));
+    handToPort(piece);
+}
+
+void serial_port::handToPort(const QByteArray& bytes)
+{
+    m_sentStream.sent(bytes);
     QMetaObject::invokeMethod(
-        m_reader, [r = m_reader, piece] { r->writeData(piece); }, Qt::QueuedConnection);
+        m_reader, [r = m_reader, bytes] { r->writeData(bytes); }, Qt::QueuedConnection);
+    const qint64 head = m_queuedTotal - m_commandBuffer.size();
+    bool handed = false;
+    while (!m_markedSpans.isEmpty() && m_markedSpans.first().end <= head) {
+        MarkedSpan span = m_markedSpans.takeFirst();
+        span.handedAtMs = nowMs();
+        m_handedSpans.append(span);
+        handed = true;
+    }
+    if (handed && !m_deliveryTimer->isActive())
+        m_deliveryTimer->start(timing::kDeliveryConfirmMs);
+}
+
+qsizetype serial_port::startedPayloadInQueue() const
+{
+    if (m_portGone)
+        return 0;
+    return qMin(m_sentStream.payloadBytesLeft(), m_commandBuffer.size());
+}
+
+// Whatever overtakes the queue (a direct frame, a closing) would otherwise land inside the
+// payload the device is taking in: it would apply a block completed with those frames' bytes
+// and read the payload's rest as commands. The rest leaves first, in one write.
+void serial_port::finishStartedPayload()
+{
+    const qsizetype rest = startedPayloadInQueue();
+    if (rest == 0)
+        return;
+    const QByteArray bytes = m_commandBuffer.left(rest);
+    m_commandBuffer.remove(0, rest);
+    writeLog(QStringLiteral("SP PAYLOAD_FINISH: %1 bytes of a started payload sent at once, "
+                            "ahead of a direct write")
+                 .arg(rest));
+    handToPort(bytes);
+    updatePump();
 }
 
 // The pump beats only while a beat has something to do: a whole frame to send, or (before
@@ -168,33 +208,125 @@ void serial_port::appendToQueue(const QByteArray& bytes, quint8 marks)
     const qint64 begin = m_queuedTotal;
     m_commandBuffer.append(bytes);
     m_queuedTotal += bytes.size();
-    if (marks != 0)
-        m_markedSpans.append({begin, m_queuedTotal, marks});
+    if (marks != 0) {
+        // A frame and the payload it announces, queued one after the other, are one write.
+        if (!m_markedSpans.isEmpty() && m_markedSpans.last().end == begin &&
+            m_markedSpans.last().marks == marks) {
+            m_markedSpans.last().end = m_queuedTotal;
+            m_markedSpans.last().number = ++m_markedWriteCount;
+        } else {
+            m_markedSpans.append({begin, m_queuedTotal, marks, ++m_markedWriteCount, 0});
+        }
+    }
     updatePump();
 }
 
-bool serial_port::clearCommandBuffer(const char* when)
+void serial_port::dropQueue(const char* when, bool keepStartedPayload)
 {
-    m_markedSpans.clear();
-    if (m_commandBuffer.isEmpty())
-        return false;
-    writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer %2")
-                 .arg(m_commandBuffer.size())
-                 .arg(QLatin1String(when)));
-    m_commandBuffer.clear();
-    return true;
-}
-
-void serial_port::dropQueueOfLostPort(const char* when)
-{
+    const qsizetype kept = keepStartedPayload ? startedPayloadInQueue() : 0;
+    const qsizetype dropped = m_commandBuffer.size() - kept;
+    const qint64 dropFrom = m_queuedTotal - dropped;
     quint8 lost = 0;
-    for (const MarkedSpan& span : std::as_const(m_markedSpans))
-        lost |= span.marks;
-    if (clearCommandBuffer(when))
-        updatePump();
+    qint64 lastLost = 0;
+    for (auto it = m_markedSpans.begin(); it != m_markedSpans.end();) {
+        if (it->end <= dropFrom) {
+            ++it;
+            continue;
+        }
+        lost |= it->marks;
+        lastLost = qMax(lastLost, it->number);
+        if (it->begin < dropFrom) {
+            it->end = dropFrom; // its start stays, as the rest of a started payload
+            ++it;
+        } else {
+            it = m_markedSpans.erase(it);
+        }
+    }
+    if (kept > 0)
+        writeLog(
+            QStringLiteral("SP BUFFER_KEEP: %1 bytes of a started payload stay queued").arg(kept));
+    if (dropped > 0 && when)
+        writeLog(QStringLiteral("SP BUFFER_CLEAR: Clearing %1 bytes from command buffer %2")
+                     .arg(dropped)
+                     .arg(QLatin1String(when)));
+    m_commandBuffer.truncate(kept);
+    m_queuedTotal = dropFrom;
+    updatePump();
     if (lost != 0) {
         writeLog(QStringLiteral("SP MARKED_WRITES_LOST marks=%1").arg(lost));
-        emit markedWritesLost(lost);
+        emit markedWritesLost(lost, lastLost);
+    }
+}
+
+qint64 serial_port::lastPendingMarkedWrite(quint8 marks) const
+{
+    qint64 last = 0;
+    for (const QList<MarkedSpan>* spans : {&m_markedSpans, &m_handedSpans}) {
+        for (const MarkedSpan& span : *spans) {
+            if (span.marks & marks)
+                last = qMax(last, span.number);
+        }
+    }
+    return last;
+}
+
+void serial_port::forgetMarkedWrites()
+{
+    m_markedSpans.clear();
+    m_handedSpans.clear();
+    m_deliveryTimer->stop();
+}
+
+void serial_port::reportHandedWritesLost()
+{
+    quint8 lost = 0;
+    qint64 lastLost = 0;
+    for (const MarkedSpan& span : std::as_const(m_handedSpans)) {
+        lost |= span.marks;
+        lastLost = qMax(lastLost, span.number);
+    }
+    m_handedSpans.clear();
+    m_deliveryTimer->stop();
+    if (lost != 0) {
+        writeLog(
+            QStringLiteral("SP MARKED_WRITES_LOST marks=%1 (handed to the lost port)").arg(lost));
+        emit markedWritesLost(lost, lastLost);
+    }
+}
+
+void serial_port::reportHandedWritesDelivered()
+{
+    quint8 delivered = 0;
+    qint64 last = 0;
+    const qint64 now = nowMs();
+    while (!m_handedSpans.isEmpty() &&
+           (now - m_handedSpans.first().handedAtMs >= timing::kDeliveryConfirmMs || m_userClose)) {
+        const MarkedSpan span = m_handedSpans.takeFirst();
+        delivered |= span.marks;
+        last = qMax(last, span.number);
+    }
+    if (delivered != 0) {
+        writeLog(QStringLiteral("SP MARKED_WRITES_DELIVERED marks=%1").arg(delivered));
+        emit markedWritesDelivered(delivered, last);
+    }
+}
+
+// A marked write is delivered once it was handed to the port long enough ago for a loss to
+// have been found, and the port is still there. The reader is asked, since a loss it found is
+// still on its way to this thread.
+void serial_port::confirmDeliveries()
+{
+    if (m_handedSpans.isEmpty() || m_portGone)
+        return;
+    bool healthy = false;
+    QMetaObject::invokeMethod(
+        m_reader, [r = m_reader, &healthy] { healthy = r->isPortHealthy(); },
+        Qt::BlockingQueuedConnection);
+    if (healthy)
+        reportHandedWritesDelivered();
+    if (!m_handedSpans.isEmpty()) {
+        const qint64 due = m_handedSpans.first().handedAtMs + timing::kDeliveryConfirmMs - nowMs();
+        m_deliveryTimer->start(int(qBound<qint64>(1, due, qint64(timing::kDeliveryConfirmMs))));
     }
 }
 
@@ -224,11 +356,11 @@ void serial_port::drainQueue()
     }
 }
 
+// The rest of a payload already started stays: dropped, it would leave the device counting
+// whatever comes next into it.
 void serial_port::reset_buffer()
 {
-    m_commandBuffer.clear();
-    m_markedSpans.clear();
-    updatePump();
+    dropQueue(nullptr, true);
 }
 
 void serial_port::set_add_queue(bool value)
@@ -246,6 +378,7 @@ void serial_port::sendCommandDirect(const QByteArray& cmd)
 {
     if (!m_reader)
         return;
+    finishStartedPayload();
     m_sentStream.sent(cmd);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, cmd] { r->writeData(cmd); }, Qt::QueuedConnection);
@@ -255,8 +388,13 @@ void serial_port::sendOrQueue(const QByteArray& cmd)
 {
     if (m_addQueue) {
         appendToQueue(cmd, m_writeMarks);
-    } else {
-        sendCommandDirect(cmd);
+        return;
+    }
+    sendCommandDirect(cmd);
+    if (m_writeMarks != 0) {
+        m_handedSpans.append({0, 0, m_writeMarks, ++m_markedWriteCount, nowMs()});
+        if (!m_deliveryTimer->isActive())
+            m_deliveryTimer->start(timing::kDeliveryConfirmMs);
     }
 }
 
@@ -299,7 +437,11 @@ void serial_port::open_serial()
     writeLog(QStringLiteral("serial_port::open_serial - Opening port: %1 Baud: %2")
                  .arg(m_portName)
                  .arg(m_baudRate));
-    clearCommandBuffer("before open");
+    // What waited was meant for the connection before; its marks are no one's concern now.
+    forgetMarkedWrites();
+    dropQueue("before open", false);
+    m_queuedTotal = 0;
+    m_portLossCount = 0;
     m_portGone = false;
     m_reopenNotBeforeMs = -1;
     m_sentStream.restart();
@@ -347,11 +489,13 @@ void serial_port::close_serial()
     m_recovery->userClosed();
     writeLog(QStringLiteral("SP USER_CLOSE requested"));
     safeShutdown();
+    // Handed before the port closes, which writes out what it still holds.
+    if (!m_portGone)
+        reportHandedWritesDelivered();
     m_connectEnable = false;
     m_portGone = false;
     noteReconnecting();
-    clearCommandBuffer("on close");
-    updatePump();
+    dropQueue("on close", false);
     if (m_calibrationMode) {
         writeLog(QStringLiteral("SP CALIBRATION_MODE auto-reset on close"));
         m_calibrationMode = false;

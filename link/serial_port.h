@@ -60,9 +60,16 @@ public:
     int recoveryState() const { return int(m_recovery->state()); }
 
     // Marks every write_serial() that follows, until changed (0: none). Marks are the caller's
-    // own; the link only reports those of queued bytes that never reached the port
-    // (markedWritesLost).
+    // own; the link reports whether the marked bytes reached the device (markedWritesDelivered)
+    // or not (markedWritesLost). Consecutive writes with the same marks are one marked write.
     void setWriteMarks(quint8 marks) { m_writeMarks = marks; }
+    // The number of the last marked write; every later one has a higher number.
+    qint64 lastMarkedWrite() const { return m_markedWriteCount; }
+    // The number of the latest write with any of `marks` still queued or not yet confirmed
+    // delivered; 0 when there is none.
+    qint64 lastPendingMarkedWrite(quint8 marks) const;
+    // Ports lost since the link was opened; a restarted count tells a reopened port.
+    int portLossCount() const { return m_portLossCount; }
     // How long the link still keeps a lost port closed, so that a device holding the start of
     // a cut payload lets it go before anything else is sent; 0 when it does not.
     int reopenHoldMs() const;
@@ -78,9 +85,12 @@ signals:
     void reconnectingChanged(bool reconnecting);
     void recoveryNeeded(int attemptCount);
     void criticalError(QString message);
-    // Marked bytes were dropped with the queue: the port was lost before they left, or they
-    // were queued while it was gone. `marks` is the union of their marks.
-    void markedWritesLost(quint8 marks);
+    // Marked bytes never reached the device: dropped with the queue (a reset, a close, a port
+    // lost before they left or gone when they were queued) or handed to a port lost before they
+    // could leave. `marks` is the union of their marks, `lastWrite` the number of the latest.
+    void markedWritesLost(quint8 marks, qint64 lastWrite);
+    // Marked bytes left the host and no port loss followed.
+    void markedWritesDelivered(quint8 marks, qint64 lastWrite);
     void calibrationDataReceived(QByteArray data);
     void calibrationDownloadTimeout();
     void statusDumpReceived(QByteArray data);
@@ -128,10 +138,21 @@ private:
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
     void appendToQueue(const QByteArray& bytes, quint8 marks);
-    // Drops what waits in the queue, logged with `when`; false when it held nothing.
-    bool clearCommandBuffer(const char* when);
-    // Drops the queue of a port that is gone, reporting the marks of what it held.
-    void dropQueueOfLostPort(const char* when);
+    // Hands bytes to the port, following where they leave the device's parser and which
+    // marked writes they complete.
+    void handToPort(const QByteArray& bytes);
+    // The rest of a payload whose announce frame has left waits at the head of the queue: it
+    // goes before anything else, whole.
+    qsizetype startedPayloadInQueue() const;
+    void finishStartedPayload();
+    // Drops what waits in the queue behind the rest of a started payload (everything, when
+    // `keepStartedPayload` is false), logged with `when` and reporting the marks dropped.
+    void dropQueue(const char* when, bool keepStartedPayload);
+    // Marked writes handed to the port: delivered once nothing lost the port for a while.
+    void confirmDeliveries();
+    void reportHandedWritesLost();
+    void reportHandedWritesDelivered();
+    void forgetMarkedWrites();
     void updatePump();
     bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
 
@@ -152,10 +173,17 @@ private:
         qint64 begin = 0;
         qint64 end = 0;
         quint8 marks = 0;
+        qint64 number = 0;
+        qint64 handedAtMs = 0; // on m_clock, once its last byte went to the port
     };
-    QList<MarkedSpan> m_markedSpans;
-    qint64 m_queuedTotal = 0;
+    QList<MarkedSpan> m_markedSpans; // still queued, whole or in part
+    QList<MarkedSpan> m_handedSpans; // handed whole to the port, delivery not yet confirmed
+    qint64 m_queuedTotal = 0;        // every byte ever put through the link, queued or direct
+    qint64 m_handedTotal = 0;        // of those, the ones handed to the port or dropped
     quint8 m_writeMarks = 0;
+    qint64 m_markedWriteCount = 0;
+    QTimer* m_deliveryTimer = nullptr;
+    int m_portLossCount = 0;
     // Where the bytes handed to the port leave the device's parser: inside a payload or not.
     kolix::protocol::HostStreamPosition m_sentStream;
     bool m_portGone = false;         // lost, and not open again yet

@@ -71,7 +71,10 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
     // again, the rest of a cut block would reach a restarted device as commands, and a request
     // behind it would be answered with what the device held before. Whoever marked it hears
     // that it never left.
-    dropQueueOfLostPort("on port loss");
+    dropQueue("on port loss", false);
+    // So does what was handed to the port too recently to have left it for sure.
+    reportHandedWritesLost();
+    ++m_portLossCount;
     m_recovery->portLost(linkConditions(), nowMs(), portName, errorString, lastValidPacketAgeMs);
     noteReconnecting();
 }

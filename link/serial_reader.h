@@ -54,6 +54,8 @@ public:
     bool isCalibrationMode() const { return m_calib_mode; }
     bool isStatusMode() const { return m_status_mode; }
     bool isPortOpen() const { return m_uart && m_uart->isOpen(); }
+    // Open, and no loss found that the link may not have heard of yet.
+    bool isPortHealthy() const { return isPortOpen() && !m_lossPending && !m_port_closed; }
     QString portErrorString() const { return m_uart ? m_uart->errorString() : QString(); }
     QSerialPort::SerialPortError portError() const
     {

@@ -21,6 +21,8 @@ public:
     void restart();
 
     bool insidePayload() const { return m_payloadLeft > 0; }
+    // Bytes of the payload under way that the device still waits for; 0 outside a payload.
+    qsizetype payloadBytesLeft() const { return m_payloadLeft; }
 
 private:
     char m_frame[6] = {};

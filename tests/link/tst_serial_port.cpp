@@ -7,6 +7,7 @@
 #include "support/pty_pair.h"
 #include "tools/emulator/device_emulator.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,9 @@ private slots:
     void queuePacesSixBytesPerTick();
     void pumpRestsWhileTheQueueIsEmpty();
     void payloadsStayWholeAndDirectSendsOvertake();
+    void startedPayloadLeavesWhole_data();
+    void startedPayloadLeavesWhole();
+    void markedWritesAreDeliveredOrLost();
     void heartbeatAndItsPause();
     void closeStopsTheDeviceFirst();
     void recordsFlowAtEveryRate_data();
@@ -333,6 +337,132 @@ void TestSerialPort::payloadsStayWholeAndDirectSendsOvertake()
                              kWaitMs);
     const auto later = rig.emu->capturedFrames();
     QVERIFY(indexOf(later, serial_port::CMD_STOP) < lastIndexOf(later, serial_port::CMD_WAKE));
+}
+
+enum class Overtake
+{
+    Reset,       // the queue is reset, and a second block queued behind
+    DirectWrite, // a frame written past the queue
+    Close,       // the user closes the link
+};
+Q_DECLARE_METATYPE(Overtake)
+
+void TestSerialPort::startedPayloadLeavesWhole_data()
+{
+    QTest::addColumn<Overtake>("overtake");
+    QTest::addColumn<int>("afterBytes"); // of the block, before the overtaking; whole pieces
+    QTest::newRow("a reset early in the block") << Overtake::Reset << 300;
+    QTest::newRow("a reset in its last piece") << Overtake::Reset << 1194;
+    QTest::newRow("a direct write early in the block") << Overtake::DirectWrite << 300;
+    QTest::newRow("a direct write late in the block") << Overtake::DirectWrite << 996;
+    QTest::newRow("a close early in the block") << Overtake::Close << 300;
+}
+
+// Once a payload's announce frame has left, nothing gets between it and the rest of the
+// payload: a device taking in a block would apply it completed with the other frames' bytes
+// and read its rest as commands.
+void TestSerialPort::startedPayloadLeavesWhole()
+{
+    QFETCH(Overtake, overtake);
+    QFETCH(int, afterBytes);
+    setTimeScale(0.2); // 2 ms ticks
+    Rig rig;
+    QVERIFY(rig.ok);
+    serial_port& link = *rig.link;
+    QVERIFY(rig.open());
+    rig.emu->clearCapture();
+    QSignalSpy lost(&link, &serial_port::markedWritesLost);
+
+    const QByteArray announce = QByteArray::fromHex("310000000001");
+    kolix::emu::ConfigurationImage first = kolix::emu::ConfigurationImage::defaults(404, 1);
+    first.setText(0, QStringLiteral("First"));
+    kolix::emu::ConfigurationImage second = first;
+    second.setText(0, QStringLiteral("Second"));
+    link.setWriteMarks(0x02);
+    link.write_serial(announce);
+    link.write_serial(first.bytes());
+    link.setWriteMarks(0);
+    const int total = int(announce.size() + first.bytes().size());
+    // The pump leaves 6 bytes a beat on this thread: stop it, beat by beat, where the device
+    // holds `afterBytes` of the block.
+    QElapsedTimer waited;
+    waited.start();
+    while (link.pendingTxBytes() > total - 6 - afterBytes && waited.elapsed() < kWaitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QVERIFY(link.pendingTxBytes() > 0);
+
+    switch (overtake) {
+    case Overtake::Reset:
+        // What waits behind the started block is dropped and reported; the block is not.
+        link.setWriteMarks(0x01);
+        link.write_serial(serial_port::CMD_WAKE);
+        link.setWriteMarks(0);
+        link.reset_buffer();
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost.at(0).at(0).value<quint8>(), quint8(0x01));
+        link.write_serial(announce);
+        link.write_serial(second.bytes());
+        break;
+    case Overtake::DirectWrite:
+        link.set_add_queue(false);
+        link.write_serial(serial_port::CMD_STOP);
+        link.set_add_queue(true);
+        break;
+    case Overtake::Close:
+        link.close_serial();
+        break;
+    }
+
+    const QByteArray last =
+        overtake == Overtake::Reset ? second.bytes() : QByteArray(serial_port::CMD_STOP);
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(rig.emu->capturedFrames(), last) >= 0, kWaitMs);
+    const auto frames = rig.emu->capturedFrames();
+    const qsizetype block = indexOf(frames, first.bytes());
+    QVERIFY2(block >= 0, "the started block did not arrive whole");
+    QCOMPARE(frames.at(block - 1).bytes, announce);
+    QVERIFY(block < indexOf(frames, last));
+    QCOMPARE(rig.emu->unknownFrameCount(), quint64(0));
+    QCOMPARE(rig.emu->configuration().text(0),
+             overtake == Overtake::Reset ? QStringLiteral("Second") : QStringLiteral("First"));
+    if (overtake != Overtake::Reset)
+        QCOMPARE(lost.size(), 0);
+}
+
+// A marked write is reported delivered once it has left and the port stayed, or lost when the
+// port goes before it can have left, its last piece included.
+void TestSerialPort::markedWritesAreDeliveredOrLost()
+{
+    setTimeScale(0.2);
+    Rig rig;
+    QVERIFY(rig.ok);
+    serial_port& link = *rig.link;
+    QVERIFY(rig.open());
+    QSignalSpy delivered(&link, &serial_port::markedWritesDelivered);
+    QSignalSpy lost(&link, &serial_port::markedWritesLost);
+
+    link.setWriteMarks(0x04);
+    link.write_serial(serial_port::CMD_WAKE);
+    link.write_serial(serial_port::CMD_WAKE);
+    link.setWriteMarks(0);
+    const qint64 first = link.lastMarkedWrite();
+    QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
+    QCOMPARE(delivered.size(), 0); // left the queue, but not yet for sure the host
+    QVERIFY(delivered.wait(kWaitMs));
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.at(0).at(0).value<quint8>(), quint8(0x04));
+    QCOMPARE(delivered.at(0).at(1).value<qint64>(), first);
+
+    // The last piece went to the port, which is lost right after: lost, not delivered.
+    link.setWriteMarks(0x02);
+    link.write_serial(serial_port::CMD_WAKE);
+    link.setWriteMarks(0);
+    QTRY_COMPARE_WITH_TIMEOUT(link.pendingTxBytes(), 0, kWaitMs);
+    rig.emu->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+    QCOMPARE(lost.at(0).at(0).value<quint8>(), quint8(0x02));
+    QVERIFY(lost.at(0).at(1).value<qint64>() > first);
+    QTest::qWait(kolix::link::timing::kDeliveryConfirmMs + 500);
+    QCOMPARE(delivered.size(), 1);
 }
 
 void TestSerialPort::heartbeatAndItsPause()

@@ -28,24 +28,31 @@ QString describe(const OwedDecision& d)
     case OwedStep::StartWait:
         return QStringLiteral("wait ") + causesText(d.causes);
     case OwedStep::SendAgain:
-        return QStringLiteral("send ") + causesText(d.causes);
+        return (QStringLiteral("send ") + causesText(d.causes)).trimmed();
     case OwedStep::Tell:
         return QStringLiteral("tell ") + causesText(d.causes);
+    case OwedStep::TellDelivered:
+        return QStringLiteral("tell delivered ") + causesText(d.causes);
     }
     return {};
 }
 
-// Plays one event of a script, as written in the tables.
+// Plays one event of a script, as written in the tables. A lost or delivered write carries the
+// number the link gave it: "lost import@3", "delivered@5".
 bool play(OwedConfiguration& owed, const QString& event, QStringList& trace)
 {
     const auto [e, arg, times] = kolix::test::parseScriptEvent(event);
+    const QStringList name = e.split(QLatin1Char('@'));
+    const QStringList cause = arg.split(QLatin1Char('@'));
     for (int i = 0; i < times; ++i) {
-        if (e == QLatin1String("lost")) {
-            // "lost import", "lost change", "lost none" (marks the link did not report)
-            const quint8 causes = arg == QLatin1String("import")   ? owed_cause::kImport
-                                  : arg == QLatin1String("change") ? owed_cause::kChange
-                                                                   : 0;
-            trace << describe(owed.writesLost(causes));
+        if (name.first() == QLatin1String("lost")) {
+            // "lost import@N", "lost change@N", "lost none@N" (marks that owe nothing)
+            const quint8 causes = cause.first() == QLatin1String("import")   ? owed_cause::kImport
+                                  : cause.first() == QLatin1String("change") ? owed_cause::kChange
+                                                                             : 0;
+            trace << describe(owed.writesLost(causes, cause.value(1).toLongLong()));
+        } else if (name.first() == QLatin1String("delivered")) {
+            trace << describe(owed.blockDelivered(name.value(1).toLongLong()));
         } else if (e == QLatin1String("back")) {
             trace << describe(owed.linkBack());
         } else if (e == QLatin1String("wait")) {
@@ -74,39 +81,49 @@ private slots:
         QTest::addColumn<QStringList>("decisions");
         QTest::addColumn<bool>("owedAtEnd");
 
-        QTest::newRow("nothing lost: nothing sent or told")
-            << QStringList{"back", "wait", "closed"} << QStringList{"none", "none", "none"}
-            << false;
-        QTest::newRow("unmarked bytes lost owe nothing")
-            << QStringList{"lost none", "back"} << QStringList{"none", "none"} << false;
-        QTest::newRow("an import lost is sent again once back")
-            << QStringList{"lost import", "back", "back"}
-            << QStringList{"wait import", "send import", "none"} << false;
+        QTest::newRow("nothing lost: the block still goes once back, nothing is told")
+            << QStringList{"back", "wait", "closed", "delivered@1"}
+            << QStringList{"send", "none", "none", "none"} << false;
+        QTest::newRow("marks that owe nothing")
+            << QStringList{"lost none@1", "back"} << QStringList{"none", "send"} << false;
+        QTest::newRow("an import lost is sent again once back, settled when it arrives")
+            << QStringList{"lost import@2", "back", "delivered@3", "closed"}
+            << QStringList{"wait import", "send import", "none", "none"} << false;
+        QTest::newRow("sent again is not yet arrived: a close before it arrives tells")
+            << QStringList{"lost import@2", "back", "closed"}
+            << QStringList{"wait import", "send import", "tell import"} << false;
         QTest::newRow("one wait for all that is lost before the link is back")
-            << QStringList{"lost change", "lost import", "lost change", "back"}
-            << QStringList{"wait change", "none", "none", "send import+change"} << false;
-        QTest::newRow("a block sent again and lost again is owed again")
-            << QStringList{"lost change", "back", "lost change", "back"}
-            << QStringList{"wait change", "send change", "wait change", "send change"} << false;
+            << QStringList{"lost change@1", "lost import@2", "lost change@3", "back"}
+            << QStringList{"wait change", "none", "none", "send import+change"} << true;
+        QTest::newRow("a block older than the last loss settles nothing")
+            << QStringList{"lost change@4", "delivered@3", "delivered@4", "delivered@5"}
+            << QStringList{"wait change", "none", "none", "none"} << false;
+        QTest::newRow("a block sent again and lost again is owed again, once")
+            << QStringList{"lost change@1", "back", "lost change@2",
+                           "delivered@2",   "back", "delivered@3"}
+            << QStringList{"wait change", "send change", "none", "none", "send change", "none"}
+            << false;
         QTest::newRow("not back in time: told once, not again when closed")
-            << QStringList{"lost import", "wait", "wait", "closed", "back"}
-            << QStringList{"wait import", "tell import", "none", "none", "none"} << false;
-        QTest::newRow("not back in time, then back: sent")
-            << QStringList{"lost change", "wait", "back"}
-            << QStringList{"wait change", "tell change", "send change"} << false;
+            << QStringList{"lost import@1", "wait", "wait", "closed", "back"}
+            << QStringList{"wait import", "tell import", "none", "none", "send"} << false;
+        QTest::newRow("told, then back and arrived: told that it arrived")
+            << QStringList{"lost change@1", "wait", "back", "delivered@2", "wait", "closed"}
+            << QStringList{"wait change",           "tell change", "send change",
+                           "tell delivered change", "none",        "none"}
+            << false;
         QTest::newRow("the link gives up or the user closes it: told")
-            << QStringList{"lost import", "closed", "back"}
+            << QStringList{"lost import@1", "closed", "delivered@2"}
             << QStringList{"wait import", "tell import", "none"} << false;
         QTest::newRow("told again after a new loss")
-            << QStringList{"lost change", "wait", "back", "lost change", "wait"}
-            << QStringList{"wait change", "tell change", "send change", "wait change",
-                           "tell change"}
+            << QStringList{"lost change@1", "wait", "back", "delivered@2", "lost change@3", "wait"}
+            << QStringList{"wait change",           "tell change", "send change",
+                           "tell delivered change", "wait change", "tell change"}
             << true;
         QTest::newRow("a new connection settles it silently")
-            << QStringList{"lost import", "connected", "back", "wait", "closed"}
-            << QStringList{"wait import", "none", "none", "none"} << false;
+            << QStringList{"lost import@1", "connected", "wait", "closed"}
+            << QStringList{"wait import", "none", "none"} << false;
         QTest::newRow("still owed while the link is away")
-            << QStringList{"lost change"} << QStringList{"wait change"} << true;
+            << QStringList{"lost change@1"} << QStringList{"wait change"} << true;
     }
 
     void scripts()
