@@ -144,9 +144,21 @@ void serial_port::sendQueuedFrame()
     handToPort(piece);
 }
 
+void serial_port::noteSent(const QByteArray& bytes)
+{
+    if (m_sentStream.sent(bytes))
+        m_payloadEndedMs = nowMs();
+}
+
+bool serial_port::payloadMayBeCut() const
+{
+    return m_sentStream.insidePayload() ||
+           (m_payloadEndedMs >= 0 && nowMs() - m_payloadEndedMs < timing::kDeliveryConfirmMs);
+}
+
 void serial_port::handToPort(const QByteArray& bytes)
 {
-    m_sentStream.sent(bytes);
+    noteSent(bytes);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, bytes] { r->writeData(bytes); }, Qt::QueuedConnection);
     const qint64 head = m_queuedTotal - m_commandBuffer.size();
@@ -379,7 +391,7 @@ void serial_port::sendCommandDirect(const QByteArray& cmd)
     if (!m_reader)
         return;
     finishStartedPayload();
-    m_sentStream.sent(cmd);
+    noteSent(cmd);
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, cmd] { r->writeData(cmd); }, Qt::QueuedConnection);
 }
@@ -445,6 +457,7 @@ void serial_port::open_serial()
     m_portGone = false;
     m_reopenNotBeforeMs = -1;
     m_sentStream.restart();
+    m_payloadEndedMs = -1;
     m_connectEnable = true;
     updatePump();
     m_userClose = false;

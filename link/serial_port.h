@@ -135,6 +135,11 @@ private:
     void onStatusDumpTimeout();
     void writeLog(const QString& text) const;
     void sendCommandDirect(const QByteArray& cmd);
+    // Follows the bytes handed to the port through the device's parser.
+    void noteSent(const QByteArray& bytes);
+    // The device may still be inside a payload: the port was lost in it, or too soon after its
+    // last bytes were handed to be sure they left.
+    bool payloadMayBeCut() const;
     void sendOrQueue(const QByteArray& cmd);
     void sendQueuedFrame();
     void appendToQueue(const QByteArray& bytes, quint8 marks);
@@ -187,6 +192,7 @@ private:
     // Where the bytes handed to the port leave the device's parser: inside a payload or not.
     kolix::protocol::HostStreamPosition m_sentStream;
     bool m_portGone = false;         // lost, and not open again yet
+    qint64 m_payloadEndedMs = -1;    // on m_clock: the last payload's last byte went to the port
     qint64 m_reopenNotBeforeMs = -1; // on m_clock
     quint16 m_frequency = 20;
     QTimer* m_txTimer = nullptr;

@@ -59,14 +59,16 @@ void serial_port::onPortLost(QString portName, QString errorString, qlonglong la
     // The reader closed the port without a state report; later decisions need the true state.
     m_readerPortOpen = false;
     m_portGone = true;
-    // A device that kept running still counts the next bytes into the payload it got the start
-    // of: the port stays closed until it has let that go.
-    if (m_sentStream.insidePayload()) {
+    // A device that kept running still counts the next bytes into a payload it got the start of
+    // (the port went inside it, or before its last bytes had surely left): the port stays
+    // closed until the device has let that go.
+    if (payloadMayBeCut()) {
         m_reopenNotBeforeMs = nowMs() + kolix::link::timing::kCutPayloadSilenceMs;
         writeLog(QStringLiteral("SP PORT_LOST inside a payload - reopen held %1 ms")
                      .arg(kolix::link::timing::kCutPayloadSilenceMs));
     }
     m_sentStream.restart();
+    m_payloadEndedMs = -1;
     // What waited in the queue was meant for the device as it was: sent to a port opened
     // again, the rest of a cut block would reach a restarted device as commands, and a request
     // behind it would be answered with what the device held before. Whoever marked it hears

@@ -27,14 +27,16 @@ int payloadAnnouncedBy(const char* frame)
     return 0;
 }
 
-void HostStreamPosition::sent(const char* data, qsizetype len)
+bool HostStreamPosition::sent(const char* data, qsizetype len)
 {
+    bool ended = false;
     qsizetype pos = 0;
     while (pos < len) {
         if (m_payloadLeft > 0) {
             const qsizetype take = std::min(m_payloadLeft, len - pos);
             m_payloadLeft -= take;
             pos += take;
+            ended = ended || m_payloadLeft == 0;
             continue;
         }
         m_frame[m_frameBytes++] = data[pos++];
@@ -43,6 +45,7 @@ void HostStreamPosition::sent(const char* data, qsizetype len)
             m_payloadLeft = payloadAnnouncedBy(m_frame);
         }
     }
+    return ended;
 }
 
 void HostStreamPosition::restart()

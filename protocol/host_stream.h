@@ -15,8 +15,9 @@ int payloadAnnouncedBy(const char* frame);
 class HostStreamPosition
 {
 public:
-    void sent(const char* data, qsizetype len);
-    void sent(const QByteArray& bytes) { sent(bytes.constData(), bytes.size()); }
+    // True when a payload ended within these bytes.
+    bool sent(const char* data, qsizetype len);
+    bool sent(const QByteArray& bytes) { return sent(bytes.constData(), bytes.size()); }
     // Nothing sent yet: the device is taken to be waiting for a frame.
     void restart();
 
