@@ -280,4 +280,6 @@ T = {
 '%1 is not a recording: it is saved as UTF-16 text, and recordings are UTF-8 text.': '%1 bir kayıt değil: UTF-16 metin olarak kaydedilmiş, kayıtlar ise UTF-8 metindir.',
 # A recording stopped by a full disk.
 'The recording was stopped because the disk is full:\n%1': 'Disk dolduğu için kayıt durduruldu:\n%1',
+# A configuration told lost that reached the device after all.
+'The connection to the device is back, and the configuration the program shows has now reached the device.': 'Cihazla bağlantı yeniden kuruldu ve programın gösterdiği konfigürasyon artık cihaza ulaştı.',
 }
