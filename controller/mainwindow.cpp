@@ -279,12 +279,8 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
         m_portLossesAnswered = m_serialPort->portLossCount();
         m_owedTimer->stop();
         if (!m_session.awaitingConfiguration() &&
-            m_owedConfiguration.linkBack().step == OwedStep::SendAgain && !m_owedSendQueued) {
-            m_owedSendQueued = true;
-            // Not from within the link's own step.
-            QMetaObject::invokeMethod(this, &MainWindow::sendOwedConfigurationAgain,
-                                      Qt::QueuedConnection);
-        }
+            m_owedConfiguration.linkBack().step == OwedStep::SendAgain)
+            queueOwedSend(true);
     }
     if (!m_session.awaitingConfiguration())
         return;
@@ -666,13 +662,9 @@ void MainWindow::onMarkedWritesLost(quint8 causes, qint64 lastWrite)
                    << ") - the device may still hold its earlier configuration";
     // Dropped with the queue of a link that is up (a reset, another import): the block goes
     // again behind whatever was queued since. Lost with the port: once the link is back.
-    if (linkCanSend() && !m_serialPort->isReconnecting() && !m_session.awaitingConfiguration()) {
+    if (linkCanSend() && !m_serialPort->isReconnecting()) {
         m_owedTimer->stop();
-        if (!m_owedSendQueued) {
-            m_owedSendQueued = true;
-            QMetaObject::invokeMethod(this, &MainWindow::sendOwedConfigurationAgain,
-                                      Qt::QueuedConnection);
-        }
+        queueOwedSend(false);
         return;
     }
     if (!m_owedTimer->isActive())
@@ -694,10 +686,31 @@ void MainWindow::onMarkedWritesDelivered(quint8 marks, qint64 lastWrite)
 
 // The whole block, built from the settings as they are now: it carries every setting, so it
 // covers a lost single command as well.
+void MainWindow::queueOwedSend(bool evenIfNothingOwed)
+{
+    m_owedSendAlways = m_owedSendAlways || evenIfNothingOwed;
+    if (m_owedSendQueued)
+        return;
+    m_owedSendQueued = true;
+    // Not from within the link's own step or the reset that reported the loss.
+    QMetaObject::invokeMethod(this, &MainWindow::sendOwedConfigurationAgain, Qt::QueuedConnection);
+}
+
+void MainWindow::settleOwedConfiguration()
+{
+    m_owedConfiguration.connected();
+    m_owedTimer->stop();
+}
+
 void MainWindow::sendOwedConfigurationAgain()
 {
+    const bool always = m_owedSendAlways;
     m_owedSendQueued = false;
-    if (!linkCanSend())
+    m_owedSendAlways = false;
+    // A transfer under way sends or reads its own block; what is owed after it goes then.
+    if (!linkCanSend() || m_session.awaitingConfiguration())
+        return;
+    if (!always && !m_owedConfiguration.owed())
         return;
     // A whole block queued since the loss (an import's) covers it already.
     if (m_owedConfiguration.owed() &&
@@ -711,7 +724,10 @@ void MainWindow::sendOwedConfigurationAgain()
 
 void MainWindow::sendConfigurationIntoStream(quint8 marks)
 {
-    m_blockRateIndex = rateCodeForFrequency(frequency);
+    // Between a configuration session and the stream the link runs at no rate of the table:
+    // the stream it restarts then runs at the idle rate.
+    const quint8 code = rateCodeForFrequency(frequency);
+    m_blockRateIndex = rateForIndex(code) == frequency ? code : kIdleRateIndex;
     const WriteMarks marked(m_serialPort, marks);
     send_configuration();
     m_blockRateIndex = -1;

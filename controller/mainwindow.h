@@ -248,7 +248,12 @@ private:
     // user is told what the device may still hold.
     void onMarkedWritesLost(quint8 causes, qint64 lastWrite);
     void onMarkedWritesDelivered(quint8 marks, qint64 lastWrite);
+    // Sends the block again from the event loop, once however often asked: when something is
+    // owed by then, or in any case after a reopen (`evenIfNothingOwed`).
+    void queueOwedSend(bool evenIfNothingOwed);
     void sendOwedConfigurationAgain();
+    // A download made the settings the device's: nothing is owed.
+    void settleOwedConfiguration();
     void owedConfigurationWaitRanOut();
     void tellOwedConfiguration(const kolix::controller::OwedDecision& decision);
     void watchDeviceSettings();
@@ -355,6 +360,7 @@ private:
     kolix::controller::OwedConfiguration m_owedConfiguration;
     int m_portLossesAnswered = 0;  // port losses of this connection the block went again for
     bool m_owedSendQueued = false; // a block to send again is on its way from the event loop
+    bool m_owedSendAlways = false; // ... and goes even if nothing is owed by then
     int m_blockRateIndex = -1;     // the rate slot of the block being built; -1: freq_sel
 
     // Configuration images

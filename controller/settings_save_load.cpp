@@ -185,7 +185,9 @@ void MainWindow::acceptConfigurationBlock(const SessionDecision& accepted, const
     }
     useIdleRate();
     if (applySettings) {
+        // What the pages queued as the settings changed only restates the device's own set-up.
         emit serial_reset_buffer();
+        settleOwedConfiguration();
     }
     emitCommand(Opcode::Rate, 0, kIdleRateIndex);
     if (applySettings) {
@@ -196,6 +198,9 @@ void MainWindow::acceptConfigurationBlock(const SessionDecision& accepted, const
 
     emit configurationProcessingCompleted();
     sendMeasureModeAndStart();
+    // A block the session's requests dropped goes behind the stream's restart.
+    if (m_owedConfiguration.owed())
+        queueOwedSend(false);
 }
 
 void MainWindow::compareWithSaveSnapshot()
@@ -366,6 +371,8 @@ void MainWindow::endAbortedSession(const SessionDecision& failed)
 
     m_isConnectedTimer->start();
     emit toggleWidgetInteraction(true, QString());
+    if (m_owedConfiguration.owed())
+        queueOwedSend(false);
     if (failed.wasVerifyingSave) {
         emit showWarningMessage(
             tr("Warning"), tr("Save could not be verified: configuration read-back failed.\n"

@@ -294,9 +294,8 @@ private slots:
         case Cut::ChangeWhileAway:
             rig.emulator.unplug();
             sinceCut.start();
-            QVERIFY(rig.waitFor([&] {
-                return rig.controller->isReconnecting() && !rig.link().isPortOpen();
-            }));
+            QVERIFY(rig.waitFor(
+                [&] { return rig.controller->isReconnecting() && !rig.link().isPortOpen(); }));
             if (cut == Cut::ImportWhileAway) {
                 rig.controller->loadConfigurationFromFile_newGUI(file);
             } else {
@@ -343,14 +342,14 @@ private slots:
         }
 
         QVERIFY(rig.emulator.replug(then != Then::ReplugRestarted));
-        const float xmin = imports ? kImportedXmin
+        const float xmin = imports                       ? kImportedXmin
                            : cut == Cut::ChangeWhileAway ? kTypedXmin
                                                          : kOldXmin;
         const QString name = imports ? kImportedName : kOldName;
         QVERIFY(rig.waitFor(
             [&] {
-                return deviceHolds(rig.emulator, xmin, name) &&
-                       rig.link().pendingTxBytes() == 0 && !rig.controller->isReconnecting();
+                return deviceHolds(rig.emulator, xmin, name) && rig.link().pendingTxBytes() == 0 &&
+                       !rig.controller->isReconnecting();
             },
             60000));
         QTest::qWait(kolix::link::timing::kDeliveryConfirmMs + 1000);
@@ -414,8 +413,8 @@ private slots:
             QTest::qWait(kolix::platform::scaledMs(2000));
             rig.emulator.clearCapture();
             QVERIFY(rig.emulator.replug(true));
-            QVERIFY(rig.waitFor([&] { return rig.link().pendingTxBytes() >= kBlockWithFrame; },
-                                60000));
+            QVERIFY(
+                rig.waitFor([&] { return rig.link().pendingTxBytes() >= kBlockWithFrame; }, 60000));
         } else {
             rig.controller->loadConfigurationFromFile_newGUI(first);
         }
