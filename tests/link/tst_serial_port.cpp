@@ -3,6 +3,7 @@
 #include "link/serial_port.h"
 #include "link/serial_reader.h"
 #include "platform/timescale.h"
+#include "protocol/calibration_block.h"
 #include "protocol/device_command.h"
 #include "support/pty_pair.h"
 #include "tools/emulator/device_emulator.h"
@@ -350,12 +351,14 @@ Q_DECLARE_METATYPE(Overtake)
 void TestSerialPort::startedPayloadLeavesWhole_data()
 {
     QTest::addColumn<Overtake>("overtake");
-    QTest::addColumn<int>("afterBytes"); // of the block, before the overtaking; whole pieces
+    // Of the block before the overtaking, in whole pieces; -1 for a calibration upload.
+    QTest::addColumn<int>("afterBytes");
     QTest::newRow("a reset early in the block") << Overtake::Reset << 300;
     QTest::newRow("a reset in its last piece") << Overtake::Reset << 1194;
     QTest::newRow("a direct write early in the block") << Overtake::DirectWrite << 300;
     QTest::newRow("a direct write late in the block") << Overtake::DirectWrite << 996;
     QTest::newRow("a close early in the block") << Overtake::Close << 300;
+    QTest::newRow("a direct write in a calibration upload") << Overtake::DirectWrite << -1;
 }
 
 // Once a payload's announce frame has left, nothing gets between it and the rest of the
@@ -373,16 +376,21 @@ void TestSerialPort::startedPayloadLeavesWhole()
     rig.emu->clearCapture();
     QSignalSpy lost(&link, &serial_port::markedWritesLost);
 
-    const QByteArray announce = QByteArray::fromHex("310000000001");
+    // A calibration upload (afterBytes -1) is stopped after 300 of its 2118 bytes.
+    const bool calibration = afterBytes < 0;
+    afterBytes = calibration ? 300 : afterBytes;
+    const QByteArray announce = QByteArray::fromHex(calibration ? "4100000000A5" : "310000000001");
     kolix::emu::ConfigurationImage first = kolix::emu::ConfigurationImage::defaults(404, 1);
     first.setText(0, QStringLiteral("First"));
     kolix::emu::ConfigurationImage second = first;
     second.setText(0, QStringLiteral("Second"));
+    const QByteArray payload =
+        calibration ? QByteArray(kolix::protocol::kCalibrationPayloadSize, '\x01') : first.bytes();
     link.setWriteMarks(0x02);
     link.write_serial(announce);
-    link.write_serial(first.bytes());
+    link.write_serial(payload);
     link.setWriteMarks(0);
-    const int total = int(announce.size() + first.bytes().size());
+    const int total = int(announce.size() + payload.size());
     // The pump leaves 6 bytes a beat on this thread: stop it, beat by beat, where the device
     // holds `afterBytes` of the block.
     QElapsedTimer waited;
@@ -417,13 +425,14 @@ void TestSerialPort::startedPayloadLeavesWhole()
         overtake == Overtake::Reset ? second.bytes() : QByteArray(serial_port::CMD_STOP);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(rig.emu->capturedFrames(), last) >= 0, kWaitMs);
     const auto frames = rig.emu->capturedFrames();
-    const qsizetype block = indexOf(frames, first.bytes());
-    QVERIFY2(block >= 0, "the started block did not arrive whole");
+    const qsizetype block = indexOf(frames, payload);
+    QVERIFY2(block >= 0, "the started payload did not arrive whole");
     QCOMPARE(frames.at(block - 1).bytes, announce);
     QVERIFY(block < indexOf(frames, last));
     QCOMPARE(rig.emu->unknownFrameCount(), quint64(0));
-    QCOMPARE(rig.emu->configuration().text(0),
-             overtake == Overtake::Reset ? QStringLiteral("Second") : QStringLiteral("First"));
+    if (!calibration)
+        QCOMPARE(rig.emu->configuration().text(0),
+                 overtake == Overtake::Reset ? QStringLiteral("Second") : QStringLiteral("First"));
     if (overtake != Overtake::Reset)
         QCOMPARE(lost.size(), 0);
 }
