@@ -512,8 +512,12 @@ ApplicationWindow {
 
     WarningDialog {
         id: warningDialog
-        // While a warning is up the window counts as disabled; closing it enables the window.
-        onVisibleChanged: rootQmlWindow.isWindowEnabled = !visible
+        // While a warning is up the window counts as disabled; closing the last one enables
+        // the window.
+        onVisibleChanged: {
+            if (visible || !hasWaiting)
+                rootQmlWindow.isWindowEnabled = !visible
+        }
     }
 
     ConnectDialog {

@@ -192,6 +192,30 @@ Item {
             verify(!findChild(root.window, "busyOverlay").visible)
         }
 
+        // Warnings raised in a row are each shown whole, in order, one per OK; the window
+        // stays disabled until the last is answered.
+        function test_warningsWaitTheirTurn() {
+            var dialog = findChild(root.window, "warningDialog")
+            var text = findChild(root.window, "warningText")
+            var raised = [["Recording", "The recording has ended: part_0.csv"],
+                          ["Configuration", "The device may still hold the last block."],
+                          ["Port", "The port vanished."]]
+            for (var i = 0; i < raised.length; ++i)
+                root.vm.showWarningMessage(raised[i][0], raised[i][1])
+            root.window.requestActivate()
+            tryVerify(function() { return root.window.active })
+            for (var shown = 0; shown < raised.length; ++shown) {
+                tryVerify(function() { return dialog.opened }, 5000, "warning " + shown)
+                compare([dialog.title, text.text], raised[shown])
+                verify(!root.window.isWindowEnabled)
+                keyClick(Qt.Key_Return)
+                if (shown + 1 < raised.length)
+                    verify(!root.window.isWindowEnabled, "enabled between warnings")
+            }
+            tryVerify(function() { return !dialog.visible })
+            verify(root.window.isWindowEnabled)
+        }
+
         // The warning keeps its width; a message that names a file makes it taller.
         function test_warningDialogSize_data() {
             return [
