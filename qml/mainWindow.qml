@@ -507,6 +507,7 @@ ApplicationWindow {
         width: rootQmlWindow.width
         height: rootQmlWindow.height
         message: rootQmlWindow.busyMessage
+        windowContent: rootQmlWindow.contentItem
         visible: !rootQmlWindow.isWindowEnabled
     }
 

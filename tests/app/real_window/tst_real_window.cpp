@@ -203,6 +203,21 @@ private:
 
 } // namespace
 
+// Counts the key presses a window is handed, wherever it sends them then.
+class KeyPressCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(RecordingFile)
 
@@ -1358,6 +1373,47 @@ private slots:
                                 .arg(window->activeFocusItem()
                                          ? kolix::test::describe(window->activeFocusItem())
                                          : QStringLiteral("nothing"))));
+    }
+
+    // Keys typed while the window is busy (here the controller connecting) reach no page, not
+    // the password field that had them either; they wait for the window, and the field has
+    // them again once it is enabled.
+    void keysWaitWhileTheWindowIsBusy()
+    {
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(State{kSmallest, Theme::Dark, Language::English, 100});
+        if (QTest::currentTestFailed())
+            return;
+        // A new start: the page is locked again.
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("calibration.qml"))));
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        auto* field = qobject_cast<QQuickItem*>(
+            findItem(window->contentItem(), QStringLiteral("passwordField")));
+        QVERIFY(field && field->hasActiveFocus());
+        KeyPressCounter counter;
+        window->installEventFilter(&counter);
+        emit shell->controller().toggleWidgetInteraction(
+            false, QCoreApplication::translate("MainWindow", "Connecting to device..."));
+        renderedFrame(window->contentItem());
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        const int typed = int(kCalibrationCode.size()) + 1;
+        QVERIFY(waitFor([&] { return counter.presses >= typed; }, kFrameTimeoutMs));
+        saveScreenshot(renderedFrame(window->contentItem()), QStringLiteral("keys-while-busy"),
+                       State{kSmallest, Theme::Dark, Language::English, 100});
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(!window->property("calibrationUnlocked").toBool());
+        emit shell->controller().toggleWidgetInteraction(true, QString());
+        QVERIFY(waitFor([&] { return field->hasActiveFocus(); }, kFrameTimeoutMs));
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        QVERIFY(waitFor([&] { return window->property("calibrationUnlocked").toBool(); },
+                        kFrameTimeoutMs));
     }
 
     // The notes hold the first 140 characters as typed or pasted, with the caret where the

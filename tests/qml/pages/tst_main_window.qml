@@ -50,6 +50,11 @@ Item {
             wait(0)
         }
 
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
         function page() {
             return findChild(root.window, "pageArea").currentItem
         }
@@ -149,6 +154,37 @@ Item {
             root.vm.toggleWidgetInteraction(true, "")
             verify(root.window.isWindowEnabled)
             tryVerify(function() { return !overlay.visible })
+        }
+
+        // Keys typed while the window is busy reach no page, also when a page takes the
+        // keyboard meanwhile (the calibration page does once a connect reaches the device);
+        // the control that had them has them again once the window is enabled.
+        function test_keysWaitForTheWindow_data() {
+            return [
+                { tag: "field had the keyboard before", connectedBefore: true },
+                { tag: "field takes the keyboard while busy", connectedBefore: false }
+            ]
+        }
+
+        function test_keysWaitForTheWindow(data) {
+            root.window.navigateToPage("calibration.qml")
+            var calibration = page()
+            var field = findChild(calibration, "passwordField")
+            calibration.viewModel.isDeviceConnected = data.connectedBefore
+            root.window.requestActivate()
+            tryVerify(function() { return root.window.active })
+            root.vm.toggleWidgetInteraction(false, "Connecting to device...")
+            calibration.viewModel.isDeviceConnected = true
+            typeText("8053qpn")
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Tab)
+            compare(field.text, "")
+            verify(!root.window.calibrationUnlocked)
+            root.vm.toggleWidgetInteraction(true, "")
+            verify(field.activeFocus, "the keys are with " + root.window.activeFocusItem)
+            typeText("8053qpn")
+            keyClick(Qt.Key_Return)
+            verify(root.window.calibrationUnlocked)
         }
 
         // A connect made on the measurement page starts the stream when the window comes back.
