@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -1425,19 +1426,53 @@ private slots:
         QTest::addColumn<QString>("typedAtTheStart");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("recorded");
         const QString words = typedWords(65);
         QTest::newRow("typed key by key past the limit")
             << words << ""
-            << "" << words.left(kNotesLimit) << kNotesLimit;
+            << "" << words.left(kNotesLimit) << kNotesLimit << false;
         const QString longPaste = typedWords(50).toUpper();
         QTest::newRow("a longer text pasted")
-            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit;
+            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit << false;
         QTest::newRow("pasted into a nearly full note")
             << words.left(130) << longPaste << "" << (words.left(130) + longPaste).left(kNotesLimit)
-            << kNotesLimit;
+            << kNotesLimit << false;
         QTest::newRow("typed at the start of a full note")
             << words << ""
-            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2;
+            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2 << false;
+        // An emoji is two UTF-16 units: in the last place only its first would fit.
+        const QString letters = words.left(kNotesLimit - 1);
+        QTest::newRow("an emoji pasted into the last place, recorded")
+            << letters << QString::fromUcs4(U"\U0001F600") << "" << letters << kNotesLimit - 1
+            << true;
+    }
+
+    // Records a moment with the notes shown and gives the "Notes:" line of its file as bytes.
+    QByteArray recordedNotesLine(const QQuickItem* page)
+    {
+        Undo undo;
+        enableRecording(page, undo);
+        QObject* model = page->property("viewModel").value<QObject*>();
+        if (QTest::currentTestFailed() || !model)
+            return {};
+        clickButton(page, QStringLiteral("saveToFileButton"));
+        if (!waitFor([&] { return model->property("isRecordingInProgress").toBool(); }))
+            return {};
+        QString folderUrl;
+        QMetaObject::invokeMethod(window->property("viewModel").value<QObject*>(),
+                                  "getDataFolderPath", Q_RETURN_ARG(QString, folderUrl));
+        const QFileInfoList parts =
+            QDir(QUrl(folderUrl).toLocalFile())
+                .entryInfoList({QStringLiteral("*_Save_part_0.csv")}, QDir::Files, QDir::Time);
+        clickButton(page, QStringLiteral("stopSavingButton"));
+        waitFor([&] { return !model->property("isRecordingInProgress").toBool(); });
+        if (parts.isEmpty())
+            return {};
+        QFile part(parts.constFirst().filePath());
+        if (!part.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = part.read(4096).split('\n');
+        return lines.size() > 1 ? lines[1] : QByteArray();
     }
 
     void notesKeepWhatWasTyped()
@@ -1447,6 +1482,7 @@ private slots:
         QFETCH(QString, typedAtTheStart);
         QFETCH(QString, shown);
         QFETCH(int, caret);
+        QFETCH(bool, recorded);
         QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
         const State state{kSmallest, Theme::Dark, Language::English, 100};
         QQuickItem* page = nullptr;
@@ -1483,6 +1519,14 @@ private slots:
                        state);
         QCOMPARE(notes->property("text").toString(), shown);
         QCOMPARE(notes->property("cursorPosition").toInt(), caret);
+        if (!recorded)
+            return;
+        const QByteArray line = recordedNotesLine(page);
+        QVERIFY2(!line.contains("\xEF\xBF\xBD"), line.toHex(' ').right(30).constData());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(line);
+        QVERIFY2(!utf8.hasError(), "the notes line is no valid UTF-8");
+        QCOMPARE(decoded, QStringLiteral("Notes: ") + shown);
     }
 
     // Every entry of the menu is drawn at one size after a start at the font chosen, whether
