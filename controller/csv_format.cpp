@@ -31,13 +31,35 @@ QString singleLine(QString text)
     return text;
 }
 
+namespace {
+
+// Half a surrogate pair has no UTF-8 form: the file would hold a replacement sign instead.
+QString withoutLoneSurrogates(QString text)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            text[kept++] = c;
+            text[kept++] = text.at(++i);
+        } else if (!c.isSurrogate()) {
+            text[kept++] = c;
+        }
+    }
+    text.truncate(kept);
+    return text;
+}
+
+} // namespace
+
 QString headerNotes(const QString& notes)
 {
     qsizetype length = std::min<qsizetype>(notes.size(), kMaxNotesLength);
     // Never half a surrogate pair at the cut.
-    if (length < notes.size() && length > 0 && notes.at(length - 1).isHighSurrogate())
+    if (length < notes.size() && length > 0 && notes.at(length - 1).isHighSurrogate() &&
+        notes.at(length).isLowSurrogate())
         --length;
-    return singleLine(notes.first(length));
+    return singleLine(withoutLoneSurrogates(notes.first(length)));
 }
 
 QString headerField(const QString& text, int maxLength)

@@ -54,4 +54,35 @@ Shortcut {
         target: keys.dialog
         function onOpened() { keys.focusOnOpening() }
     }
+
+    // The window, coming back to the front (after a file dialog, another program), gives its
+    // focused control the focus anew for that reason, which shows no mark: the dialog's button
+    // that has the keyboard shows it again.
+    function markFocusedButton() {
+        if (!dialog.opened)
+            return
+        var all = allButtons()
+        for (var i = 0; i < all.length; ++i) {
+            var button = all[i]
+            if (button.activeFocus && !button.visualFocus) {
+                button.focus = false
+                button.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
+    property Connections windowActivation: Connections {
+        target: keys.dialog.parent ? keys.dialog.parent.Window.window : null
+        function onActiveChanged() {
+            if (keys.dialog.parent.Window.window.active)
+                keys.markingAfterReturn.restart()
+        }
+    }
+
+    // After the window's own focus handling, which runs around its activation.
+    property Timer markingAfterReturn: Timer {
+        interval: 0
+        onTriggered: keys.markFocusedButton()
+    }
 }

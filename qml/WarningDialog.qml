@@ -4,17 +4,39 @@ import QtQuick.Layouts
 import ThemeModule 1.0
 import "standardButtonTexts.js" as StandardButtonTexts
 
-// A modal warning with the no-entry sign; it stays up until the user confirms it.
+// A modal warning with the no-entry sign; it stays up until the user confirms it. Warnings
+// that come while one is up wait their turn: one often follows another (a recording that
+// ended, then what the device may still hold), and each must be read whole.
 Dialog {
     id: warningDialog
     objectName: "warningDialog"
 
     property alias text: warningText.text
+    // The warnings still to show, oldest first: { title, text }.
+    property var waiting: []
+    readonly property bool hasWaiting: waiting.length > 0
 
     function show(aTitle, aMessage) {
+        if (visible) {
+            waiting = waiting.concat([{ title: aTitle, text: aMessage }])
+            return
+        }
+        present(aTitle, aMessage)
+    }
+
+    function present(aTitle, aMessage) {
         title = aTitle
         text = aMessage
         open()
+    }
+
+    // The next one opens once the last has gone, so that it gets an opening of its own.
+    onClosed: {
+        if (!hasWaiting)
+            return
+        var next = waiting[0]
+        waiting = waiting.slice(1)
+        present(next.title, next.text)
     }
 
     onAboutToShow: StandardButtonTexts.refresh(warningDialog)

@@ -507,13 +507,18 @@ ApplicationWindow {
         width: rootQmlWindow.width
         height: rootQmlWindow.height
         message: rootQmlWindow.busyMessage
+        windowContent: rootQmlWindow.contentItem
         visible: !rootQmlWindow.isWindowEnabled
     }
 
     WarningDialog {
         id: warningDialog
-        // While a warning is up the window counts as disabled; closing it enables the window.
-        onVisibleChanged: rootQmlWindow.isWindowEnabled = !visible
+        // While a warning is up the window counts as disabled; closing the last one enables
+        // the window.
+        onVisibleChanged: {
+            if (visible || !hasWaiting)
+                rootQmlWindow.isWindowEnabled = !visible
+        }
     }
 
     ConnectDialog {

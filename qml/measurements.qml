@@ -17,6 +17,32 @@ Item {
     readonly property int notesLimit: 140
     readonly property double sliderSpanSec: 128
 
+    // Where notes longer than `limit` UTF-16 units are cut: at the limit or just before it, so
+    // that no character is split (an emoji's surrogate pair, a letter and its accent, a joined
+    // emoji sequence); half a pair would show, and be recorded, as a replacement sign.
+    function notesCut(text, limit) {
+        var cut = limit
+        while (cut > 0 && continuesCharacter(text, cut))
+            --cut
+        if (cut > 0)
+            return cut
+        // A text of nothing but joined marks: at least no pair is split.
+        return isLowSurrogate(text.charCodeAt(limit)) ? limit - 1 : limit
+    }
+    function isLowSurrogate(unit) {
+        return unit >= 0xDC00 && unit <= 0xDFFF
+    }
+    function continuesCharacter(text, at) {
+        var unit = text.charCodeAt(at)
+        var skinTone = unit === 0xD83C && text.charCodeAt(at + 1) >= 0xDFFB
+                       && text.charCodeAt(at + 1) <= 0xDFFF
+        return isLowSurrogate(unit) || skinTone
+               || (unit >= 0x0300 && unit <= 0x036F) // accents
+               || (unit >= 0xFE00 && unit <= 0xFE0F) // text or emoji style
+               || unit === 0x20E3 // keycap
+               || unit === 0x200D || text.charCodeAt(at - 1) === 0x200D // joined emoji
+    }
+
     function channelName(n) {
         return settings["an_in" + n + "_name"]
     }
@@ -372,12 +398,13 @@ Item {
                             border.width: notesArea.activeFocus ? 2 : 1
                             radius: 2
                         }
-                        // Notes longer than the recording header takes are cut to their
-                        // first characters. Removing the rest, rather than setting the text,
-                        // leaves the caret where the user was typing.
+                        // Notes longer than the recording header takes (in UTF-16 units)
+                        // are cut to their first whole characters. Removing the rest, rather
+                        // than setting the text, leaves the caret where the user was typing.
                         onTextChanged: {
                             if (length > measurementPage.notesLimit)
-                                remove(measurementPage.notesLimit, length)
+                                remove(measurementPage.notesCut(text, measurementPage.notesLimit),
+                                       length)
                         }
                     }
                 }

@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -134,6 +135,34 @@ struct State
     int fontPercent;
 };
 
+// A file the user opens for post-processing from the open dialog: what it holds, and how the
+// dialog is opened and answered.
+struct RecordingFile
+{
+    QString name;
+    QByteArray contents;
+    bool clickButton = false;
+    bool typedPath = false;
+};
+
+// A recording without rows: refused with a warning.
+const RecordingFile kEmptyRecording{QStringLiteral("empty.csv"), {}};
+// A recording saved again as UTF-16 by an editor, its whole path typed: refused with a warning
+// that names the path.
+const RecordingFile kUtf16Recording{
+    QStringLiteral("utf16.csv"),
+    QByteArray("\xFF\xFE") +
+        QByteArray(reinterpret_cast<const char*>(u"Save time: 05.12.2026 17.30.00\nNotes: \n"),
+                   int(sizeof(u"Save time: 05.12.2026 17.30.00\nNotes: \n") - sizeof(char16_t))),
+    true, true};
+// A recording of two channels: the channel selection asks which to load.
+const RecordingFile kTwoChannelRecording{
+    QStringLiteral("run.csv"),
+    "\xEF\xBB\xBFSave time: 05.12.2026 17.30.00\nNotes: keys\n\n"
+    "Time;Sample;Inlet [V];Middle [V];Outlet [V];Exit [V]\n\n"
+    "2026-12-05T17:30:00.000;0.000;1.5000;;-2.0000;\n",
+    true, false};
+
 QString stateName(const State& s)
 {
     return QStringLiteral("%1x%2-%3-%4-font%5")
@@ -175,7 +204,23 @@ private:
 
 } // namespace
 
+// Counts the key presses a window is handed, wherever it sends them then.
+class KeyPressCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(RecordingFile)
 
 class TestRealWindow : public QObject
 {
@@ -356,26 +401,36 @@ class TestRealWindow : public QObject
         return {};
     }
 
-    // A recording without rows chosen in the open dialog the way a user does, by its name
-    // and Return: the program refuses it with a warning while the file dialog closes.
-    void openEmptyRecording()
+    // A file chosen in the open dialog the way a user does, by typing and Return, the dialog
+    // opened by the drawer's button, clicked, or else by the program. The program answers
+    // the file (a warning, the channel selection) while the file dialog closes.
+    void openRecordingByKeyboard(const RecordingFile& recording)
     {
         QString folderUrl;
         QMetaObject::invokeMethod(window->property("viewModel").value<QObject*>(),
                                   "getDataFolderPath", Q_RETURN_ARG(QString, folderUrl));
-        QFile empty(QUrl(folderUrl).toLocalFile() + QStringLiteral("/empty.csv"));
-        QVERIFY2(empty.open(QIODevice::WriteOnly), qPrintable(empty.fileName()));
-        empty.close();
-        QObject* open = window->findChild<QObject*>(QStringLiteral("openCsvDialog"));
-        QVERIFY(open);
-        QVERIFY(QMetaObject::invokeMethod(open, "open"));
+        QFile file(QUrl(folderUrl).toLocalFile() + QLatin1Char('/') + recording.name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.fileName()));
+        file.write(recording.contents);
+        file.close();
+        if (recording.clickButton) {
+            const QQuickItem* button =
+                findItem(window->contentItem(), QStringLiteral("openMeasurementButton"));
+            QVERIFY(button);
+            QVERIFY(keys.click(window->mapToGlobal(
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint())));
+        } else {
+            QObject* open = window->findChild<QObject*>(QStringLiteral("openCsvDialog"));
+            QVERIFY(open);
+            QVERIFY(QMetaObject::invokeMethod(open, "open"));
+        }
         QFileDialog* fileDialog = nullptr;
         QVERIFY(waitFor([&] { return (fileDialog = kolix::test::shownFileDialog()) != nullptr; },
                         kFrameTimeoutMs));
         QVERIFY(
             waitFor([&] { return QGuiApplication::focusWindow() == fileDialog->windowHandle(); },
                     kFrameTimeoutMs));
-        QVERIFY(keys.type(QStringLiteral("empty.csv")));
+        QVERIFY(keys.type(recording.typedPath ? file.fileName() : recording.name));
         QVERIFY(keys.press("Return"));
         const bool closed =
             waitFor([] { return !kolix::test::shownFileDialog(); }, kFrameTimeoutMs);
@@ -1152,33 +1207,64 @@ private slots:
     }
 
     // The control that has the focus in a dialog shows its mark at every opening of the
-    // dialog, and again after Tab; a warning that a file dialog's answer brings up too, once
-    // the window has the keyboard back.
+    // dialog, and again after Tab and Shift+Tab; a dialog that a file dialog's answer brings
+    // up too, once the window has the keyboard back.
     void focusMarkOnEveryOpening_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<State>("state");
-        QTest::addColumn<bool>("afterFileDialog");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<RecordingFile>("recording");
+        QTest::addColumn<bool>("keyboardAway");
+        const QString start = QStringLiteral("analogInputs.qml");
         for (Theme theme : {Theme::Dark, Theme::Light}) {
             const State s{kSmallest, theme, Language::English, 100};
-            for (const QString& name : kDialogs)
-                QTest::addRow("%s %s", qPrintable(stateName(s)), qPrintable(name))
-                    << name << s << false;
-            QTest::addRow("%s warningDialog after a file dialog", qPrintable(stateName(s)))
-                << QStringLiteral("warningDialog") << s << true;
+            const QString tag = stateName(s);
+            for (const QString& name : kDialogs) {
+                QTest::addRow("%s %s", qPrintable(tag), qPrintable(name))
+                    << name << s << start << RecordingFile{} << false;
+                QTest::addRow("%s %s, keyboard away and back", qPrintable(tag), qPrintable(name))
+                    << name << s << start << RecordingFile{} << true;
+            }
+            QTest::addRow("%s warningDialog after a file dialog", qPrintable(tag))
+                << QStringLiteral("warningDialog") << s << start << kEmptyRecording << false;
+            QTest::addRow("%s warningDialog after a typed path on post-processing", qPrintable(tag))
+                << QStringLiteral("warningDialog") << s << QStringLiteral("postProcessing.qml")
+                << kUtf16Recording << true;
+            QTest::addRow("%s channelSelectionDialog after a file dialog", qPrintable(tag))
+                << QStringLiteral("channelSelectionDialog") << s << start << kTwoChannelRecording
+                << true;
         }
+    }
+
+    // The keyboard goes to another window and comes back, as when the desktop gives it back
+    // to the window only after the dialog opened (a file dialog's answer), or the user went to
+    // another program.
+    void keyboardAwayAndBack()
+    {
+        QDialog elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(waitFor([&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); },
+                        kFrameTimeoutMs));
+        elsewhere.hide();
+        QVERIFY(windowHasTheKeyboard());
     }
 
     void focusMarkOnEveryOpening()
     {
         QFETCH(QString, name);
         QFETCH(State, state);
-        QFETCH(bool, afterFileDialog);
+        QFETCH(QString, page);
+        QFETCH(RecordingFile, recording);
+        QFETCH(bool, keyboardAway);
         QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
-        QObject* dialog = nullptr;
-        dialogOverStartPage(name, state, dialog);
+        QQuickItem* shown = nullptr;
+        showPageIn(state, page, shown);
         if (QTest::currentTestFailed())
             return;
+        QObject* dialog = window->findChild<QObject*>(name);
+        QVERIFY2(dialog, qPrintable(name));
         const auto closeDialog = qScopeGuard([&] {
             QMetaObject::invokeMethod(dialog, "close");
             waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs);
@@ -1188,8 +1274,8 @@ private slots:
         QStringList findings;
         for (int opening = 1; opening <= 2; ++opening) {
             QVERIFY(windowHasTheKeyboard());
-            if (afterFileDialog) {
-                openEmptyRecording();
+            if (!recording.name.isEmpty()) {
+                openRecordingByKeyboard(recording);
             } else if (name == QLatin1String("warningDialog")) {
                 emit shell->controller().showWarningMessage(QStringLiteral("Warning"),
                                                             QStringLiteral("The port vanished."));
@@ -1204,6 +1290,17 @@ private slots:
                 return;
             QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }, kFrameTimeoutMs));
             QVERIFY(keyboardComesToTheWindow());
+            if (keyboardAway)
+                keyboardAwayAndBack();
+            if (QTest::currentTestFailed())
+                return;
+            // The mark may come a moment after the keyboard.
+            waitFor(
+                [&] {
+                    return window->activeFocusItem() &&
+                           window->activeFocusItem()->property("visualFocus").toBool();
+                },
+                kFrameTimeoutMs);
             for (const QString& f : focusMarkFindings(dialog))
                 findings << QStringLiteral("opening %1: %2").arg(opening).arg(f);
             // Tab only at the second opening: at the first it would take the focus off the
@@ -1212,10 +1309,14 @@ private slots:
                 QVERIFY(keys.press("Tab"));
                 for (const QString& f : focusMarkFindings(dialog))
                     findings << QStringLiteral("after Tab: %1").arg(f);
+                QVERIFY(keys.press("ISO_Left_Tab"));
+                for (const QString& f : focusMarkFindings(dialog))
+                    findings << QStringLiteral("after Shift+Tab: %1").arg(f);
             }
             saveScreenshot(renderedFrame(window->contentItem()),
                            name + QStringLiteral("-focus-opening%1").arg(opening), state);
-            QMetaObject::invokeMethod(dialog, "close");
+            // Answered, so that the program lets the file it offered go.
+            QMetaObject::invokeMethod(dialog, "reject");
             QVERIFY(
                 waitFor([&] { return !dialog->property("visible").toBool(); }, kFrameTimeoutMs));
         }
@@ -1275,6 +1376,47 @@ private slots:
                                          : QStringLiteral("nothing"))));
     }
 
+    // Keys typed while the window is busy (here the controller connecting) reach no page, not
+    // the password field that had them either; they wait for the window, and the field has
+    // them again once it is enabled.
+    void keysWaitWhileTheWindowIsBusy()
+    {
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(State{kSmallest, Theme::Dark, Language::English, 100});
+        if (QTest::currentTestFailed())
+            return;
+        // A new start: the page is locked again.
+        startAgain();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
+                                          Q_ARG(QVariant, QStringLiteral("calibration.qml"))));
+        renderedFrame(window->contentItem());
+        QVERIFY(windowHasTheKeyboard());
+        auto* field = qobject_cast<QQuickItem*>(
+            findItem(window->contentItem(), QStringLiteral("passwordField")));
+        QVERIFY(field && field->hasActiveFocus());
+        KeyPressCounter counter;
+        window->installEventFilter(&counter);
+        emit shell->controller().toggleWidgetInteraction(
+            false, QCoreApplication::translate("MainWindow", "Connecting to device..."));
+        renderedFrame(window->contentItem());
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        const int typed = int(kCalibrationCode.size()) + 1;
+        QVERIFY(waitFor([&] { return counter.presses >= typed; }, kFrameTimeoutMs));
+        saveScreenshot(renderedFrame(window->contentItem()), QStringLiteral("keys-while-busy"),
+                       State{kSmallest, Theme::Dark, Language::English, 100});
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(!window->property("calibrationUnlocked").toBool());
+        emit shell->controller().toggleWidgetInteraction(true, QString());
+        QVERIFY(waitFor([&] { return field->hasActiveFocus(); }, kFrameTimeoutMs));
+        QVERIFY(keys.type(kCalibrationCode));
+        QVERIFY(keys.press("Return"));
+        QVERIFY(waitFor([&] { return window->property("calibrationUnlocked").toBool(); },
+                        kFrameTimeoutMs));
+    }
+
     // The notes hold the first 140 characters as typed or pasted, with the caret where the
     // user went on typing.
     void notesKeepWhatWasTyped_data()
@@ -1284,19 +1426,53 @@ private slots:
         QTest::addColumn<QString>("typedAtTheStart");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("recorded");
         const QString words = typedWords(65);
         QTest::newRow("typed key by key past the limit")
             << words << ""
-            << "" << words.left(kNotesLimit) << kNotesLimit;
+            << "" << words.left(kNotesLimit) << kNotesLimit << false;
         const QString longPaste = typedWords(50).toUpper();
         QTest::newRow("a longer text pasted")
-            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit;
+            << "" << longPaste << "" << longPaste.left(kNotesLimit) << kNotesLimit << false;
         QTest::newRow("pasted into a nearly full note")
             << words.left(130) << longPaste << "" << (words.left(130) + longPaste).left(kNotesLimit)
-            << kNotesLimit;
+            << kNotesLimit << false;
         QTest::newRow("typed at the start of a full note")
             << words << ""
-            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2;
+            << "ab" << (QStringLiteral("ab") + words).left(kNotesLimit) << 2 << false;
+        // An emoji is two UTF-16 units: in the last place only its first would fit.
+        const QString letters = words.left(kNotesLimit - 1);
+        QTest::newRow("an emoji pasted into the last place, recorded")
+            << letters << QString::fromUcs4(U"\U0001F600") << "" << letters << kNotesLimit - 1
+            << true;
+    }
+
+    // Records a moment with the notes shown and gives the "Notes:" line of its file as bytes.
+    QByteArray recordedNotesLine(const QQuickItem* page)
+    {
+        Undo undo;
+        enableRecording(page, undo);
+        QObject* model = page->property("viewModel").value<QObject*>();
+        if (QTest::currentTestFailed() || !model)
+            return {};
+        clickButton(page, QStringLiteral("saveToFileButton"));
+        if (!waitFor([&] { return model->property("isRecordingInProgress").toBool(); }))
+            return {};
+        QString folderUrl;
+        QMetaObject::invokeMethod(window->property("viewModel").value<QObject*>(),
+                                  "getDataFolderPath", Q_RETURN_ARG(QString, folderUrl));
+        const QFileInfoList parts =
+            QDir(QUrl(folderUrl).toLocalFile())
+                .entryInfoList({QStringLiteral("*_Save_part_0.csv")}, QDir::Files, QDir::Time);
+        clickButton(page, QStringLiteral("stopSavingButton"));
+        waitFor([&] { return !model->property("isRecordingInProgress").toBool(); });
+        if (parts.isEmpty())
+            return {};
+        QFile part(parts.constFirst().filePath());
+        if (!part.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = part.read(4096).split('\n');
+        return lines.size() > 1 ? lines[1] : QByteArray();
     }
 
     void notesKeepWhatWasTyped()
@@ -1306,6 +1482,7 @@ private slots:
         QFETCH(QString, typedAtTheStart);
         QFETCH(QString, shown);
         QFETCH(int, caret);
+        QFETCH(bool, recorded);
         QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
         const State state{kSmallest, Theme::Dark, Language::English, 100};
         QQuickItem* page = nullptr;
@@ -1342,6 +1519,14 @@ private slots:
                        state);
         QCOMPARE(notes->property("text").toString(), shown);
         QCOMPARE(notes->property("cursorPosition").toInt(), caret);
+        if (!recorded)
+            return;
+        const QByteArray line = recordedNotesLine(page);
+        QVERIFY2(!line.contains("\xEF\xBF\xBD"), line.toHex(' ').right(30).constData());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(line);
+        QVERIFY2(!utf8.hasError(), "the notes line is no valid UTF-8");
+        QCOMPARE(decoded, QStringLiteral("Notes: ") + shown);
     }
 
     // Every entry of the menu is drawn at one size after a start at the font chosen, whether

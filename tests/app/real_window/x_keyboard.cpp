@@ -104,4 +104,15 @@ bool XKeyboard::press(const char* keyName, bool withControl)
     return true;
 }
 
+bool XKeyboard::click(QPoint screenPos)
+{
+    if (!isReady())
+        return false;
+    XTestFakeMotionEvent(m_x->display, -1, screenPos.x(), screenPos.y(), CurrentTime);
+    XTestFakeButtonEvent(m_x->display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x->display, Button1, False, CurrentTime);
+    XSync(m_x->display, False);
+    return true;
+}
+
 } // namespace kolix::test

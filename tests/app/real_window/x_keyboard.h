@@ -3,6 +3,7 @@
 // Key presses made by the X server itself (its XTEST extension), so that they reach the
 // program the way a user's keyboard does: through the server's input focus and Qt's own
 // event handling, not handed to a window by the test.
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,9 @@ public:
     bool type(const QString& text);
     // One key by its X name ("Return", "Escape", "Tab"), with Control held when asked.
     bool press(const char* keyName, bool withControl = false);
+    // The pointer moved to `screenPos` and its left button clicked there, as a user's mouse
+    // does: the program sees the pointer stay where it clicked.
+    bool click(QPoint screenPos);
 
 private:
     struct Connection;

@@ -168,6 +168,17 @@ private slots:
             << QString(kMaxNotesLength - 1, u'n') + clef << "A"
             << "V"
             << "Notes: " + QString(kMaxNotesLength - 1, u'n') << "A [V]";
+        // Halves of pairs, as a cut made elsewhere leaves them, have no UTF-8 form.
+        QTest::newRow("half a pair ends the notes")
+            << QString(kMaxNotesLength - 1, u'n') + clef.at(0) << "A"
+            << "V"
+            << "Notes: " + QString(kMaxNotesLength - 1, u'n') << "A [V]";
+        QTest::newRow("halves of pairs inside the notes")
+            << QString(clef.at(1)) + "a" + clef + "b" + clef.at(0) + "c"
+            << "A"
+            << "V"
+            << "Notes: a" + clef + "bc"
+            << "A [V]";
         QTest::newRow("name of 5000, unit of 10") << "" << QString(5000, u'x') << "0123456789"
                                                   << "Notes: " << QString(10, u'x') + " [0123]";
     }

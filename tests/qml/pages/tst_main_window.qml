@@ -50,6 +50,11 @@ Item {
             wait(0)
         }
 
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
         function page() {
             return findChild(root.window, "pageArea").currentItem
         }
@@ -151,6 +156,37 @@ Item {
             tryVerify(function() { return !overlay.visible })
         }
 
+        // Keys typed while the window is busy reach no page, also when a page takes the
+        // keyboard meanwhile (the calibration page does once a connect reaches the device);
+        // the control that had them has them again once the window is enabled.
+        function test_keysWaitForTheWindow_data() {
+            return [
+                { tag: "field had the keyboard before", connectedBefore: true },
+                { tag: "field takes the keyboard while busy", connectedBefore: false }
+            ]
+        }
+
+        function test_keysWaitForTheWindow(data) {
+            root.window.navigateToPage("calibration.qml")
+            var calibration = page()
+            var field = findChild(calibration, "passwordField")
+            calibration.viewModel.isDeviceConnected = data.connectedBefore
+            root.window.requestActivate()
+            tryVerify(function() { return root.window.active })
+            root.vm.toggleWidgetInteraction(false, "Connecting to device...")
+            calibration.viewModel.isDeviceConnected = true
+            typeText("8053qpn")
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Tab)
+            compare(field.text, "")
+            verify(!root.window.calibrationUnlocked)
+            root.vm.toggleWidgetInteraction(true, "")
+            verify(field.activeFocus, "the keys are with " + root.window.activeFocusItem)
+            typeText("8053qpn")
+            keyClick(Qt.Key_Return)
+            verify(root.window.calibrationUnlocked)
+        }
+
         // A connect made on the measurement page starts the stream when the window comes back.
         function test_reEnablingStartsTheShownBackend() {
             root.window.navigateToPage("measurements.qml")
@@ -190,6 +226,30 @@ Item {
             root.vm.toggleWidgetInteraction(true, "")
             verify(dialog.visible)
             verify(!findChild(root.window, "busyOverlay").visible)
+        }
+
+        // Warnings raised in a row are each shown whole, in order, one per OK; the window
+        // stays disabled until the last is answered.
+        function test_warningsWaitTheirTurn() {
+            var dialog = findChild(root.window, "warningDialog")
+            var text = findChild(root.window, "warningText")
+            var raised = [["Recording", "The recording has ended: part_0.csv"],
+                          ["Configuration", "The device may still hold the last block."],
+                          ["Port", "The port vanished."]]
+            for (var i = 0; i < raised.length; ++i)
+                root.vm.showWarningMessage(raised[i][0], raised[i][1])
+            root.window.requestActivate()
+            tryVerify(function() { return root.window.active })
+            for (var shown = 0; shown < raised.length; ++shown) {
+                tryVerify(function() { return dialog.opened }, 5000, "warning " + shown)
+                compare([dialog.title, text.text], raised[shown])
+                verify(!root.window.isWindowEnabled)
+                keyClick(Qt.Key_Return)
+                if (shown + 1 < raised.length)
+                    verify(!root.window.isWindowEnabled, "enabled between warnings")
+            }
+            tryVerify(function() { return !dialog.visible })
+            verify(root.window.isWindowEnabled)
         }
 
         // The warning keeps its width; a message that names a file makes it taller.

@@ -102,7 +102,38 @@ Item {
             compare(notes.text, "")
         }
 
-        // Pausing pages through the last 128 s of the controller's timebase.
+        // Notes keep their first 140 UTF-16 units and never end in part of a character: what
+        // does not fit whole is left out.
+        function test_notesCutBetweenCharacters_data() {
+            var letters = "x".repeat(139)
+            var face = "\uD83D\uDE00"
+            return [
+                { tag: "an emoji in the last place", before: letters, inserted: face, at: 139,
+                  kept: letters },
+                { tag: "an emoji that just fits", before: "x".repeat(138), inserted: face, at: 138,
+                  kept: "x".repeat(138) + face },
+                { tag: "typed at the start of notes ending in an emoji",
+                  before: "x".repeat(138) + face, inserted: "a", at: 0,
+                  kept: "a" + "x".repeat(138) },
+                { tag: "an accent after the last letter", before: letters, inserted: "e\u0301", at: 139,
+                  kept: letters },
+                { tag: "a skin tone after the last emoji", before: "x".repeat(137),
+                  inserted: "\uD83D\uDC4D\uD83C\uDFFD", at: 137, kept: "x".repeat(137) },
+                { tag: "a joined emoji across the limit", before: "x".repeat(136),
+                  inserted: "\uD83D\uDC68\u200D\uD83D\uDCBB", at: 136, kept: "x".repeat(136) }
+            ]
+        }
+
+        function test_notesCutBetweenCharacters(data) {
+            verify(rootQmlWindow.load("measurements.qml"))
+            var notes = child("notesArea")
+            notes.text = data.before
+            notes.insert(data.at, data.inserted)
+            compare(notes.text, data.kept)
+            verify(notes.length <= rootQmlWindow.page.notesLimit)
+        }
+
+
         function test_pauseAndSlider() {
             verify(rootQmlWindow.load("measurements.qml"))
             rootQmlWindow.vm.isDeviceConnected = true
