@@ -84,6 +84,15 @@ ConfigurationImage deviceImage()
     return image;
 }
 
+// A device holding that set-up, whose receiver keeps what an unplug cut.
+EmulatorOptions cutKeepingDevice()
+{
+    EmulatorOptions options;
+    options.configuration = deviceImage();
+    options.faults.keepCutInputOnUnplug = true;
+    return options;
+}
+
 // The host-owned slots of the device's image that differ from the block the program sent; the
 // rate slot is the stream's, which the link sets as well.
 QStringList differencesFromSentBlock(const ConfigurationImage& device, const QByteArray& block)
@@ -165,6 +174,19 @@ QString writeImport(ControllerRig& rig, const QTemporaryDir& folder, const QStri
     return file;
 }
 
+// Imports `file` (channel 1 from -5, "Imported") and waits until its block has reached the
+// device and counts as delivered: nothing is owed after it.
+bool importReachesDevice(ControllerRig& rig, const QString& file)
+{
+    rig.controller->loadConfigurationFromFile_newGUI(file);
+    const bool arrived = rig.waitFor([&] {
+        return rig.link().pendingTxBytes() == 0 &&
+               deviceHolds(rig.emulator, kImportedXmin, kImportedName);
+    });
+    QTest::qWait(kolix::link::timing::kDeliveryConfirmMs + 500);
+    return arrived;
+}
+
 // After everything sent has had time to count as delivered and anything more to come: the
 // device holds the last block whole, nothing else mixed in, streaming at the program's rate.
 void checkDeviceHoldsLastBlock(ControllerRig& rig, int blocks)
@@ -241,10 +263,7 @@ private slots:
         QFETCH(int, cutAt);
         QFETCH(Then, then);
         QFETCH(int, blocks);
-        EmulatorOptions options;
-        options.configuration = deviceImage();
-        options.faults.keepCutInputOnUnplug = true;
-        ControllerRig rig(options);
+        ControllerRig rig(cutKeepingDevice());
         QVERIFY(rig.start());
         SettingsManager& s = rig.settings();
 
@@ -280,13 +299,7 @@ private slots:
             sinceCut.start();
             break;
         case Cut::Nothing:
-            rig.controller->loadConfigurationFromFile_newGUI(file);
-            QVERIFY(rig.waitFor([&] {
-                return rig.link().pendingTxBytes() == 0 &&
-                       deviceHolds(rig.emulator, kImportedXmin, kImportedName);
-            }));
-            // Long enough for the block to count as delivered: nothing is owed.
-            QTest::qWait(kolix::link::timing::kDeliveryConfirmMs + 500);
+            QVERIFY(importReachesDevice(rig, file));
             rig.emulator.unplug();
             sinceCut.start();
             break;
@@ -385,10 +398,7 @@ private slots:
         QFETCH(Meanwhile, meanwhile);
         QFETCH(int, afterBytes);
         QFETCH(bool, sentAgain);
-        EmulatorOptions options;
-        options.configuration = deviceImage();
-        options.faults.keepCutInputOnUnplug = true;
-        ControllerRig rig(options);
+        ControllerRig rig(cutKeepingDevice());
         QVERIFY(rig.start());
         SettingsManager& s = rig.settings();
         QTemporaryDir folder;
@@ -402,12 +412,7 @@ private slots:
         if (sentAgain) {
             // The import reaches the device; the cable goes and comes back, and the whole block
             // goes again.
-            rig.controller->loadConfigurationFromFile_newGUI(first);
-            QVERIFY(rig.waitFor([&] {
-                return rig.link().pendingTxBytes() == 0 &&
-                       deviceHolds(rig.emulator, kImportedXmin, kImportedName);
-            }));
-            QTest::qWait(kolix::link::timing::kDeliveryConfirmMs + 500);
+            QVERIFY(importReachesDevice(rig, first));
             rig.emulator.unplug();
             QVERIFY(rig.waitFor([&] { return rig.controller->isReconnecting(); }));
             QTest::qWait(kolix::platform::scaledMs(2000));
