@@ -8,6 +8,7 @@
 #include "link/serial_port.h"
 #include "platform/timescale.h"
 #include "protocol/device_command.h"
+#include "protocol/range_codes.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
@@ -59,13 +60,16 @@ void MainWindow::send_configuration()
 
         const int type = setting("ain_type_%1").toInt();
         ints[int_slot::kInputType + i] = type;
-        ints[int_slot::kRtdType + i] = std::max(0, setting("rtd_type_%1").toInt());
+        const int subType = setting("rtd_type_%1").toInt();
+        ints[int_slot::kRtdType + i] = std::max(0, shownSensorSubType(type, subType));
         int range = setting("ain_range_%1").toInt();
         if (type == Bridge && range > kLastBridgeRangeCode) {
             range = kLastBridgeRangeCode;
             setChannelSetting(s, "ain_range_%1", ch, range);
         }
-        ints[int_slot::kRange + i] = range;
+        // A code kept from a type the user has left stays in the settings; the device gets the
+        // entry the page shows.
+        ints[int_slot::kRange + i] = shownRangeCode(type, subType, range);
         ints[int_slot::kBridgeType + i] = setting("bridge_type_%1").toInt();
         ints[int_slot::kStrainType + i] = setting("strain_type_%1").toInt();
         ints[int_slot::kTareStatus + i] = setting("tare_status_%1").toBool() ? 1 : 0;

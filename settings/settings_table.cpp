@@ -13,7 +13,9 @@ namespace kolix::settings {
 namespace {
 
 // Codes offered by the pages and understood by the device.
-constexpr CodeRange kInputTypes{0, 4};            // DC voltage, current, bridge, thermocouple, RTD
+constexpr CodeRange kInputTypes{0, 4}; // DC voltage, current, bridge, thermocouple, RTD
+// A range within any input type's list: one kept from a type the user left reads back.
+constexpr CodeRange kRangeCodes{0, protocol::kLongestRangeCount - 1};
 constexpr CodeRange kSensorSubTypes{0, 3};        // thermocouple E/J/K/T, RTD PT100/PT1000/resistor
 constexpr CodeRange kBridgeModes{0, 1};           // ratiometric, strain gauge
 constexpr CodeRange kStrainConfigurations{0, 10}; // the eleven bridge configurations
@@ -53,11 +55,10 @@ const std::array kTable{
     BOOL(Integer, ain_enable_2, false),
     BOOL(Integer, ain_enable_3, false),
     BOOL(Integer, ain_enable_4, false),
-    // Each range list has its own length: checked against the channel's type once it is known.
-    INT(Integer, ain_range_1, 0, std::nullopt),
-    INT(Integer, ain_range_2, 0, std::nullopt),
-    INT(Integer, ain_range_3, 0, std::nullopt),
-    INT(Integer, ain_range_4, 0, std::nullopt),
+    INT(Integer, ain_range_1, 0, kRangeCodes),
+    INT(Integer, ain_range_2, 0, kRangeCodes),
+    INT(Integer, ain_range_3, 0, kRangeCodes),
+    INT(Integer, ain_range_4, 0, kRangeCodes),
     INT(Integer, rtd_type_1, 0, kSensorSubTypes),
     INT(Integer, rtd_type_2, 0, kSensorSubTypes),
     INT(Integer, rtd_type_3, 0, kSensorSubTypes),
@@ -150,26 +151,6 @@ const std::array kTable{
 std::span<const SettingDescriptor> settingsTable()
 {
     return kTable;
-}
-
-CodeRange rangeCodes(int inputType, int sensorSubType)
-{
-    return {0, protocol::rangeCodeCount(inputType, sensorSubType) - 1};
-}
-
-std::span<const ChannelRangeSettings> channelRangeSettings()
-{
-    static const std::array<ChannelRangeSettings, 4> channels{{
-        {"ain_range_1", "ain_type_1", "rtd_type_1", &SM::ain_type_1, &SM::rtd_type_1,
-         &SM::ain_range_1, &SM::set_ain_range_1},
-        {"ain_range_2", "ain_type_2", "rtd_type_2", &SM::ain_type_2, &SM::rtd_type_2,
-         &SM::ain_range_2, &SM::set_ain_range_2},
-        {"ain_range_3", "ain_type_3", "rtd_type_3", &SM::ain_type_3, &SM::rtd_type_3,
-         &SM::ain_range_3, &SM::set_ain_range_3},
-        {"ain_range_4", "ain_type_4", "rtd_type_4", &SM::ain_type_4, &SM::rtd_type_4,
-         &SM::ain_range_4, &SM::set_ain_range_4},
-    }};
-    return channels;
 }
 
 QString groupName(IniGroup group)

@@ -85,22 +85,4 @@ QString storeKey(const SettingDescriptor& setting);
 // some, and loading it would give the settings it lost their defaults.
 bool holdsEverySetting(const QSettings& store);
 
-// The codes of an input type's range list (with its thermocouple or RTD sub-type): a range
-// code is a position in that list. Empty (highest below lowest) for a type without a list.
-CodeRange rangeCodes(int inputType, int sensorSubType);
-
-// The settings that together say which range list a channel's range code points into.
-struct ChannelRangeSettings
-{
-    const char* rangeKey;
-    const char* inputTypeKey;
-    const char* sensorSubTypeKey;
-    int (SettingsManager::*inputType)() const;
-    int (SettingsManager::*sensorSubType)() const;
-    int (SettingsManager::*rangeCode)() const;
-    void (SettingsManager::*setRangeCode)(int);
-};
-
-std::span<const ChannelRangeSettings> channelRangeSettings();
-
 } // namespace kolix::settings

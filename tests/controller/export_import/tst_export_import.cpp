@@ -203,7 +203,7 @@ private slots:
         unreadable("the rate after the last", "freq_sel=7", "freq_sel");
         unreadable("a negative rate", "freq_sel=-1", "freq_sel");
         unreadable("a filter beyond the list", "digital_filter_3=4", "digital_filter_3");
-        unreadable("a range beyond a bridge's list", "ain_range_2=5", "ain_range_2");
+        unreadable("a range beyond every list", "ain_range_2=9", "ain_range_2");
         unreadable("a scaling number read only with a group separator", "xmax_range_1=\"1,500\"",
                    "xmax_range_1");
         unreadable("two codes beyond their lists", "freq_sel=7;ain_type_4=5",
@@ -225,8 +225,8 @@ private slots:
             ControllerRig first;
             QVERIFY(first.start(false));
             first.settings().set_freq_sel(3);
-            // A voltage channel made a bridge keeps its range, which the bridge's list lacks;
-            // the page shows the list's last entry.
+            // A voltage channel made a bridge keeps its range, which the bridge's list lacks,
+            // for when it is a voltage channel again.
             first.settings().set_ain_range_2(7);
             first.settings().set_ain_type_2(2);
             first.settings().saveSettings();
@@ -276,7 +276,7 @@ private slots:
         if (message.isEmpty()) {
             QCOMPARE(rig.warnings->size(), 0);
             QCOMPARE(rig.settings().freq_sel(), 3);
-            QCOMPARE(rig.settings().ain_range_2(), 4);
+            QCOMPARE(rig.settings().ain_range_2(), 7);
             return;
         }
         QCOMPARE(rig.warnings->size(), 1);
@@ -518,12 +518,8 @@ private slots:
         unreadable("a filter beyond the list", "digital_filter_1=4", "4",
                    "a whole number from 0 to 3");
         unreadable("no digits", "significant_digit=0", "0", "a whole number from 1 to 7");
-        unreadable("a range beyond a bridge's list", "ain_type_1=2;ain_range_1=7", "7",
-                   "a whole number from 0 to 4");
-        unreadable("a range beyond thermocouple J's list", "ain_range_2=6", "6",
-                   "a whole number from 0 to 5");
-        unreadable("a range beyond thermocouple T's list, as the file gives the type",
-                   "rtd_type_2=3;ain_range_2=5", "5", "a whole number from 0 to 4");
+        unreadable("a range beyond every list", "ain_type_1=2;ain_range_1=9", "9",
+                   "a whole number from 0 to 8");
         unreadable("a negative range", "ain_range_3=-1", "-1", "a whole number from 0 to 8");
         unreadable("a scaling number read only with a group separator", "xmax_range_2=\"1,500\"",
                    "1,500", "a number the device can take");
@@ -707,6 +703,12 @@ private slots:
             << "freq_sel=0;ain_type_2=0;rtd_type_2=0;ain_range_2=0;significant_digit=1";
         QTest::newRow("a bridge's last range") << "ain_type_3=2;ain_range_3=4";
         QTest::newRow("thermocouple T's last band") << "ain_type_4=3;rtd_type_4=3;ain_range_4=4";
+        // Written before a kept range was saved as shown: kept on purpose, not damaged.
+        QTest::newRow("a voltage range kept on a bridge") << "ain_type_1=2;ain_range_1=7";
+        QTest::newRow("a resistor range kept on a thermocouple T")
+            << "ain_type_2=3;rtd_type_2=3;ain_range_2=8";
+        QTest::newRow("a thermocouple T kept on an RTD")
+            << "ain_type_4=4;rtd_type_4=3;ain_range_4=4";
         QTest::newRow("numbers as the program writes them")
             << "xmin_range_1=-10;gauge_2=1e-05;ymax_range_3=0.5;xmax_range_4=-1.23457e+06";
     }
