@@ -163,6 +163,15 @@ QString storeKey(const SettingDescriptor& setting)
     return groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
 }
 
+const IntSetting* intSettingNamed(const QString& key)
+{
+    for (const SettingDescriptor& setting : kTable) {
+        if (key == QLatin1String(setting.key))
+            return std::get_if<IntSetting>(&setting.value);
+    }
+    return nullptr;
+}
+
 bool holdsEverySetting(const QSettings& store)
 {
     for (const SettingDescriptor& setting : kTable) {

@@ -81,6 +81,9 @@ QString groupName(IniGroup group);
 // The setting's key in a settings store: "group/key".
 QString storeKey(const SettingDescriptor& setting);
 
+// The row of the int setting with this key (its property name); nullptr for another key.
+const IntSetting* intSettingNamed(const QString& key);
+
 // Whether the store holds every setting the program writes: a copy cut short anywhere lacks
 // some, and loading it would give the settings it lost their defaults.
 bool holdsEverySetting(const QSettings& store);

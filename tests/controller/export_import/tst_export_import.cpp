@@ -682,6 +682,65 @@ private slots:
         QVERIFY(rig.warnings->isEmpty());
     }
 
+    // A device holding codes beyond their lists is downloaded with those settings at their
+    // defaults, told at once, and the rest of its block taken; the program's own files then
+    // read: an export imports, and the working file saved at exit reads at the next start.
+    void deviceCodesBeyondTheirListsTakeTheirDefaults()
+    {
+        using kolix::protocol::int_slot::kDigitalFilter;
+        {
+            ControllerRig rig;
+            QVERIFY(rig.start());
+            kolix::emu::ConfigurationImage held = rig.emulator.configuration();
+            held.setIntSlot(kDigitalFilter, 9);
+            held.setIntSlot(kDigitalFilter + 1, 2);
+            held.setIntSlot(kolix::protocol::int_slot::kInputType + 1, 7);
+            held.setIntSlot(kolix::protocol::int_slot::kRange + 2, -1);
+            held.setIntSlot(kolix::protocol::int_slot::kRange + 3, 8);
+            held.setIntSlot(kolix::protocol::int_slot::kSignificantDigit, 9);
+            rig.emulator.setConfiguration(held);
+            for (const char* told : {"digital_filter_1=9 is not a whole number from 0 to 3",
+                                     "ain_type_2=7 is not a whole number from 0 to 4",
+                                     "significant_digit=9 is not a whole number from 1 to 7",
+                                     "ain_range_3=-1 is not a whole number from 0 to 8"})
+                QTest::ignoreMessage(QtWarningMsg,
+                                     qPrintable(QStringLiteral("GUI: device configuration %1, "
+                                                               "default used")
+                                                    .arg(QLatin1String(told))));
+            QVERIFY(rig.connectDevice(1));
+            SettingsManager& s = rig.settings();
+            QCOMPARE(s.digital_filter_1(), 0);
+            QCOMPARE(s.digital_filter_2(), 2);
+            QCOMPARE(s.ain_type_2(), 0);
+            QCOMPARE(s.ain_range_3(), 0);
+            QCOMPARE(s.ain_range_4(), 8);
+            QCOMPARE(s.significant_digit(), 4);
+            QCOMPARE(rig.warnings->size(), 1);
+            QCOMPARE(rig.lastWarningText(),
+                     QStringLiteral("The configuration read from the device held values this "
+                                    "program cannot use. These settings were set to their "
+                                    "defaults: ain_type_2, digital_filter_1, significant_digit, "
+                                    "ain_range_3."));
+
+            rig.controller->saveConfigurationToFile(path("downloaded.ini"));
+            s.set_digital_filter_2(0);
+            QTest::failOnWarning(QRegularExpression("^(GUI|Settings): .*(REJECTED|default)"));
+            rig.controller->loadConfigurationFromFile_newGUI(path("downloaded.ini"));
+            QCOMPARE(s.digital_filter_2(), 2);
+            QCOMPARE(rig.warnings->size(), 1);
+            rig.controller->onExitGUIHandler();
+        }
+        QTest::failOnWarning(QRegularExpression("^Settings: "));
+        ControllerRig next;
+        QVERIFY(next.start(false));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(next.warnings->isEmpty());
+        QVERIFY(!QFile::exists(workingFilePath() + ".damaged"));
+        QCOMPARE(next.settings().digital_filter_2(), 2);
+        QCOMPARE(next.settings().ain_range_4(), 8);
+    }
+
     void missingFileIsIgnored()
     {
         ControllerRig rig;
