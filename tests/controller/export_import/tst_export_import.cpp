@@ -8,6 +8,7 @@
 #include "tests/support/cost_meter.h"
 #include "tests/support/nested_binary_value.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -243,6 +244,13 @@ private slots:
                     edited = withValues(edited, edit);
             }
             writeFile(ini, edited);
+            // Edited later than saved, as by hand: the settings class keeps a file it read or
+            // wrote in memory and reads it again only when its size or its time has changed,
+            // which an edit of one digit within the same clock tick leaves as they were.
+            QFile edit(ini);
+            QVERIFY(edit.open(QIODevice::ReadWrite));
+            QVERIFY(edit.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                                     QFileDevice::FileModificationTime));
         } else if (shape == "read-only folder") {
             QVERIFY(modes.set(configurationFolder(), 0555));
         } else if (shape == "read-only file") {
@@ -271,14 +279,18 @@ private slots:
         ControllerRig rig;
         QVERIFY(rig.start(false));
         QCOMPARE(rig.warnings->size(), 0);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
         if (message.isEmpty()) {
+            QCOMPARE(int(rig.settings().workingFileProblem().kind),
+                     int(SettingsManager::WorkingFileProblem::Kind::None));
+            QCoreApplication::processEvents();
             QCOMPARE(rig.warnings->size(), 0);
             QCOMPARE(rig.settings().freq_sel(), 3);
             QCOMPARE(rig.settings().ain_range_2(), 7);
             return;
         }
+        // Told from the event loop, which a busy machine may take a while to reach.
+        QTRY_COMPARE(rig.warnings->size(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(rig.warnings->size(), 1);
         QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
         QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(ini)));
@@ -733,7 +745,8 @@ private slots:
         QTest::failOnWarning(QRegularExpression("^Settings: "));
         ControllerRig next;
         QVERIFY(next.start(false));
-        QCoreApplication::processEvents();
+        QCOMPARE(int(next.settings().workingFileProblem().kind),
+                 int(SettingsManager::WorkingFileProblem::Kind::None));
         QCoreApplication::processEvents();
         QVERIFY(next.warnings->isEmpty());
         QVERIFY(!QFile::exists(workingFilePath() + ".damaged"));
