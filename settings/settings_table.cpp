@@ -13,9 +13,7 @@ namespace kolix::settings {
 namespace {
 
 // Codes offered by the pages and understood by the device.
-constexpr CodeRange kInputTypes{0, 4}; // DC voltage, current, bridge, thermocouple, RTD
-// A range within any input type's list: one kept from a type the user left reads back.
-constexpr CodeRange kRangeCodes{0, protocol::kLongestRangeCount - 1};
+constexpr CodeRange kInputTypes{0, 4};            // DC voltage, current, bridge, thermocouple, RTD
 constexpr CodeRange kSensorSubTypes{0, 3};        // thermocouple E/J/K/T, RTD PT100/PT1000/resistor
 constexpr CodeRange kBridgeModes{0, 1};           // ratiometric, strain gauge
 constexpr CodeRange kStrainConfigurations{0, 10}; // the eleven bridge configurations
@@ -24,6 +22,8 @@ constexpr CodeRange kExcitations{0, 1}; // 5 V, 2.5 V
 constexpr CodeRange kRateCodes{0, 6};   // 1000 ... 4 samples per second
 constexpr CodeRange kDigits{1, 7};
 constexpr CodeRange kLanguages{0, 1}; // English, Turkish
+// A range within any input type's list: one kept from a type the user has left reads back.
+constexpr CodeRange kRangeCodes{0, protocol::kLongestRangeCount - 1};
 
 // Names and units as every path keeps them: the pages, the files and the device's block.
 constexpr int kNameLength = protocol::kChannelNameLength;
