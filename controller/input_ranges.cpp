@@ -245,7 +245,8 @@ QStringList rangeLabels(int inputType, const ChannelRangeInputs& c)
     case Thermocouple:
         return thermocoupleBands(c.rtdType);
     case RtdResistor:
-        if (c.rtdType == kRtdSubTypeResistor) {
+        // A thermocouple's sub-type kept here shows as the list's last entry, the resistor.
+        if (protocol::shownSensorSubType(RtdResistor, c.rtdType) == kRtdSubTypeResistor) {
             QStringList out;
             for (float r : kResistorFullScaleOhm) {
                 out << g6(r) + " " + kOhm;

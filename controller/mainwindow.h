@@ -278,6 +278,7 @@ private:
     void emitCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
     void emitFreshCommand(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
     void emitSetting(kolix::protocol::Opcode op, quint8 mask, quint8 argument);
+    void sendShownRangeIfKept(int channel, int type, int subType);
     void sendListSetting(kolix::protocol::Opcode op, int channelIndex, int currentIndex,
                          const char* sender);
     void sendTextSetting(kolix::protocol::Opcode op, const QString& text, int channelIndex,

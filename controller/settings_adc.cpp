@@ -5,6 +5,7 @@
 #include "controller/mainwindow.h"
 #include "link/serial_port.h"
 #include "protocol/device_command.h"
+#include "protocol/range_codes.h"
 #include "settings/settingsmanager.h"
 
 #include <QDebug>
@@ -123,6 +124,23 @@ void MainWindow::sendInputType(int channel, int type)
 {
     const WriteMarks marked(m_serialPort, owed_cause::kChange);
     emitFreshCommand(Opcode::InputType, channelMask(channel), static_cast<quint8>(type));
+    const int subType = channelSetting(m_settingsManager, "rtd_type_%1", channel).toInt();
+    const int shownSubType = shownSensorSubType(type, subType);
+    if (shownSubType != subType && shownSubType >= 0) {
+        emitSetting(Opcode::SubType, channelMask(channel), static_cast<quint8>(shownSubType));
+    }
+    sendShownRangeIfKept(channel, type, subType);
+}
+
+// A range kept from the type or sub-type the channel had lies beyond the list it has now: the
+// device gets the entry the page shows instead, and the setting keeps the code.
+void MainWindow::sendShownRangeIfKept(int channel, int type, int subType)
+{
+    const int range = channelSetting(m_settingsManager, "ain_range_%1", channel).toInt();
+    const int shown = shownRangeCode(type, subType, range);
+    if (shown != range) {
+        emitSetting(Opcode::Range, channelMask(channel), static_cast<quint8>(shown));
+    }
 }
 
 void MainWindow::sendCommandToDevice_SetAnalogInput1InputType(int type)
@@ -194,8 +212,14 @@ void MainWindow::onStrainTypeComboBoxCurrentIndexChanged(int currentIndex, int c
 
 void MainWindow::onTypeComboboxCurrentIndexChanged(int currentIndex, int channelIndex)
 {
-    sendListSetting(Opcode::SubType, channelIndex, currentIndex,
+    // A thermocouple's sub-type kept on an RTD channel goes out as the entry shown. (A channel
+    // that does not exist has no type, and sendListSetting refuses it.)
+    const int type = channelSetting(m_settingsManager, "ain_type_%1", channelIndex).toInt();
+    sendListSetting(Opcode::SubType, channelIndex, shownSensorSubType(type, currentIndex),
                     "onTypeComboboxCurrentIndexChanged");
+    if (currentIndex >= 0) {
+        sendShownRangeIfKept(channelIndex, type, currentIndex);
+    }
 }
 
 void MainWindow::onFilterComboBoxCurrentIndexChanged(int filterIndex, uint8_t channelIndex)

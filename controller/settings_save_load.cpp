@@ -8,7 +8,10 @@
 #include "link/serial_port.h"
 #include "platform/timescale.h"
 #include "protocol/device_command.h"
+#include "protocol/range_codes.h"
+#include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
+#include "settings/stored_value.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -29,6 +32,24 @@ const char* const kRetryExhausted = " - retry hakkı tükendi";
 void logRetryLimit(const QString& reason)
 {
     qWarning() << "GUI: Config download retry limit reached, giving up. Last reason:" << reason;
+}
+
+// A code the device holds beyond its setting's list (a filter of 9, input type 7) is one the
+// program cannot show, send back or keep in its files: the setting takes its default, as a
+// working file's would.
+int usableCode(const QString& name, int value, QStringList& unusable)
+{
+    const kolix::settings::IntSetting* setting = kolix::settings::intSettingNamed(name);
+    if (setting == nullptr || !setting->validCodes || setting->validCodes->contains(value)) {
+        return value;
+    }
+    qWarning().nospace().noquote()
+        << "GUI: device configuration " << name << "=" << value << " is not "
+        << kolix::settings::expectedLogText(
+               {kolix::settings::ValueShape::Code, *setting->validCodes})
+        << ", default used";
+    unusable << name;
+    return setting->defaultValue;
 }
 
 } // namespace
@@ -59,13 +80,16 @@ void MainWindow::send_configuration()
 
         const int type = setting("ain_type_%1").toInt();
         ints[int_slot::kInputType + i] = type;
-        ints[int_slot::kRtdType + i] = std::max(0, setting("rtd_type_%1").toInt());
+        const int subType = setting("rtd_type_%1").toInt();
+        ints[int_slot::kRtdType + i] = std::max(0, shownSensorSubType(type, subType));
         int range = setting("ain_range_%1").toInt();
         if (type == Bridge && range > kLastBridgeRangeCode) {
             range = kLastBridgeRangeCode;
             setChannelSetting(s, "ain_range_%1", ch, range);
         }
-        ints[int_slot::kRange + i] = range;
+        // A code kept from a type the user has left stays in the settings; the device gets the
+        // entry the page shows.
+        ints[int_slot::kRange + i] = shownRangeCode(type, subType, range);
         ints[int_slot::kBridgeType + i] = setting("bridge_type_%1").toInt();
         ints[int_slot::kStrainType + i] = setting("strain_type_%1").toInt();
         ints[int_slot::kTareStatus + i] = setting("tare_status_%1").toBool() ? 1 : 0;
@@ -238,9 +262,15 @@ void MainWindow::applyBlockToSettings(const ConfigurationImage& image, const QBy
     SettingsManager* s = m_settingsManager;
     const auto& ints = image.ints;
     const auto& floats = image.floats;
+    QStringList unusable;
+    const auto usable = [&unusable](const QString& name, int value) {
+        return usableCode(name, value, unusable);
+    };
     const auto perChannel = [&](const char* pattern, int firstSlot) {
         for (int ch = 1; ch <= 4; ++ch) {
-            setChannelSetting(s, pattern, ch, ints[static_cast<size_t>(firstSlot + ch - 1)]);
+            const QString name = QString::fromLatin1(channelPropertyName(pattern, ch));
+            setChannelSetting(s, pattern, ch,
+                              usable(name, ints[static_cast<size_t>(firstSlot + ch - 1)]));
         }
     };
     const auto perChannelFlag = [&](const char* pattern, int firstSlot) {
@@ -277,9 +307,10 @@ void MainWindow::applyBlockToSettings(const ConfigurationImage& image, const QBy
     for (int ch = 1; ch <= 4; ++ch) {
         setChannelSetting(s, "ain_enable_%1", ch, (ints[int_slot::kEnableMask] >> (ch - 1)) & 1);
     }
-    s->set_sensor_V(ints[int_slot::kSensorVoltage]);
+    s->set_sensor_V(usable(QStringLiteral("sensor_V"), ints[int_slot::kSensorVoltage]));
     s->set_enable_10V(ints[int_slot::kEnable10V] != 0);
-    s->set_significant_digit(ints[int_slot::kSignificantDigit]);
+    s->set_significant_digit(
+        usable(QStringLiteral("significant_digit"), ints[int_slot::kSignificantDigit]));
     perChannelScalingInput("xmin_range_%1", float_slot::kXmin);
     perChannelScalingInput("xmax_range_%1", float_slot::kXmax);
     perChannelNumber("ymin_range_%1", float_slot::kYmin);
@@ -291,6 +322,13 @@ void MainWindow::applyBlockToSettings(const ConfigurationImage& image, const QBy
     extractTextDataFromConfigurationData(block);
     // Last, so that a range list built from the new type and scaling gets a valid code.
     perChannel("ain_range_%1", int_slot::kRange);
+    if (!unusable.isEmpty()) {
+        emit showWarningMessage(tr("Warning"),
+                                tr("The configuration read from the device held values this "
+                                   "program cannot use. These settings were set to their "
+                                   "defaults: %1.")
+                                    .arg(unusable.join(QLatin1String(", "))));
+    }
 }
 
 void MainWindow::extractTextDataFromConfigurationData(const QByteArray& data)

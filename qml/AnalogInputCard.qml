@@ -66,6 +66,12 @@ Rectangle {
         return stored
     }
 
+    // The same for a sub-type beyond the list (a thermocouple T's kept on an RTD channel).
+    function sensorTypeFromCache(count) {
+        var stored = settings[rtdName]
+        return stored >= count ? count - 1 : stored
+    }
+
     function scalingTexts() {
         return [settings[scalingNames[0]], settings[scalingNames[1]], settings[scalingNames[2]], settings[scalingNames[3]]]
     }
@@ -356,15 +362,16 @@ Rectangle {
                     onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
                 }
                 ComboBoxZEB {
+                    id: rtdList
                     objectName: "rtdList"
                     visible: card.displayedType === 4
                     model: ["PT 100", "PT 1000", "Resistor"]
-                    currentIndex: card.settings[card.rtdName]
+                    currentIndex: card.sensorTypeFromCache(count)
                     onActivated: function(index) {
                         card.sensorTypeChosen(index)
-                        currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
+                        currentIndex = Qt.binding(function() { return card.sensorTypeFromCache(rtdList.count) })
                     }
-                    onModelChanged: currentIndex = Qt.binding(function() { return card.settings[card.rtdName] })
+                    onModelChanged: currentIndex = Qt.binding(function() { return card.sensorTypeFromCache(rtdList.count) })
                 }
                 CustomCheckBox {
                     text: qsTr("CSJ disable")

@@ -731,6 +731,10 @@ Connect again with "Upload to device" to send it the configuration the program s
 
 Programın gösterdiği konfigürasyonu cihaza göndermek için "Cihaza yükle" ile yeniden bağlanın.</translation>
         </message>
+        <message>
+            <source>The configuration read from the device held values this program cannot use. These settings were set to their defaults: %1.</source>
+            <translation>Cihazdan okunan konfigürasyonda bu programın kullanamadığı değerler vardı. Şu ayarlar varsayılan değerlerine getirildi: %1.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

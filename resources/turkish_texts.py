@@ -75,6 +75,7 @@ T = {
 'The settings file was damaged:\n%1': 'Ayar dosyası hasarlıydı:\n%1',
 'The settings missing from it were reset to their defaults.': 'Dosyada eksik olan ayarlar varsayılan değerlerine döndürüldü.',
 'These settings held values that could not be read and were reset to their defaults: %1.': 'Şu ayarların değerleri okunamadı ve varsayılan değerlerine döndürüldü: %1.',
+'The configuration read from the device held values this program cannot use. These settings were set to their defaults: %1.': 'Cihazdan okunan konfigürasyonda bu programın kullanamadığı değerler vardı. Şu ayarlar varsayılan değerlerine getirildi: %1.',
 'A copy of the damaged file was kept beside it as %1.': 'Hasarlı dosyanın bir kopyası aynı klasörde %1 adıyla saklandı.',
 'The settings cannot be saved: the program cannot write the settings file\n%1\nChanges made while the program runs are lost when it closes.': 'Ayarlar kaydedilemiyor: program ayar dosyasına yazamıyor\n%1\nProgram çalışırken yapılan değişiklikler program kapandığında kaybolur.',
 'The settings could not be saved to\n%1\nThe changes made while the program ran are lost.': 'Ayarlar şuraya kaydedilemedi:\n%1\nProgram çalışırken yapılan değişiklikler kayboldu.',

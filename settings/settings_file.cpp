@@ -187,20 +187,6 @@ QStringList SettingsManager::loadFrom(QSettings& store)
         }
         store.endGroup();
     }
-    // Only now are the input type and sub-type known that the range code must fit.
-    for (const auto& channel : kolix::settings::channelRangeSettings()) {
-        const int code = (this->*channel.rangeCode)();
-        const kolix::settings::Expected expected{
-            kolix::settings::ValueShape::Code,
-            kolix::settings::rangeCodes((this->*channel.inputType)(),
-                                        (this->*channel.sensorSubType)())};
-        if (expected.codes.contains(code))
-            continue;
-        const QString key = QString::fromLatin1(channel.rangeKey);
-        warnUnreadable(key, QString::number(code), expected);
-        unreadable << key;
-        (this->*channel.setRangeCode)(0);
-    }
     return unreadable;
 }
 
@@ -222,15 +208,4 @@ void SettingsManager::saveSettings(QSettings& store)
         }
         store.endGroup();
     }
-    // A range kept from a type the user has left lies beyond the new type's list: the page
-    // shows it as the list's last entry, and a bridge's block sends that one. The file holds
-    // that entry, as a code its list has, so that the program's own file always reads.
-    store.beginGroup(kolix::settings::groupName(IniGroup::Integer));
-    for (const auto& channel : kolix::settings::channelRangeSettings()) {
-        const kolix::settings::CodeRange codes = kolix::settings::rangeCodes(
-            (this->*channel.inputType)(), (this->*channel.sensorSubType)());
-        if (codes.highest >= codes.lowest && (this->*channel.rangeCode)() > codes.highest)
-            store.setValue(QString::fromLatin1(channel.rangeKey), codes.highest);
-    }
-    store.endGroup();
 }

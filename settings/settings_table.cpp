@@ -22,6 +22,8 @@ constexpr CodeRange kExcitations{0, 1}; // 5 V, 2.5 V
 constexpr CodeRange kRateCodes{0, 6};   // 1000 ... 4 samples per second
 constexpr CodeRange kDigits{1, 7};
 constexpr CodeRange kLanguages{0, 1}; // English, Turkish
+// A range within any input type's list: one kept from a type the user has left reads back.
+constexpr CodeRange kRangeCodes{0, protocol::kLongestRangeCount - 1};
 
 // Names and units as every path keeps them: the pages, the files and the device's block.
 constexpr int kNameLength = protocol::kChannelNameLength;
@@ -53,11 +55,10 @@ const std::array kTable{
     BOOL(Integer, ain_enable_2, false),
     BOOL(Integer, ain_enable_3, false),
     BOOL(Integer, ain_enable_4, false),
-    // Each range list has its own length: checked against the channel's type once it is known.
-    INT(Integer, ain_range_1, 0, std::nullopt),
-    INT(Integer, ain_range_2, 0, std::nullopt),
-    INT(Integer, ain_range_3, 0, std::nullopt),
-    INT(Integer, ain_range_4, 0, std::nullopt),
+    INT(Integer, ain_range_1, 0, kRangeCodes),
+    INT(Integer, ain_range_2, 0, kRangeCodes),
+    INT(Integer, ain_range_3, 0, kRangeCodes),
+    INT(Integer, ain_range_4, 0, kRangeCodes),
     INT(Integer, rtd_type_1, 0, kSensorSubTypes),
     INT(Integer, rtd_type_2, 0, kSensorSubTypes),
     INT(Integer, rtd_type_3, 0, kSensorSubTypes),
@@ -152,26 +153,6 @@ std::span<const SettingDescriptor> settingsTable()
     return kTable;
 }
 
-CodeRange rangeCodes(int inputType, int sensorSubType)
-{
-    return {0, protocol::rangeCodeCount(inputType, sensorSubType) - 1};
-}
-
-std::span<const ChannelRangeSettings> channelRangeSettings()
-{
-    static const std::array<ChannelRangeSettings, 4> channels{{
-        {"ain_range_1", "ain_type_1", "rtd_type_1", &SM::ain_type_1, &SM::rtd_type_1,
-         &SM::ain_range_1, &SM::set_ain_range_1},
-        {"ain_range_2", "ain_type_2", "rtd_type_2", &SM::ain_type_2, &SM::rtd_type_2,
-         &SM::ain_range_2, &SM::set_ain_range_2},
-        {"ain_range_3", "ain_type_3", "rtd_type_3", &SM::ain_type_3, &SM::rtd_type_3,
-         &SM::ain_range_3, &SM::set_ain_range_3},
-        {"ain_range_4", "ain_type_4", "rtd_type_4", &SM::ain_type_4, &SM::rtd_type_4,
-         &SM::ain_range_4, &SM::set_ain_range_4},
-    }};
-    return channels;
-}
-
 QString groupName(IniGroup group)
 {
     return group == IniGroup::Integer ? QStringLiteral("integer") : QStringLiteral("float");
@@ -180,6 +161,15 @@ QString groupName(IniGroup group)
 QString storeKey(const SettingDescriptor& setting)
 {
     return groupName(setting.group) + QLatin1Char('/') + QLatin1String(setting.key);
+}
+
+const IntSetting* intSettingNamed(const QString& key)
+{
+    for (const SettingDescriptor& setting : kTable) {
+        if (key == QLatin1String(setting.key))
+            return std::get_if<IntSetting>(&setting.value);
+    }
+    return nullptr;
 }
 
 bool holdsEverySetting(const QSettings& store)

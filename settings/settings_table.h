@@ -81,26 +81,11 @@ QString groupName(IniGroup group);
 // The setting's key in a settings store: "group/key".
 QString storeKey(const SettingDescriptor& setting);
 
+// The row of the int setting with this key (its property name); nullptr for another key.
+const IntSetting* intSettingNamed(const QString& key);
+
 // Whether the store holds every setting the program writes: a copy cut short anywhere lacks
 // some, and loading it would give the settings it lost their defaults.
 bool holdsEverySetting(const QSettings& store);
-
-// The codes of an input type's range list (with its thermocouple or RTD sub-type): a range
-// code is a position in that list. Empty (highest below lowest) for a type without a list.
-CodeRange rangeCodes(int inputType, int sensorSubType);
-
-// The settings that together say which range list a channel's range code points into.
-struct ChannelRangeSettings
-{
-    const char* rangeKey;
-    const char* inputTypeKey;
-    const char* sensorSubTypeKey;
-    int (SettingsManager::*inputType)() const;
-    int (SettingsManager::*sensorSubType)() const;
-    int (SettingsManager::*rangeCode)() const;
-    void (SettingsManager::*setRangeCode)(int);
-};
-
-std::span<const ChannelRangeSettings> channelRangeSettings();
 
 } // namespace kolix::settings

@@ -111,13 +111,6 @@ bool readsAs(const Expected& expected, const QVariant& stored)
     return false;
 }
 
-// A code the store holds for the key, or the default 0 (a key missing or not a code: told on
-// its own).
-int storedCode(const QSettings& store, const QString& key)
-{
-    return store.contains(key) ? readWholeNumber(store.value(key)).value_or(0) : 0;
-}
-
 } // namespace
 
 std::optional<UnreadableValue> firstUnreadableValue(const QSettings& store)
@@ -130,20 +123,6 @@ std::optional<UnreadableValue> firstUnreadableValue(const QSettings& store)
         const Expected expected = expectedOf(setting);
         if (!readsAs(expected, stored))
             return UnreadableValue{QLatin1String(setting.key), shownValue(stored), expected};
-    }
-    // Every type and sub-type reads by now: a range code is held to the list they give.
-    const QString group = groupName(IniGroup::Integer) + QLatin1Char('/');
-    for (const ChannelRangeSettings& channel : channelRangeSettings()) {
-        const QString key = group + QLatin1String(channel.rangeKey);
-        if (!store.contains(key))
-            continue;
-        const QVariant stored = store.value(key);
-        const Expected expected{
-            ValueShape::Code,
-            rangeCodes(storedCode(store, group + QLatin1String(channel.inputTypeKey)),
-                       storedCode(store, group + QLatin1String(channel.sensorSubTypeKey)))};
-        if (!readsAs(expected, stored))
-            return UnreadableValue{QLatin1String(channel.rangeKey), shownValue(stored), expected};
     }
     return std::nullopt;
 }

@@ -50,8 +50,7 @@ struct UnreadableValue
     Expected expected;
 };
 
-// The first setting the store holds whose value does not read as the setting's shape; then
-// the first range code beyond the list of its channel's input type, as the store gives it.
+// The first setting the store holds whose value does not read as the setting's shape.
 std::optional<UnreadableValue> firstUnreadableValue(const QSettings& store);
 
 // A stored value as the user finds it in the file, short enough for a message or a log line

@@ -1,7 +1,6 @@
 // Fuzz entry point for the settings ini loader: whatever bytes a configuration file holds, the
-// loaded settings keep their invariants (codes in range, a range code in its input type's list,
-// every number setting a number the device can take), and saving then loading them again gives them
-// back.
+// loaded settings keep their invariants (codes in range, every number setting a number the device
+// can take), and saving then loading them again gives them back.
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 #include "settings/stored_value.h"
@@ -79,14 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check(value >= range.lowest && value <= range.highest);
             }
         }
-    }
-
-    // A range code keeps to the list of its channel's input type.
-    for (const kolix::settings::ChannelRangeSettings& channel :
-         kolix::settings::channelRangeSettings()) {
-        check(kolix::settings::rangeCodes((loaded.*channel.inputType)(),
-                                          (loaded.*channel.sensorSubType)())
-                  .contains((loaded.*channel.rangeCode)()));
     }
 
     for (const kolix::settings::SettingDescriptor& setting : kolix::settings::settingsTable()) {

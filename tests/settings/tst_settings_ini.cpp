@@ -374,39 +374,35 @@ private slots:
                  refused ? QStringList{name} : QStringList{});
     }
 
-    // A range code is a position in its input type's range list, which the sub-type may
-    // shorten: a code past the end, as the same file gives the type, does not read. The
-    // channel takes the first range and is named for the notice.
-    void rangeCodeFitsInputType_data()
+    // A range code is a position in its input type's list, and a channel keeps the code of a
+    // type the user has left for when it goes back: any code within some type's list reads,
+    // whatever the type the file gives the channel. Only a code beyond every list (the longest
+    // has nine) does not; the channel then takes the first range and is named for the notice.
+    // A thermocouple's sub-type kept on an RTD channel reads the same way.
+    void rangeCodeWithinSomeList_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("subType");
         QTest::addColumn<int>("range");
-        QTest::addColumn<int>("highest"); // -1: the code fits
+        QTest::addColumn<bool>("reads");
 
-        QTest::newRow("voltage 0") << 0 << 0 << 0 << -1;
-        QTest::newRow("voltage 8") << 0 << 3 << 8 << -1;
-        QTest::newRow("voltage -1") << 0 << 0 << -1 << 8;
-        QTest::newRow("voltage 9") << 0 << 0 << 9 << 8;
-        QTest::newRow("current 8") << 1 << 0 << 8 << -1;
-        QTest::newRow("bridge 4") << 2 << 0 << 4 << -1;
-        QTest::newRow("bridge 5") << 2 << 1 << 5 << 4;
-        QTest::newRow("bridge 7") << 2 << 0 << 7 << 4;
-        QTest::newRow("thermocouple K 5") << 3 << 2 << 5 << -1;
-        QTest::newRow("thermocouple K 6") << 3 << 2 << 6 << 5;
-        QTest::newRow("thermocouple T 4") << 3 << 3 << 4 << -1;
-        QTest::newRow("thermocouple T 5") << 3 << 3 << 5 << 4;
-        QTest::newRow("PT 1000 2") << 4 << 1 << 2 << -1;
-        QTest::newRow("PT 100 3") << 4 << 0 << 3 << 2;
-        QTest::newRow("resistor 8") << 4 << 2 << 8 << -1;
+        QTest::newRow("voltage 8") << 0 << 3 << 8 << true;
+        QTest::newRow("voltage 9") << 0 << 0 << 9 << false;
+        QTest::newRow("voltage -1") << 0 << 0 << -1 << false;
+        QTest::newRow("bridge keeps voltage 8") << 2 << 0 << 8 << true;
+        QTest::newRow("bridge 9") << 2 << 1 << 9 << false;
+        QTest::newRow("thermocouple T keeps E's 5") << 3 << 3 << 5 << true;
+        QTest::newRow("PT 100 keeps resistor 8") << 4 << 0 << 8 << true;
+        QTest::newRow("RTD keeps thermocouple T, range 4") << 4 << 3 << 4 << true;
+        QTest::newRow("RTD with thermocouple T, range -1") << 4 << 3 << -1 << false;
     }
 
-    void rangeCodeFitsInputType()
+    void rangeCodeWithinSomeList()
     {
         QFETCH(int, type);
         QFETCH(int, subType);
         QFETCH(int, range);
-        QFETCH(int, highest);
+        QFETCH(bool, reads);
 
         QByteArray ini = savedDefaults(freshPath());
         ini = withValue(ini, "ain_type_3", QByteArray::number(type));
@@ -416,66 +412,65 @@ private slots:
         writeFile(path, ini);
         SettingsManager settings(path, nullptr);
         QTest::failOnWarning(QRegularExpression(".*"));
-        const bool fits = highest < 0;
-        if (!fits) {
+        if (!reads) {
             QTest::ignoreMessage(QtWarningMsg,
                                  qPrintable(QStringLiteral("Settings: ain_range_3=%1 is not a "
-                                                           "whole number from 0 to %2, default "
+                                                           "whole number from 0 to 8, default "
                                                            "used")
-                                                .arg(range)
-                                                .arg(highest)));
+                                                .arg(range)));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Settings: .* holds values "
                                                                   "that could not be read"));
         }
         settings.loadSettings();
         QCOMPARE(settings.ain_type_3(), type);
         QCOMPARE(settings.rtd_type_3(), subType);
-        QCOMPARE(settings.ain_range_3(), fits ? range : 0);
+        QCOMPARE(settings.ain_range_3(), reads ? range : 0);
         QCOMPARE(settings.workingFileProblem().unreadableSettings,
-                 fits ? QStringList{} : QStringList{"ain_range_3"});
+                 reads ? QStringList{} : QStringList{"ain_range_3"});
     }
 
-    // A range kept from the type the user left lies beyond the new type's list; the page shows
-    // the list's last entry, which is what the file then holds, so that the program's own file
-    // reads again, without a word, showing what was shown.
-    void rangeKeptFromAnotherTypeIsSavedAsShown_data()
+    // The user leaves a type, the program restarts, the user goes back: the range and the
+    // sub-type kept meanwhile are the ones chosen before, and the file the program wrote reads
+    // without a word.
+    void rangeKeptFromAnotherTypeSurvivesARestart_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("subType");
         QTest::addColumn<int>("range");
-        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("leftFor");
 
-        QTest::newRow("voltage range 7, now a bridge") << 2 << 0 << 7 << 4;
-        QTest::newRow("thermocouple E range 5, now T") << 3 << 3 << 5 << 4;
-        QTest::newRow("resistor range 8, now PT 100") << 4 << 0 << 8 << 2;
-        QTest::newRow("a bridge's last range") << 2 << 1 << 4 << 4;
-        QTest::newRow("voltage range 8") << 0 << 0 << 8 << 8;
+        QTest::newRow("DC 10 V, RTD meanwhile") << 0 << 0 << 8 << 4;
+        QTest::newRow("current 7, bridge meanwhile") << 1 << 0 << 7 << 2;
+        QTest::newRow("thermocouple T full, RTD meanwhile") << 3 << 3 << 4 << 4;
+        QTest::newRow("resistor 100000 ohm, thermocouple meanwhile") << 4 << 2 << 8 << 3;
     }
 
-    void rangeKeptFromAnotherTypeIsSavedAsShown()
+    void rangeKeptFromAnotherTypeSurvivesARestart()
     {
         QFETCH(int, type);
         QFETCH(int, subType);
         QFETCH(int, range);
-        QFETCH(int, saved);
+        QFETCH(int, leftFor);
 
         const QString path = freshPath();
         {
             SettingsManager settings(path, nullptr);
-            settings.set_ain_range_2(range);
-            settings.set_rtd_type_2(subType);
             settings.set_ain_type_2(type);
-            settings.saveSettings();
-            QCOMPARE(settings.ain_range_2(), range); // only the file holds what is shown
+            settings.set_rtd_type_2(subType);
+            settings.set_ain_range_2(range);
+            settings.set_ain_type_2(leftFor);
+            QVERIFY(settings.saveSettings());
         }
-        QCOMPARE(readRawIni(path).value("integer").value("ain_range_2"), QString::number(saved));
+        QCOMPARE(readRawIni(path).value("integer").value("ain_range_2"), QString::number(range));
 
         QTest::failOnWarning(QRegularExpression(".*"));
-        SettingsManager reloaded(path, nullptr);
-        reloaded.loadSettings();
-        QCOMPARE(reloaded.ain_range_2(), saved);
-        QCOMPARE(int(reloaded.workingFileProblem().kind),
+        SettingsManager restarted(path, nullptr);
+        restarted.loadSettings();
+        QCOMPARE(int(restarted.workingFileProblem().kind),
                  int(SettingsManager::WorkingFileProblem::Kind::None));
+        restarted.set_ain_type_2(type);
+        QCOMPARE(restarted.rtd_type_2(), subType);
+        QCOMPARE(restarted.ain_range_2(), range);
     }
 
     void damagedFileLoadsSafely_data()

@@ -626,16 +626,25 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^GUI: Save verify MISMATCH - slot 9 beklenen: 6 "
                                                 "okunan: 249"));
+        QTest::ignoreMessage(QtWarningMsg, "GUI: device configuration ain_range_2=249 is not a "
+                                           "whole number from 0 to 8, default used");
 
         QSignalSpy saved(rig.controller.get(), &MainWindow::flashWriteCompleted);
         const qsizetype completedBefore = rig.completed->size();
         rig.controller->on_write_flash_pushButton_clicked();
         QVERIFY(rig.waitFor([&] { return rig.completed->size() > completedBefore; }));
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(rig.lastWarningText(),
+        QCOMPARE(rig.warnings->size(), 2);
+        QCOMPARE(rig.warnings->first().at(1).toString(),
                  QStringLiteral("Saved configuration does not match the device read-back.\n"
                                 "Please save again and check your settings."));
-        QCOMPARE(rig.settings().ain_range_2(), 249); // the device's value is shown
+        // The code read back lies beyond every range list: the setting takes its default, and
+        // the user hears which one.
+        QCOMPARE(rig.lastWarningText(),
+                 QStringLiteral("The configuration read from the device held values this program "
+                                "cannot use. These settings were set to their defaults: "
+                                "ain_range_2."));
+        QCOMPARE(rig.settings().ain_range_2(), 0);
     }
 
     void tareAndCancelTareReadBackTheTareValues()

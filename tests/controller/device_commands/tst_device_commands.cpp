@@ -118,6 +118,49 @@ private slots:
             c.sendCommandToDevice_WakeUp();
         }) << QByteArray("000000000000 010000000000 010000000001 310000000000 340000000000");
 
+        // A range or sub-type kept from the type the channel had goes out as the entry the
+        // page shows for the new one; the setting keeps it.
+        QTest::newRow("voltage 10 V made a bridge") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_ain_range_2(8);
+            s.set_ain_type_2(2);
+            c.sendCommandToDevice_SetAnalogInput2InputType(2);
+        }) << QByteArray("050200000002 020200000004");
+        QTest::newRow("voltage 10 V made an RTD") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_ain_range_1(8);
+            s.set_ain_type_1(4);
+            c.sendCommandToDevice_SetAnalogInput1InputType(4);
+        }) << QByteArray("050100000004 020100000002");
+        QTest::newRow("thermocouple T made an RTD") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_rtd_type_3(3);
+            s.set_ain_range_3(4);
+            s.set_ain_type_3(4);
+            c.sendCommandToDevice_SetAnalogInput3InputType(4);
+        }) << QByteArray("050400000004 0c0400000002");
+        QTest::newRow("a range within the new list") << Call([](MainWindow& c, SettingsManager& s) {
+            s.set_ain_range_4(4);
+            s.set_ain_type_4(2);
+            c.sendCommandToDevice_SetAnalogInput4InputType(2);
+        }) << QByteArray("050800000002");
+        QTest::newRow("thermocouple T's sub-type on an RTD")
+            << Call([](MainWindow& c, SettingsManager& s) {
+                   s.set_ain_type_2(4);
+                   c.onTypeComboboxCurrentIndexChanged(3, 2);
+               })
+            << QByteArray("0c0200000002");
+        QTest::newRow("resistor range 8 made PT 100")
+            << Call([](MainWindow& c, SettingsManager& s) {
+                   s.set_ain_type_1(4);
+                   s.set_ain_range_1(8);
+                   c.onTypeComboboxCurrentIndexChanged(0, 1);
+               })
+            << QByteArray("0c0100000000 020100000002");
+        QTest::newRow("thermocouple T's sub-type on a thermocouple")
+            << Call([](MainWindow& c, SettingsManager& s) {
+                   s.set_ain_type_2(3);
+                   c.onTypeComboboxCurrentIndexChanged(3, 2);
+               })
+            << QByteArray("0c0200000003");
+
         // A channel that does not exist sends nothing rather than a frame with a stale mask
         // or a short float frame.
         QTest::newRow("range channel 0 after a valid one")
@@ -212,6 +255,51 @@ private slots:
         QCOMPARE(image.floats[float_slot::kYmin + 3], 2.5f);
     }
 
+    // The block carries the entry each channel's page shows; the settings keep the codes kept
+    // from another type, except a bridge's, which is written back as the page shows it.
+    void configurationBlockCarriesTheShownEntries_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("subType");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("sentSubType");
+        QTest::addColumn<int>("sentRange");
+        QTest::addColumn<int>("keptRange");
+
+        QTest::newRow("voltage 10 V") << 0 << 0 << 8 << 0 << 8 << 8;
+        QTest::newRow("voltage 10 V kept on an RTD") << 4 << 0 << 8 << 0 << 2 << 8;
+        QTest::newRow("resistor range kept on a thermocouple T") << 3 << 3 << 7 << 3 << 4 << 7;
+        QTest::newRow("thermocouple T kept on an RTD") << 4 << 3 << 8 << 2 << 8 << 8;
+        QTest::newRow("voltage 10 V kept on a bridge") << 2 << 0 << 8 << 0 << 4 << 4;
+        QTest::newRow("negative sub-type") << 3 << -1 << 0 << 0 << 0 << 0;
+    }
+
+    void configurationBlockCarriesTheShownEntries()
+    {
+        QFETCH(int, type);
+        QFETCH(int, subType);
+        QFETCH(int, range);
+        QFETCH(int, sentSubType);
+        QFETCH(int, sentRange);
+        QFETCH(int, keptRange);
+        using namespace kolix::protocol;
+
+        SettingsManager& s = *m_controller->getSettingsManager();
+        s.set_ain_range_3(range);
+        s.set_rtd_type_3(subType);
+        s.set_ain_type_3(type);
+        const QList<QByteArray> sent = run([](MainWindow& c, SettingsManager&) {
+            QMetaObject::invokeMethod(&c, "send_configuration");
+        });
+        QCOMPARE(sent.size(), 2);
+        const ConfigurationImage image = decodeConfigurationBlock(sent.at(1));
+        QCOMPARE(image.ints[int_slot::kInputType + 2], type);
+        QCOMPARE(image.ints[int_slot::kRtdType + 2], sentSubType);
+        QCOMPARE(image.ints[int_slot::kRange + 2], sentRange);
+        QCOMPARE(s.ain_range_3(), keptRange);
+        QCOMPARE(s.rtd_type_3(), subType);
+    }
+
     void rangeLabelsFollowSettings()
     {
         SettingsManager& s = *m_controller->getSettingsManager();
@@ -235,6 +323,9 @@ private slots:
         s.set_gauge_1("1");
         s.set_an_in1_unit("uE");
         QCOMPARE(m_controller->set_range_newGUI(1, 2).last(), QString(QChar(0x00B1)) + " 60000 uE");
+        // A thermocouple T's sub-type kept on an RTD channel shows as the resistor.
+        s.set_rtd_type_4(3);
+        QCOMPARE(m_controller->set_range_newGUI(4, 4).last(), QString("100000 ") + QChar(0x2126));
         QVERIFY(m_controller->set_range_newGUI(0, 0).isEmpty());
         QVERIFY(m_controller->set_range_newGUI(5, 0).isEmpty());
         QVERIFY(m_controller->set_range(1, 0).isEmpty());

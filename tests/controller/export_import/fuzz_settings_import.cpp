@@ -1,7 +1,7 @@
 // Fuzz entry point for a configuration import through the controller's own entry: whatever a
 // picked file holds, either the import is refused with a message and no setting changes, or
-// every loaded setting keeps to its codes and its length (a range to its input type's list), and
-// every number setting is a number the device can take.
+// every loaded setting keeps to its codes and its length, and every number setting is a number the
+// device can take.
 #include "controller/mainwindow.h"
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
@@ -59,12 +59,6 @@ bool keepsToItsLimits(SettingsManager& settings)
             },
             setting.value);
         if (!ok)
-            return false;
-    }
-    for (const ChannelRangeSettings& channel : channelRangeSettings()) {
-        const CodeRange codes =
-            rangeCodes((settings.*channel.inputType)(), (settings.*channel.sensorSubType)());
-        if (!codes.contains((settings.*channel.rangeCode)()))
             return false;
     }
     return true;

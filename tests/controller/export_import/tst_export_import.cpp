@@ -8,6 +8,7 @@
 #include "tests/support/cost_meter.h"
 #include "tests/support/nested_binary_value.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,7 +204,7 @@ private slots:
         unreadable("the rate after the last", "freq_sel=7", "freq_sel");
         unreadable("a negative rate", "freq_sel=-1", "freq_sel");
         unreadable("a filter beyond the list", "digital_filter_3=4", "digital_filter_3");
-        unreadable("a range beyond a bridge's list", "ain_range_2=5", "ain_range_2");
+        unreadable("a range beyond every list", "ain_range_2=9", "ain_range_2");
         unreadable("a scaling number read only with a group separator", "xmax_range_1=\"1,500\"",
                    "xmax_range_1");
         unreadable("two codes beyond their lists", "freq_sel=7;ain_type_4=5",
@@ -225,8 +226,8 @@ private slots:
             ControllerRig first;
             QVERIFY(first.start(false));
             first.settings().set_freq_sel(3);
-            // A voltage channel made a bridge keeps its range, which the bridge's list lacks;
-            // the page shows the list's last entry.
+            // A voltage channel made a bridge keeps its range, which the bridge's list lacks,
+            // for when it is a voltage channel again.
             first.settings().set_ain_range_2(7);
             first.settings().set_ain_type_2(2);
             first.settings().saveSettings();
@@ -243,6 +244,13 @@ private slots:
                     edited = withValues(edited, edit);
             }
             writeFile(ini, edited);
+            // Edited later than saved, as by hand: the settings class keeps a file it read or
+            // wrote in memory and reads it again only when its size or its time has changed,
+            // which an edit of one digit within the same clock tick leaves as they were.
+            QFile edit(ini);
+            QVERIFY(edit.open(QIODevice::ReadWrite));
+            QVERIFY(edit.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                                     QFileDevice::FileModificationTime));
         } else if (shape == "read-only folder") {
             QVERIFY(modes.set(configurationFolder(), 0555));
         } else if (shape == "read-only file") {
@@ -271,14 +279,18 @@ private slots:
         ControllerRig rig;
         QVERIFY(rig.start(false));
         QCOMPARE(rig.warnings->size(), 0);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
         if (message.isEmpty()) {
+            QCOMPARE(int(rig.settings().workingFileProblem().kind),
+                     int(SettingsManager::WorkingFileProblem::Kind::None));
+            QCoreApplication::processEvents();
             QCOMPARE(rig.warnings->size(), 0);
             QCOMPARE(rig.settings().freq_sel(), 3);
-            QCOMPARE(rig.settings().ain_range_2(), 4);
+            QCOMPARE(rig.settings().ain_range_2(), 7);
             return;
         }
+        // Told from the event loop, which a busy machine may take a while to reach.
+        QTRY_COMPARE(rig.warnings->size(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(rig.warnings->size(), 1);
         QCOMPARE(rig.warnings->first().at(0).toString(), QStringLiteral("Warning"));
         QCOMPARE(rig.lastWarningText(), message.arg(QDir::toNativeSeparators(ini)));
@@ -518,12 +530,8 @@ private slots:
         unreadable("a filter beyond the list", "digital_filter_1=4", "4",
                    "a whole number from 0 to 3");
         unreadable("no digits", "significant_digit=0", "0", "a whole number from 1 to 7");
-        unreadable("a range beyond a bridge's list", "ain_type_1=2;ain_range_1=7", "7",
-                   "a whole number from 0 to 4");
-        unreadable("a range beyond thermocouple J's list", "ain_range_2=6", "6",
-                   "a whole number from 0 to 5");
-        unreadable("a range beyond thermocouple T's list, as the file gives the type",
-                   "rtd_type_2=3;ain_range_2=5", "5", "a whole number from 0 to 4");
+        unreadable("a range beyond every list", "ain_type_1=2;ain_range_1=9", "9",
+                   "a whole number from 0 to 8");
         unreadable("a negative range", "ain_range_3=-1", "-1", "a whole number from 0 to 8");
         unreadable("a scaling number read only with a group separator", "xmax_range_2=\"1,500\"",
                    "1,500", "a number the device can take");
@@ -686,6 +694,66 @@ private slots:
         QVERIFY(rig.warnings->isEmpty());
     }
 
+    // A device holding codes beyond their lists is downloaded with those settings at their
+    // defaults, told at once, and the rest of its block taken; the program's own files then
+    // read: an export imports, and the working file saved at exit reads at the next start.
+    void deviceCodesBeyondTheirListsTakeTheirDefaults()
+    {
+        using kolix::protocol::int_slot::kDigitalFilter;
+        {
+            ControllerRig rig;
+            QVERIFY(rig.start());
+            kolix::emu::ConfigurationImage held = rig.emulator.configuration();
+            held.setIntSlot(kDigitalFilter, 9);
+            held.setIntSlot(kDigitalFilter + 1, 2);
+            held.setIntSlot(kolix::protocol::int_slot::kInputType + 1, 7);
+            held.setIntSlot(kolix::protocol::int_slot::kRange + 2, -1);
+            held.setIntSlot(kolix::protocol::int_slot::kRange + 3, 8);
+            held.setIntSlot(kolix::protocol::int_slot::kSignificantDigit, 9);
+            rig.emulator.setConfiguration(held);
+            for (const char* told : {"digital_filter_1=9 is not a whole number from 0 to 3",
+                                     "ain_type_2=7 is not a whole number from 0 to 4",
+                                     "significant_digit=9 is not a whole number from 1 to 7",
+                                     "ain_range_3=-1 is not a whole number from 0 to 8"})
+                QTest::ignoreMessage(QtWarningMsg,
+                                     qPrintable(QStringLiteral("GUI: device configuration %1, "
+                                                               "default used")
+                                                    .arg(QLatin1String(told))));
+            QVERIFY(rig.connectDevice(1));
+            SettingsManager& s = rig.settings();
+            QCOMPARE(s.digital_filter_1(), 0);
+            QCOMPARE(s.digital_filter_2(), 2);
+            QCOMPARE(s.ain_type_2(), 0);
+            QCOMPARE(s.ain_range_3(), 0);
+            QCOMPARE(s.ain_range_4(), 8);
+            QCOMPARE(s.significant_digit(), 4);
+            QCOMPARE(rig.warnings->size(), 1);
+            QCOMPARE(rig.lastWarningText(),
+                     QStringLiteral("The configuration read from the device held values this "
+                                    "program cannot use. These settings were set to their "
+                                    "defaults: ain_type_2, digital_filter_1, significant_digit, "
+                                    "ain_range_3."));
+
+            rig.controller->saveConfigurationToFile(path("downloaded.ini"));
+            s.set_digital_filter_2(0);
+            QTest::failOnWarning(QRegularExpression("^(GUI|Settings): .*(REJECTED|default)"));
+            rig.controller->loadConfigurationFromFile_newGUI(path("downloaded.ini"));
+            QCOMPARE(s.digital_filter_2(), 2);
+            QCOMPARE(rig.warnings->size(), 1);
+            rig.controller->onExitGUIHandler();
+        }
+        QTest::failOnWarning(QRegularExpression("^Settings: "));
+        ControllerRig next;
+        QVERIFY(next.start(false));
+        QCOMPARE(int(next.settings().workingFileProblem().kind),
+                 int(SettingsManager::WorkingFileProblem::Kind::None));
+        QCoreApplication::processEvents();
+        QVERIFY(next.warnings->isEmpty());
+        QVERIFY(!QFile::exists(workingFilePath() + ".damaged"));
+        QCOMPARE(next.settings().digital_filter_2(), 2);
+        QCOMPARE(next.settings().ain_range_4(), 8);
+    }
+
     void missingFileIsIgnored()
     {
         ControllerRig rig;
@@ -707,6 +775,12 @@ private slots:
             << "freq_sel=0;ain_type_2=0;rtd_type_2=0;ain_range_2=0;significant_digit=1";
         QTest::newRow("a bridge's last range") << "ain_type_3=2;ain_range_3=4";
         QTest::newRow("thermocouple T's last band") << "ain_type_4=3;rtd_type_4=3;ain_range_4=4";
+        // Written before a kept range was saved as shown: kept on purpose, not damaged.
+        QTest::newRow("a voltage range kept on a bridge") << "ain_type_1=2;ain_range_1=7";
+        QTest::newRow("a resistor range kept on a thermocouple T")
+            << "ain_type_2=3;rtd_type_2=3;ain_range_2=8";
+        QTest::newRow("a thermocouple T kept on an RTD")
+            << "ain_type_4=4;rtd_type_4=3;ain_range_4=4";
         QTest::newRow("numbers as the program writes them")
             << "xmin_range_1=-10;gauge_2=1e-05;ymax_range_3=0.5;xmax_range_4=-1.23457e+06";
     }

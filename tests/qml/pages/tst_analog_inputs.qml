@@ -326,6 +326,17 @@ Item {
             compare(testSettings.an_in4_unit, "V")
         }
 
+        // A thermocouple T's sub-type kept on an RTD channel shows as the list's last entry, as a
+        // range beyond its list does, and stays stored for when the channel is a thermocouple.
+        function test_subTypeBeyondTheListShowsTheLast() {
+            testSettings.rtd_type_4 = 3
+            testSettings.ain_type_4 = 4
+            compare(control(4, "rtdList").displayText, "Resistor")
+            testSettings.ain_type_4 = 3
+            compare(control(4, "thermocoupleList").displayText, "T")
+            compare(testSettings.rtd_type_4, 3)
+        }
+
         function test_thermocoupleIsCovered() {
             testSettings.ain_type_2 = 3
             verify(control(2, "thermocoupleCover").visible)
