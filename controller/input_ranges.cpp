@@ -245,7 +245,7 @@ QStringList rangeLabels(int inputType, const ChannelRangeInputs& c)
     case Thermocouple:
         return thermocoupleBands(c.rtdType);
     case RtdResistor:
-        // A thermocouple's sub-type kept here shows as the list's last entry, the resistor.
+        // A thermocouple's sub-type kept here shows as PT 100, with the RTD bands.
         if (protocol::shownSensorSubType(RtdResistor, c.rtdType) == kRtdSubTypeResistor) {
             QStringList out;
             for (float r : kResistorFullScaleOhm) {

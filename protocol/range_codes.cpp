@@ -7,6 +7,7 @@ constexpr int kThermocoupleE = 0;
 constexpr int kThermocoupleT = 3;
 constexpr int kThermocoupleInput = 3;
 constexpr int kRtdInput = 4;
+constexpr int kRtdSubTypePt100 = 0;
 constexpr int kRtdSubTypeResistor = 2;
 
 } // namespace
@@ -41,7 +42,7 @@ int shownRangeCode(int inputType, int sensorSubType, int rangeCode)
 int shownSensorSubType(int inputType, int sensorSubType)
 {
     if (inputType == kRtdInput && sensorSubType > kRtdSubTypeResistor)
-        return kRtdSubTypeResistor;
+        return kRtdSubTypePt100;
     return sensorSubType;
 }
 

@@ -30,8 +30,8 @@ int rangeCodeCount(int inputType, int sensorSubType);
 int shownRangeCode(int inputType, int sensorSubType, int rangeCode);
 
 // The same for a thermocouple or RTD sub-type: a thermocouple's sub-type kept on an RTD channel
-// shows as the RTD list's last entry, the resistor, with the resistor's ranges. Other input types
-// have no sub-type list.
+// shows as the RTD list's first entry, PT 100, whose bands its range list shows (as for every
+// RTD sub-type but the resistor). Other input types have no sub-type list.
 int shownSensorSubType(int inputType, int sensorSubType);
 
 } // namespace kolix::protocol

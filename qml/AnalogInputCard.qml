@@ -66,10 +66,11 @@ Rectangle {
         return stored
     }
 
-    // The same for a sub-type beyond the list (a thermocouple T's kept on an RTD channel).
+    // A sub-type beyond the list (a thermocouple T's kept on an RTD channel) shows as the first
+    // entry, PT 100, whose bands the range list shows for it.
     function sensorTypeFromCache(count) {
         var stored = settings[rtdName]
-        return stored >= count ? count - 1 : stored
+        return stored >= count ? 0 : stored
     }
 
     function scalingTexts() {

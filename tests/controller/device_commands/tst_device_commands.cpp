@@ -135,7 +135,7 @@ private slots:
             s.set_ain_range_3(4);
             s.set_ain_type_3(4);
             c.sendCommandToDevice_SetAnalogInput3InputType(4);
-        }) << QByteArray("050400000004 0c0400000002");
+        }) << QByteArray("050400000004 0c0400000000 020400000002");
         QTest::newRow("a range within the new list") << Call([](MainWindow& c, SettingsManager& s) {
             s.set_ain_range_4(4);
             s.set_ain_type_4(2);
@@ -146,7 +146,7 @@ private slots:
                    s.set_ain_type_2(4);
                    c.onTypeComboboxCurrentIndexChanged(3, 2);
                })
-            << QByteArray("0c0200000002");
+            << QByteArray("0c0200000000");
         QTest::newRow("resistor range 8 made PT 100")
             << Call([](MainWindow& c, SettingsManager& s) {
                    s.set_ain_type_1(4);
@@ -269,7 +269,7 @@ private slots:
         QTest::newRow("voltage 10 V") << 0 << 0 << 8 << 0 << 8 << 8;
         QTest::newRow("voltage 10 V kept on an RTD") << 4 << 0 << 8 << 0 << 2 << 8;
         QTest::newRow("resistor range kept on a thermocouple T") << 3 << 3 << 7 << 3 << 4 << 7;
-        QTest::newRow("thermocouple T kept on an RTD") << 4 << 3 << 8 << 2 << 8 << 8;
+        QTest::newRow("thermocouple T kept on an RTD") << 4 << 3 << 8 << 0 << 2 << 8;
         QTest::newRow("voltage 10 V kept on a bridge") << 2 << 0 << 8 << 0 << 4 << 4;
         QTest::newRow("negative sub-type") << 3 << -1 << 0 << 0 << 0 << 0;
     }
@@ -323,9 +323,10 @@ private slots:
         s.set_gauge_1("1");
         s.set_an_in1_unit("uE");
         QCOMPARE(m_controller->set_range_newGUI(1, 2).last(), QString(QChar(0x00B1)) + " 60000 uE");
-        // A thermocouple T's sub-type kept on an RTD channel shows as the resistor.
+        // A thermocouple T's sub-type kept on an RTD channel shows as PT 100, with its bands.
         s.set_rtd_type_4(3);
-        QCOMPARE(m_controller->set_range_newGUI(4, 4).last(), QString("100000 ") + QChar(0x2126));
+        QCOMPARE(m_controller->set_range_newGUI(4, 4).last(),
+                 QString("[-200 ... 850] ") + QChar(0x2103));
         QVERIFY(m_controller->set_range_newGUI(0, 0).isEmpty());
         QVERIFY(m_controller->set_range_newGUI(5, 0).isEmpty());
         QVERIFY(m_controller->set_range(1, 0).isEmpty());

@@ -326,12 +326,12 @@ Item {
             compare(testSettings.an_in4_unit, "V")
         }
 
-        // A thermocouple T's sub-type kept on an RTD channel shows as the list's last entry, as a
-        // range beyond its list does, and stays stored for when the channel is a thermocouple.
-        function test_subTypeBeyondTheListShowsTheLast() {
+        // A thermocouple T's sub-type kept on an RTD channel shows as PT 100, whose bands the
+        // range list shows for it, and stays stored for when the channel is a thermocouple.
+        function test_subTypeBeyondTheListShowsPt100() {
             testSettings.rtd_type_4 = 3
             testSettings.ain_type_4 = 4
-            compare(control(4, "rtdList").displayText, "Resistor")
+            compare(control(4, "rtdList").displayText, "PT 100")
             testSettings.ain_type_4 = 3
             compare(control(4, "thermocoupleList").displayText, "T")
             compare(testSettings.rtd_type_4, 3)
