@@ -16,6 +16,9 @@ inline constexpr int kAfterSettingsModeMs = 200;
 inline constexpr int kUploadAfterStopMs = 100;
 inline constexpr int kFlashSavePauseMs = 100;
 inline constexpr int kRateSwitchPauseMs = 10;
+// Disconnect: what waits in the link's queue (a setting just changed, a block on its way) goes
+// to the device first, for at most this long; what is left is dropped and told.
+inline constexpr int kDisconnectDrainMs = 2000;
 
 // Configuration session limits.
 inline constexpr int kMaxConfigRetries = 3;

@@ -617,6 +617,9 @@ void MainWindow::sendConfigurationUpload()
 
 void MainWindow::disconnectFromDevice()
 {
+    // A setting the user just changed, or a block on its way, reaches the device before it is
+    // stopped: the Disconnect is no reason to lose it.
+    m_serialPort->drainQueueFor(scaledMs(timing::kDisconnectDrainMs));
     stopStreamingAtOnce();
     closeLink(tr("the device was disconnected."));
 }
@@ -654,6 +657,10 @@ bool MainWindow::linkCanSend() const
 
 void MainWindow::onMarkedWritesLost(quint8 causes, qint64 lastWrite)
 {
+    // Queued while no device was connected: the next connection settles it, by a download or
+    // an upload.
+    if (!m_serialPort->isConnectEnabled())
+        return;
     const OwedDecision owed = m_owedConfiguration.writesLost(causes, lastWrite);
     if (!m_owedConfiguration.owed())
         return;

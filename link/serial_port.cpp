@@ -362,7 +362,15 @@ bool serial_port::isPumpRunning() const
 // import) would otherwise reach the device after them and undo what they did.
 void serial_port::drainQueue()
 {
-    while (m_connectEnable && m_commandBuffer.size() >= kolix::protocol::kCommandSize) {
+    drainQueueFor(-1);
+}
+
+void serial_port::drainQueueFor(int maxMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_connectEnable && m_commandBuffer.size() >= kolix::protocol::kCommandSize &&
+           (maxMs < 0 || waited.elapsed() < maxMs)) {
         sendQueuedFrame();
         QThread::msleep(static_cast<unsigned long>(scaledMs(timing::kPumpIntervalMs)));
     }

@@ -110,6 +110,8 @@ public slots:
     qlonglong rxSilenceMs();
     int pendingTxBytes() const;
     void drainQueue();
+    // The same, for at most `maxMs`.
+    void drainQueueFor(int maxMs);
     void setFirmwareId(uint rawId);
     void startStatusDump();
     void setHeartbeatPaused(bool paused);
