@@ -731,6 +731,10 @@ Connect again with "Upload to device" to send it the configuration the program s
 
 Programın gösterdiği konfigürasyonu cihaza göndermek için "Cihaza yükle" ile yeniden bağlanın.</translation>
         </message>
+        <message>
+            <source>A recording is running. Stop the recording before loading a configuration. Import cancelled; nothing was changed.</source>
+            <translation>Bir kayıt sürüyor. Bir konfigürasyon yüklemeden önce kaydı durdurun. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>
