@@ -86,6 +86,15 @@ void MainWindow::loadConfigurationFromFile_newGUI(const QString& aFileName)
     if (!QFileInfo::exists(aFileName)) {
         return;
     }
+    // A running recording keeps the columns, header and values it began with: an import would
+    // change what the later rows hold under the same header.
+    if (m_isRecordingInProgress) {
+        qWarning() << "GUI: config import REJECTED - recording in progress:" << aFileName;
+        emit showWarningMessage(tr("Warning"),
+                                tr("A recording is running. Stop the recording before loading a "
+                                   "configuration. Import cancelled; nothing was changed."));
+        return;
+    }
     // The settings class reads a file whole and decodes its binary values without a depth
     // limit: look at the file before handing it over.
     using Verdict = kolix::settings::SettingsFileCheck::Verdict;

@@ -735,6 +735,14 @@ Programın gösterdiği konfigürasyonu cihaza göndermek için "Cihaza yükle" 
             <source>The configuration read from the device held values this program cannot use. These settings were set to their defaults: %1.</source>
             <translation>Cihazdan okunan konfigürasyonda bu programın kullanamadığı değerler vardı. Şu ayarlar varsayılan değerlerine getirildi: %1.</translation>
         </message>
+        <message>
+            <source>The connection to the device is back, and the configuration the program shows has now reached the device.</source>
+            <translation>Cihazla bağlantı yeniden kuruldu ve programın gösterdiği konfigürasyon artık cihaza ulaştı.</translation>
+        </message>
+        <message>
+            <source>A recording is running. Stop the recording before loading a configuration. Import cancelled; nothing was changed.</source>
+            <translation>Bir kayıt sürüyor. Bir konfigürasyon yüklemeden önce kaydı durdurun. İçe aktarma iptal edildi; hiçbir şey değiştirilmedi.</translation>
+        </message>
     </context>
     <context>
         <name>MainWindowVM</name>

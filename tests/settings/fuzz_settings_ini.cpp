@@ -4,6 +4,7 @@
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 #include "settings/stored_value.h"
+#include "tests/support/rewritten_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,11 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qInstallMessageHandler(quiet);
     const QString input = scratchPath("in");
     const QString output = scratchPath("out");
-    {
-        QFile file(input);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    // One scratch file for every input: read through the settings class's cache, a next input
+    // of the same size would otherwise be taken for the one before.
+    check(kolix::test::rewriteFile(
+        input, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size))));
 
     SettingsManager loaded(input, nullptr);
     loaded.loadSettings();

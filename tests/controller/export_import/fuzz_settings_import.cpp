@@ -6,6 +6,7 @@
 #include "settings/settings_table.h"
 #include "settings/settingsmanager.h"
 #include "settings/stored_value.h"
+#include "tests/support/rewritten_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,11 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool refused = false;
     MainWindow& window = controller(refused);
     const QString input = scratchPath("in");
-    {
-        QFile file(input);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    // One scratch file for every input: read through the settings class's cache, a next input
+    // of the same size would otherwise be taken for the one before.
+    check(kolix::test::rewriteFile(
+        input, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size))));
     const QByteArray before = exported(window);
     refused = false;
     window.loadConfigurationFromFile_newGUI(input);

@@ -7,6 +7,7 @@
 #include "tests/support/all_notifications.h"
 #include "tests/support/cost_meter.h"
 #include "tests/support/nested_binary_value.h"
+#include "tests/support/rewritten_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,11 +32,10 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The program has read most of these files before, the working file above all.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    QVERIFY(kolix::test::rewriteFile(path, bytes));
 }
 
 // An export with every other key line dropped, but the stamp and the two keys that an earlier

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -423,6 +425,77 @@ private slots:
         const QByteArray secondBytes = readAll(second);
         const QString secondSaveTime = QFileInfo(second).fileName().section("_Save_part_", 0, 0);
         QVERIFY(secondBytes.startsWith("\xEF\xBB\xBFSave time: " + secondSaveTime.toUtf8() + "\n"));
+    }
+
+    // A running recording keeps the columns, the header and the values it began with: a
+    // configuration import is refused, with a notice, until the recording is stopped.
+    void importWaitsForTheRecordingToStop()
+    {
+        const QString name = m_settings->an_in1_name();
+        const auto restore = qScopeGuard([&] {
+            m_settings->set_save_ain1_enable(true);
+            m_settings->set_an_in1_name(name);
+        });
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString imported = folder.filePath(QStringLiteral("without-channel-1.ini"));
+        m_settings->set_save_ain1_enable(false);
+        m_settings->set_an_in1_name(QStringLiteral("Imported"));
+        m_window->saveConfigurationToFile(imported);
+        m_settings->set_save_ain1_enable(true);
+        m_settings->set_an_in1_name(name);
+
+        startMeasuring(3); // 100 Hz
+        QSignalSpy samples(m_window, &MainWindow::newValueReceived);
+        const QString path = startRecording(QStringLiteral("import"));
+        QVERIFY(!path.isEmpty());
+        const QString saveTime = QFileInfo(path).fileName().section("_Save_part_", 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= 50, kWaitMs);
+        const QString before = folder.filePath(QStringLiteral("before.ini"));
+        m_window->saveConfigurationToFile(before);
+        QSignalSpy warnings(m_window, &MainWindow::showWarningMessage);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^GUI: config import REJECTED - recording in "
+                                                "progress: .*without-channel-1\\.ini\"$"));
+        m_window->loadConfigurationFromFile_newGUI(imported);
+        QVERIFY(m_window->isRecordingInProgress());
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0][0].toString(),
+                 m_inTurkish ? QStringLiteral("Uyarı") : QStringLiteral("Warning"));
+        QCOMPARE(warnings[0][1].toString(),
+                 m_inTurkish ? QStringLiteral("Bir kayıt sürüyor. Bir konfigürasyon yüklemeden "
+                                              "önce kaydı durdurun. İçe aktarma iptal edildi; "
+                                              "hiçbir şey değiştirilmedi.")
+                             : QStringLiteral("A recording is running. Stop the recording "
+                                              "before loading a configuration. Import "
+                                              "cancelled; nothing was changed."));
+        // Rows of the next save ticks too.
+        const qsizetype atImport = samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(samples.size() >= atImport + 150, kWaitMs);
+        m_window->onStopSavePushButtonClicked();
+        m_window->on_stop_pushbutton_clicked();
+
+        const QString after = folder.filePath(QStringLiteral("after.ini"));
+        m_window->saveConfigurationToFile(after);
+        QCOMPARE(readAll(after), readAll(before));
+        const CsvParts parts = readParts(path);
+        QCOMPARE(parts.headers.size(), 1);
+        QCOMPARE(parts.headers[0], expectedHeader(saveTime, QStringLiteral("import")));
+        QCOMPARE(parts.rows.size(), samples.size());
+        const QLocale locale = systemLocale();
+        for (int i = 0; i < parts.rows.size(); ++i) {
+            const auto sample = samples[i][0].value<DeviceStreamData>();
+            QCOMPARE(parts.rows[i].value(2),
+                     locale.toString(sample.analogData[0], 'f', 4).toUtf8());
+        }
+
+        // Stopped, the same file is taken.
+        warnings.clear();
+        m_window->loadConfigurationFromFile_newGUI(imported);
+        QVERIFY(warnings.isEmpty());
+        QVERIFY(!m_settings->save_ain1_enable());
+        QCOMPARE(m_settings->an_in1_name(), QStringLiteral("Imported"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->link().pendingTxBytes() == 0, kWaitMs);
     }
 
     // A recording that cannot be written stops, with a warning that names the file and why. On
