@@ -210,6 +210,7 @@ void MainWindow::acceptConfigurationBlock(const SessionDecision& accepted, const
     useIdleRate();
     if (applySettings) {
         // What the pages queued as the settings changed only restates the device's own set-up.
+        m_serialPort->forgetQueuedMarks();
         emit serial_reset_buffer();
         settleOwedConfiguration();
     }

@@ -65,6 +65,8 @@ public:
     void setWriteMarks(quint8 marks) { m_writeMarks = marks; }
     // The number of the last marked write; every later one has a higher number.
     qint64 lastMarkedWrite() const { return m_markedWriteCount; }
+    // What is queued now restates what the device holds: its marks owe nothing, dropped or sent.
+    void forgetQueuedMarks() { m_markedSpans.clear(); }
     // The number of the latest write with any of `marks` still queued or not yet confirmed
     // delivered; 0 when there is none.
     qint64 lastPendingMarkedWrite(quint8 marks) const;
