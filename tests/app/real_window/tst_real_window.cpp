@@ -338,6 +338,17 @@ class TestRealWindow : public QObject
         verifyNone(mark);
     }
 
+    // The smallest dark window started anew, so that the calibration page is locked again, with
+    // the X server's keyboard ready to type.
+    void startLockedWithKeyboard()
+    {
+        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
+        apply(State{kSmallest, Theme::Dark, Language::English, 100});
+        if (QTest::currentTestFailed())
+            return;
+        startAgain();
+    }
+
     // The window becomes, within a frame's wait, the one the X server sends the keys to.
     bool keyboardComesToTheWindow()
     {
@@ -1336,12 +1347,7 @@ private slots:
     void passwordTypedStraightAway()
     {
         QFETCH(bool, connectOnThePage);
-        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
-        apply(State{kSmallest, Theme::Dark, Language::English, 100});
-        if (QTest::currentTestFailed())
-            return;
-        // A new start: the page is locked again.
-        startAgain();
+        startLockedWithKeyboard();
         if (QTest::currentTestFailed())
             return;
         if (connectOnThePage)
@@ -1381,12 +1387,7 @@ private slots:
     // them again once it is enabled.
     void keysWaitWhileTheWindowIsBusy()
     {
-        QVERIFY2(keys.isReady(), qPrintable(keys.errorString()));
-        apply(State{kSmallest, Theme::Dark, Language::English, 100});
-        if (QTest::currentTestFailed())
-            return;
-        // A new start: the page is locked again.
-        startAgain();
+        startLockedWithKeyboard();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QMetaObject::invokeMethod(window, "navigateToPage",
