@@ -89,6 +89,13 @@ serial_port::serial_port(QObject* parent)
 
 serial_port::~serial_port()
 {
+    // A payload under way still leaves whole, and the port writes it out before it closes: a
+    // device left inside it would count the next connection's frames into it.
+    if (m_reader && m_thread->isRunning() && startedPayloadInQueue() > 0) {
+        finishStartedPayload();
+        QMetaObject::invokeMethod(
+            m_reader, [r = m_reader] { r->closePort(); }, Qt::BlockingQueuedConnection);
+    }
     // Deleted on its own thread while that thread still runs its event loop: a deferred delete
     // posted by the thread's finished signal is not reliably processed any more.
     if (m_reader && m_thread->isRunning())

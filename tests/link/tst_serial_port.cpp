@@ -345,6 +345,7 @@ enum class Overtake
     Reset,       // the queue is reset, and a second block queued behind
     DirectWrite, // a frame written past the queue
     Close,       // the user closes the link
+    Destroy,     // the link goes away without a close
 };
 Q_DECLARE_METATYPE(Overtake)
 
@@ -358,6 +359,7 @@ void TestSerialPort::startedPayloadLeavesWhole_data()
     QTest::newRow("a direct write early in the block") << Overtake::DirectWrite << 300;
     QTest::newRow("a direct write late in the block") << Overtake::DirectWrite << 996;
     QTest::newRow("a close early in the block") << Overtake::Close << 300;
+    QTest::newRow("the link destroyed early in the block") << Overtake::Destroy << 300;
     QTest::newRow("a direct write in a calibration upload") << Overtake::DirectWrite << -1;
 }
 
@@ -419,16 +421,20 @@ void TestSerialPort::startedPayloadLeavesWhole()
     case Overtake::Close:
         link.close_serial();
         break;
+    case Overtake::Destroy:
+        rig.link.reset();
+        break;
     }
 
-    const QByteArray last =
-        overtake == Overtake::Reset ? second.bytes() : QByteArray(serial_port::CMD_STOP);
+    const QByteArray last = overtake == Overtake::Reset     ? second.bytes()
+                            : overtake == Overtake::Destroy ? payload
+                                                            : QByteArray(serial_port::CMD_STOP);
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(rig.emu->capturedFrames(), last) >= 0, kWaitMs);
     const auto frames = rig.emu->capturedFrames();
     const qsizetype block = indexOf(frames, payload);
     QVERIFY2(block >= 0, "the started payload did not arrive whole");
     QCOMPARE(frames.at(block - 1).bytes, announce);
-    QVERIFY(block < indexOf(frames, last));
+    QVERIFY(overtake == Overtake::Destroy || block < indexOf(frames, last));
     QCOMPARE(rig.emu->unknownFrameCount(), quint64(0));
     if (!calibration)
         QCOMPARE(rig.emu->configuration().text(0),
