@@ -488,16 +488,17 @@ void TestSerialPort::heartbeatAndItsPause()
     QVERIFY(rig.open());
     // Data keeps the recovery, which sends wake-ups of its own, out of the way.
     rig.startStream(50);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.emu->heartbeatCount() >= 6, kWaitMs);
     // Wake-ups are a heartbeat period apart. One delivered late by a busy machine arrives
-    // closer to the next, so the period is taken over all of them; a quarter of it is left
-    // for the pump and the pty.
+    // closer to the next, so the period is taken over all of them, five gaps at least, so that
+    // one late beat moves it by a fifth at most; a quarter of it is left for the pump and the
+    // pty.
     QList<qint64> wakeUpsNs;
     for (const CapturedFrame& f : rig.emu->capturedFrames()) {
         if (f.bytes == serial_port::CMD_WAKE)
             wakeUpsNs << f.monotonicNs;
     }
-    QVERIFY(wakeUpsNs.size() >= 3);
+    QVERIFY(wakeUpsNs.size() >= 6);
     const qint64 meanGapNs = (wakeUpsNs.last() - wakeUpsNs.first()) / (wakeUpsNs.size() - 1);
     QVERIFY2(meanGapNs >= 75'000'000, qPrintable(QString::number(meanGapNs / 1'000'000)));
     // The system monitor runs while connected; its first CPU figure has nothing to compare to.
