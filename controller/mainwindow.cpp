@@ -278,8 +278,7 @@ void MainWindow::onLinkReconnectingChanged(bool reconnecting)
     if (back && m_serialPort->portLossCount() != m_portLossesAnswered) {
         m_portLossesAnswered = m_serialPort->portLossCount();
         m_owedTimer->stop();
-        if (!m_session.awaitingConfiguration() &&
-            m_owedConfiguration.linkBack().step == OwedStep::SendAgain)
+        if (!m_session.awaitingConfiguration())
             queueOwedSend(true);
     }
     if (!m_session.awaitingConfiguration())

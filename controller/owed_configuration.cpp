@@ -31,11 +31,6 @@ OwedDecision OwedConfiguration::blockDelivered(qint64 write)
     return settled;
 }
 
-OwedDecision OwedConfiguration::linkBack() const
-{
-    return {OwedStep::SendAgain, m_causes};
-}
-
 OwedDecision OwedConfiguration::waitRanOut()
 {
     return tellOnce();

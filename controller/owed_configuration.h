@@ -17,7 +17,6 @@ enum class OwedStep
 {
     None,
     StartWait,     // the link is to come back within one configuration wait
-    SendAgain,     // send the whole block, built from the settings, with `causes` as its marks
     Tell,          // tell the user which configuration the device may still hold
     TellDelivered, // told before, but a whole block has reached the device since
 };
@@ -41,9 +40,6 @@ public:
     // `lastWrite`: the number of the latest lost write (the link's count of marked writes).
     OwedDecision writesLost(quint8 causes, qint64 lastWrite);
     OwedDecision blockDelivered(qint64 write);
-    // The port the link lost is open again: the whole block goes, owed or not, for a device
-    // that restarted holds its stored configuration.
-    OwedDecision linkBack() const;
     // The wait ran out: told, but still owed, should the link come back after all.
     OwedDecision waitRanOut();
     // The link gave up or the user closed it: told unless already told, and settled.

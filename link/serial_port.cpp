@@ -169,14 +169,15 @@ void serial_port::handToPort(const QByteArray& bytes)
     QMetaObject::invokeMethod(
         m_reader, [r = m_reader, bytes] { r->writeData(bytes); }, Qt::QueuedConnection);
     const qint64 head = m_queuedTotal - m_commandBuffer.size();
-    bool handed = false;
-    while (!m_markedSpans.isEmpty() && m_markedSpans.first().end <= head) {
-        MarkedSpan span = m_markedSpans.takeFirst();
-        span.handedAtMs = nowMs();
-        m_handedSpans.append(span);
-        handed = true;
-    }
-    if (handed && !m_deliveryTimer->isActive())
+    while (!m_markedSpans.isEmpty() && m_markedSpans.first().end <= head)
+        noteHanded(m_markedSpans.takeFirst());
+}
+
+void serial_port::noteHanded(MarkedSpan span)
+{
+    span.handedAtMs = nowMs();
+    m_handedSpans.append(span);
+    if (!m_deliveryTimer->isActive())
         m_deliveryTimer->start(timing::kDeliveryConfirmMs);
 }
 
@@ -313,13 +314,13 @@ void serial_port::reportHandedWritesLost()
     }
 }
 
-void serial_port::reportHandedWritesDelivered()
+void serial_port::reportHandedWritesDelivered(bool evenIfRecent)
 {
     quint8 delivered = 0;
     qint64 last = 0;
     const qint64 now = nowMs();
     while (!m_handedSpans.isEmpty() &&
-           (now - m_handedSpans.first().handedAtMs >= timing::kDeliveryConfirmMs || m_userClose)) {
+           (evenIfRecent || now - m_handedSpans.first().handedAtMs >= timing::kDeliveryConfirmMs)) {
         const MarkedSpan span = m_handedSpans.takeFirst();
         delivered |= span.marks;
         last = qMax(last, span.number);
@@ -342,7 +343,7 @@ void serial_port::confirmDeliveries()
         m_reader, [r = m_reader, &healthy] { healthy = r->isPortHealthy(); },
         Qt::BlockingQueuedConnection);
     if (healthy)
-        reportHandedWritesDelivered();
+        reportHandedWritesDelivered(false);
     if (!m_handedSpans.isEmpty()) {
         const qint64 due = m_handedSpans.first().handedAtMs + timing::kDeliveryConfirmMs - nowMs();
         m_deliveryTimer->start(int(qBound<qint64>(1, due, qint64(timing::kDeliveryConfirmMs))));
@@ -418,11 +419,8 @@ void serial_port::sendOrQueue(const QByteArray& cmd)
         return;
     }
     sendCommandDirect(cmd);
-    if (m_writeMarks != 0) {
-        m_handedSpans.append({0, 0, m_writeMarks, ++m_markedWriteCount, nowMs()});
-        if (!m_deliveryTimer->isActive())
-            m_deliveryTimer->start(timing::kDeliveryConfirmMs);
-    }
+    if (m_writeMarks != 0)
+        noteHanded({0, 0, m_writeMarks, ++m_markedWriteCount, 0});
 }
 
 // ---- configuration and port ----------------------------------------------------------------
@@ -519,7 +517,7 @@ void serial_port::close_serial()
     safeShutdown();
     // Handed before the port closes, which writes out what it still holds.
     if (!m_portGone)
-        reportHandedWritesDelivered();
+        reportHandedWritesDelivered(true);
     m_connectEnable = false;
     m_portGone = false;
     noteReconnecting();

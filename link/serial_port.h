@@ -160,7 +160,9 @@ private:
     // Marked writes handed to the port: delivered once nothing lost the port for a while.
     void confirmDeliveries();
     void reportHandedWritesLost();
-    void reportHandedWritesDelivered();
+    // Handed writes old enough to have left count as delivered; all of them (`evenIfRecent`)
+    // when the link closes the port itself, which writes out what it holds.
+    void reportHandedWritesDelivered(bool evenIfRecent);
     void forgetMarkedWrites();
     void updatePump();
     bool isConfigMode() const { return m_chunkSize == kolix::protocol::kConfigurationBlockSize; }
@@ -187,8 +189,9 @@ private:
     };
     QList<MarkedSpan> m_markedSpans; // still queued, whole or in part
     QList<MarkedSpan> m_handedSpans; // handed whole to the port, delivery not yet confirmed
-    qint64 m_queuedTotal = 0;        // every byte ever put through the link, queued or direct
-    qint64 m_handedTotal = 0;        // of those, the ones handed to the port or dropped
+    void noteHanded(MarkedSpan span);
+    qint64 m_queuedTotal = 0; // every byte ever put through the link, queued or direct
+    qint64 m_handedTotal = 0; // of those, the ones handed to the port or dropped
     quint8 m_writeMarks = 0;
     qint64 m_markedWriteCount = 0;
     QTimer* m_deliveryTimer = nullptr;

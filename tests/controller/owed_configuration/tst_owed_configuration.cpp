@@ -27,8 +27,6 @@ QString describe(const OwedDecision& d)
         return QStringLiteral("none");
     case OwedStep::StartWait:
         return QStringLiteral("wait ") + causesText(d.causes);
-    case OwedStep::SendAgain:
-        return (QStringLiteral("send ") + causesText(d.causes)).trimmed();
     case OwedStep::Tell:
         return QStringLiteral("tell ") + causesText(d.causes);
     case OwedStep::TellDelivered:
@@ -53,8 +51,6 @@ bool play(OwedConfiguration& owed, const QString& event, QStringList& trace)
             trace << describe(owed.writesLost(causes, cause.value(1).toLongLong()));
         } else if (name.first() == QLatin1String("delivered")) {
             trace << describe(owed.blockDelivered(name.value(1).toLongLong()));
-        } else if (e == QLatin1String("back")) {
-            trace << describe(owed.linkBack());
         } else if (e == QLatin1String("wait")) {
             trace << describe(owed.waitRanOut());
         } else if (e == QLatin1String("closed")) {
@@ -81,43 +77,37 @@ private slots:
         QTest::addColumn<QStringList>("decisions");
         QTest::addColumn<bool>("owedAtEnd");
 
-        QTest::newRow("nothing lost: the block still goes once back, nothing is told")
-            << QStringList{"back", "wait", "closed", "delivered@1"}
-            << QStringList{"send", "none", "none", "none"} << false;
+        QTest::newRow("nothing lost: nothing is told")
+            << QStringList{"wait", "closed", "delivered@1"} << QStringList{"none", "none", "none"}
+            << false;
         QTest::newRow("marks that owe nothing")
-            << QStringList{"lost none@1", "back"} << QStringList{"none", "send"} << false;
-        QTest::newRow("an import lost is sent again once back, settled when it arrives")
-            << QStringList{"lost import@2", "back", "delivered@3", "closed"}
-            << QStringList{"wait import", "send import", "none", "none"} << false;
-        QTest::newRow("sent again is not yet arrived: a close before it arrives tells")
-            << QStringList{"lost import@2", "back", "closed"}
-            << QStringList{"wait import", "send import", "tell import"} << false;
-        QTest::newRow("one wait for all that is lost before the link is back")
-            << QStringList{"lost change@1", "lost import@2", "lost change@3", "back"}
-            << QStringList{"wait change", "none", "none", "send import+change"} << true;
+            << QStringList{"lost none@1", "wait"} << QStringList{"none", "none"} << false;
+        QTest::newRow("an import lost is settled when a later block arrives")
+            << QStringList{"lost import@2", "delivered@3", "closed"}
+            << QStringList{"wait import", "none", "none"} << false;
+        QTest::newRow("a close before a block arrives tells")
+            << QStringList{"lost import@2", "closed"} << QStringList{"wait import", "tell import"}
+            << false;
+        QTest::newRow("one wait for all that is lost, one tell naming it all")
+            << QStringList{"lost change@1", "lost import@2", "lost change@3", "wait"}
+            << QStringList{"wait change", "none", "none", "tell import+change"} << true;
         QTest::newRow("a block older than the last loss settles nothing")
             << QStringList{"lost change@4", "delivered@3", "delivered@4", "delivered@5"}
             << QStringList{"wait change", "none", "none", "none"} << false;
-        QTest::newRow("a block sent again and lost again is owed again, once")
-            << QStringList{"lost change@1", "back", "lost change@2",
-                           "delivered@2",   "back", "delivered@3"}
-            << QStringList{"wait change", "send change", "none", "none", "send change", "none"}
-            << false;
         QTest::newRow("not back in time: told once, not again when closed")
-            << QStringList{"lost import@1", "wait", "wait", "closed", "back"}
-            << QStringList{"wait import", "tell import", "none", "none", "send"} << false;
-        QTest::newRow("told, then back and arrived: told that it arrived")
-            << QStringList{"lost change@1", "wait", "back", "delivered@2", "wait", "closed"}
-            << QStringList{"wait change",           "tell change", "send change",
-                           "tell delivered change", "none",        "none"}
+            << QStringList{"lost import@1", "wait", "wait", "closed"}
+            << QStringList{"wait import", "tell import", "none", "none"} << false;
+        QTest::newRow("told, then a block arrived: told that it arrived")
+            << QStringList{"lost change@1", "wait", "delivered@2", "wait", "closed"}
+            << QStringList{"wait change", "tell change", "tell delivered change", "none", "none"}
             << false;
         QTest::newRow("the link gives up or the user closes it: told")
             << QStringList{"lost import@1", "closed", "delivered@2"}
             << QStringList{"wait import", "tell import", "none"} << false;
         QTest::newRow("told again after a new loss")
-            << QStringList{"lost change@1", "wait", "back", "delivered@2", "lost change@3", "wait"}
-            << QStringList{"wait change",           "tell change", "send change",
-                           "tell delivered change", "wait change", "tell change"}
+            << QStringList{"lost change@1", "wait", "delivered@2", "lost change@3", "wait"}
+            << QStringList{"wait change", "tell change", "tell delivered change", "wait change",
+                           "tell change"}
             << true;
         QTest::newRow("a new connection settles it silently")
             << QStringList{"lost import@1", "connected", "wait", "closed"}
